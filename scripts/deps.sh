@@ -1,0 +1,29 @@
+# Shared by scripts/run and scripts/test: installs the Debian packages that are missing.
+# Sourced, not run.
+marbel_paquetes=(
+  build-essential cmake pkg-config
+  qt6-base-dev qt6-translations-l10n
+  libpugixml-dev libzint-dev libzxing-dev libzip-dev libbenchmark-dev
+  xvfb xauth xdotool imagemagick poppler-utils
+)
+
+marbel_instala_dependencias() {
+  local falta=()
+  for p in "${marbel_paquetes[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || falta+=("$p")
+  done
+  if [ ${#falta[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Instalando: ${falta[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${falta[@]}"
+}
+
+marbel_compila() {
+  cmake --preset default >/dev/null
+  cmake --build build -j"$(nproc)"
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+
+namespace marbel::admin {
+
+// A subcommand of marbel-admin receives the words after its name (with "--carpeta DIR" already
+// taken out and resolved into `carpeta`) and returns the process exit code.
+struct Contexto
+{
+    QString carpeta;      // program folder
+    QStringList argumentos;
+    QTextStream& salida;  // standard output
+    QTextStream& errores; // standard error
+};
+using Comando = std::function<int(Contexto&)>;
+
+// Each file of commands registers its own at start-up:
+//   static const bool registrado = RegistraComando("usuarios", "alta|baja|listar ...", &Usuarios);
+bool RegistraComando(const QString& nombre, const QString& ayuda, Comando comando);
+
+} // namespace marbel::admin

@@ -1,0 +1,72 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "Catalogo.h"
+#include "Recordset.h"
+#include "ServicioMensajes.h"
+#include "XmlDocumento.h"
+
+namespace marbel {
+
+// The state of one run of the program: folders, the signed-in user, the chosen application file,
+// every table and the settings read from conf.xml. Forms receive it; nothing reaches it through a
+// global.
+class Sesion
+{
+public:
+    // `carpetaPrograma` is the folder that holds the program and its data, without a trailing "/".
+    Sesion(const QString& carpetaPrograma, ServicioMensajes& mensajes);
+
+    ServicioMensajes& Mensajes() const { return *m_mensajes; }
+
+    const QString& CarpetaPrograma() const { return m_carpetaPrograma; }
+    QString RutaFicheros;  // program folder + "/ficheros/"
+    QString RutaTemp;      // program folder + "/ficheros/temp/"
+    QString RutaUsuarios;  // full path of usuarios.xml
+
+    QString DNIUsuario;
+    bool UsuarioValidado = false;
+    bool UsuarioRegistrado = false;
+    QString FicheroSolicitud;
+    std::shared_ptr<XmlDocumento> xmlUsuarios;
+
+    QString NumPlazasPorPag;
+    QString ClaveTabs;
+    QString VersionWord;
+    QString CadenaCodBarras;
+    QString ProvinciaVacantesAnterior;
+
+    Catalogo cat;
+    RecordsetPtr rsSolicitudesUsuario;
+    RecordsetPtr rsPuestosVacantes, rsPuestosResultas;
+
+    // Opens the application form; installed by the layer that owns that form.
+    std::function<void(Sesion&)> AbreSolicitud;
+
+    // Closes and releases the session's tables; never fails, whatever was loaded.
+    void CierraRecordsets();
+
+private:
+    QString m_carpetaPrograma;
+    ServicioMensajes* m_mensajes;
+};
+
+// The 21-character name of an application's document file: DNI padded with "0" to 9, the body code
+// padded with "_" to 6, "0" and the group letter, ".doc". Each part is first cut to its width (9, 6
+// and 1 characters). Returns an empty name, with a message in `error`, when a part would put a path
+// separator, ".." or a control character into the name.
+QString NombreFicheroSolicitud(const QString& dni, const QString& cuerpo, const QString& grupo,
+                               QString* error = nullptr);
+// The list file of the same application: the same 17-character stem and ".xml".
+QString NombreFicheroLista(const QString& ficheroSolicitud);
+// Whether `nombre` is a saved application of `dni`: 21 characters, ".doc" in any case, and the
+// first 9 characters equal to `dni` (case-sensitive).
+bool EsSolicitudDe(const QString& nombre, const QString& dni);
+
+// The program folder: `--carpeta DIR` when given (and removed from `argumentos`), otherwise the
+// executable's folder.
+QString CarpetaProgramaDe(QStringList& argumentos);
+
+} // namespace marbel

@@ -1,0 +1,74 @@
+#pragma once
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace marbel {
+
+// A node of an XmlDocumento (element, attribute or text). Cheap to copy; null when a selection
+// found nothing. Valid while its document lives.
+class XmlNodo
+{
+public:
+    XmlNodo();
+    ~XmlNodo();
+    XmlNodo(const XmlNodo&);
+    XmlNodo& operator=(const XmlNodo&);
+
+    bool EsNulo() const;
+    explicit operator bool() const { return !EsNulo(); }
+    QString Nombre() const;
+    // Element: the concatenated text of all its descendants; attribute: its value.
+    QString Texto() const;
+    void FijaTexto(const QString& texto);
+
+    XmlNodo SeleccionaNodo(const QString& ruta) const;             // relative to this node
+    std::vector<XmlNodo> SeleccionaNodos(const QString& ruta) const;
+
+    // Appends a copy of `hijo` (an element, possibly from another document) as the last child and
+    // returns the copy; appends a new element by name.
+    XmlNodo AnadeHijo(const XmlNodo& hijo);
+    XmlNodo AnadeElemento(const QString& nombre);
+    bool QuitaHijo(const XmlNodo& hijo);
+    std::vector<XmlNodo> Hijos() const; // child elements, in order
+
+    struct Impl;
+    explicit XmlNodo(std::unique_ptr<Impl> impl);
+
+private:
+    std::unique_ptr<Impl> p;
+};
+
+// The XML document object. Paths follow the older pattern language in which positions in []
+// count from 0 ("//Tab[0]/NombreTab" is the first Tab); they are turned into XPath (1-based) in
+// one place. Files that declare ISO-8859-1 are read and written in it; others in UTF-8.
+class XmlDocumento
+{
+public:
+    XmlDocumento();
+    ~XmlDocumento();
+    XmlDocumento(const XmlDocumento&) = delete;
+    XmlDocumento& operator=(const XmlDocumento&) = delete;
+
+    // Each returns false, with a message in Error(), on failure; the document is then empty.
+    bool Carga(const QString& ruta);
+    bool CargaTexto(const QString& texto);
+    bool Guarda(const QString& ruta) const;
+    QString Error() const;
+    QString Texto() const; // the whole document as text
+
+    XmlNodo Raiz() const;        // the document element, or null
+    XmlNodo Documento() const;   // the document node itself (to append a root to an empty document)
+    XmlNodo SeleccionaNodo(const QString& ruta) const;
+    std::vector<XmlNodo> SeleccionaNodos(const QString& ruta) const;
+
+    // "Usuario[3]/DNI" -> "Usuario[4]/DNI": numeric positions outside quotes gain one.
+    static QString RutaXPath(const QString& ruta);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> p;
+};
+
+} // namespace marbel
