@@ -1,0 +1,15 @@
+#pragma once
+#include <QString>
+
+#include "Comandos.h"
+
+namespace marbel::admin {
+
+// "marbel-admin catalogo SUBORDEN ...": the tools for those who prepare and support the catalogs.
+// Each file of catalog subcommands registers its own at start-up:
+//   static const bool registrado = RegistraSubcomandoCatalogo("cifrar", "ENTRADA SALIDA", &Cifra);
+// The subcommand receives the words after its own name in `argumentos`; `carpeta` is the program
+// folder (from "--carpeta DIR" or the executable's folder).
+bool RegistraSubcomandoCatalogo(const QString& nombre, const QString& ayuda, Comando comando);
+
+} // namespace marbel::admin
