@@ -6,7 +6,8 @@
 namespace marbel {
 
 // A node of an XmlDocumento (element, attribute or text). Cheap to copy; null when a selection
-// found nothing. Valid while its document lives.
+// found nothing. Valid while its document lives. On a null node reads give "" or nothing and
+// changes do nothing. A path that is not valid XPath throws Fallo.
 class XmlNodo
 {
 public:
