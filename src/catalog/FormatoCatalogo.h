@@ -1,0 +1,71 @@
+#pragma once
+#include <span>
+
+namespace marbel::formato {
+
+// One field of a catalog table: its name and declared maximum length, and the 1-based column and
+// width it is read from in the table's file (inicio 0: not read from the file, the field is
+// filled otherwise or stays empty). Whoever writes catalog files lays the fields out here.
+struct CampoCatalogo
+{
+    const char* nombre;
+    int tamano;
+    int inicio;
+    int largo;
+};
+using Tabla = std::span<const CampoCatalogo>;
+
+// F0001.enc, F0002.enc
+inline constexpr CampoCatalogo Provincias[] = {{"CodProvincia", 2, 1, 2}, {"Provincia", 20, 3, 20}};
+// F0003.enc: province (1-2), locality code (3-5), name (6-65)
+inline constexpr CampoCatalogo Localidades[] = {
+    {"CodLocalidad", 7, 3, 3}, {"Localidad", 60, 6, 60}, {"CodProvincia", 2, 1, 2}};
+// F0004.enc: the group of a body is the first character of its code
+inline constexpr CampoCatalogo Cuerpos[] = {
+    {"CodCuerpo", 6, 1, 6}, {"DescCuerpo", 100, 7, 100}, {"Grupo", 1, 1, 1}};
+// F0005.enc
+inline constexpr CampoCatalogo Grupos[] = {{"Grupo", 1, 1, 1}};
+// F0006.enc
+inline constexpr CampoCatalogo Consejerias[] = {
+    {"CodConsejeria", 3, 1, 3}, {"Consejeria", 50, 4, 49}, {"CodArea", 8, 53, 8}, {"CodProvincia", 2, 61, 2}};
+// F0007.enc
+inline constexpr CampoCatalogo PlazasGrupos[] = {{"CodPlaza", 5, 1, 5}, {"CodGrupo", 1, 6, 1}};
+// F0008.enc: columns 6 and 7 belong to both fields, so a post key ends with the first two
+// characters of its body code
+inline constexpr CampoCatalogo PlazasCuerpos[] = {{"CodPlaza", 7, 1, 7}, {"CodCuerpo", 6, 6, 6}};
+// F0009.enc, F0010.enc: department (161-163), then the 7-character locality code (164-170) whose
+// first two characters are the province. Area is looked up in rsAreas by CodArea.
+inline constexpr CampoCatalogo Convocatorias[] = {
+    {"CodConvocatoria", 7, 1, 7},  {"NomConvocatoria", 50, 8, 50}, {"Consejeria", 50, 58, 50},
+    {"Localidad", 53, 108, 53},    {"CodConsejeria", 3, 161, 3},   {"CodLocalidad", 7, 164, 7},
+    {"CodProvincia", 2, 164, 2},   {"CodArea", 8, 171, 8},         {"CodZona", 8, 179, 8},
+    {"Area", 50, 0, 0},            {"Demarcacion", 50, 187, 2}};
+// F0011.enc, F0012.enc: only the code is read; the rest is copied from the call table
+inline constexpr CampoCatalogo Oferta[] = {
+    {"CodConvocatoria", 5, 1, 5}, {"NomConvocatoria", 50, 0, 0}, {"Consejeria", 50, 0, 0},
+    {"Localidad", 50, 0, 0},      {"CodConsejeria", 3, 0, 0},    {"CodLocalidad", 7, 0, 0},
+    {"CodProvincia", 2, 0, 0},    {"CodArea", 8, 0, 0},          {"CodZona", 8, 0, 0},
+    {"Area", 50, 0, 0}};
+// F0013.enc (the zone names are code page 850 text)
+inline constexpr CampoCatalogo Zonas[] = {
+    {"CodZona", 8, 3, 2}, {"Zona", 50, 5, 50}, {"CodArea", 8, 1, 2}, {"CodProvincia", 2, 55, 2},
+    {"CodInstitucion", 3, 57, 3}};
+// F0013.enc again: Zona converted from code page 850, province and institution left empty
+inline constexpr CampoCatalogo Zonas2[] = {
+    {"CodZona", 8, 3, 2}, {"Zona", 50, 5, 50}, {"CodArea", 8, 1, 2}, {"CodProvincia", 2, 0, 0},
+    {"CodInstitucion", 2, 0, 0}};
+// F0014.enc
+inline constexpr CampoCatalogo Areas[] = {{"CodArea", 8, 1, 2}, {"Area", 50, 5, 50}, {"CodProvincia", 2, 3, 2}};
+// F0015.enc
+inline constexpr CampoCatalogo Situaciones[] = {
+    {"CodSituacion", 2, 1, 2}, {"Situacion", 60, 4, 60}, {"esOtras", 1, 3, 1}};
+// F0016.enc
+inline constexpr CampoCatalogo Instituciones[] = {{"CodInstitucion", 2, 1, 2}, {"CodLocalidad", 7, 3, 7}};
+// The post lists of aPlazasCuerpo and aPlazasGrupo (filled from other tables)
+inline constexpr CampoCatalogo Plazas[] = {
+    {"CodConvocatoria", 5, 0, 0}, {"NomConvocatoria", 50, 0, 0}, {"Consejeria", 50, 0, 0},
+    {"Localidad", 53, 0, 0},      {"CodConsejeria", 3, 0, 0},    {"CodLocalidad", 7, 0, 0},
+    {"CodProvincia", 2, 0, 0},    {"CodArea", 8, 0, 0},          {"CodZona", 8, 0, 0},
+    {"Area", 50, 0, 0},           {"Demarcacion", 50, 0, 0}};
+
+} // namespace marbel::formato
