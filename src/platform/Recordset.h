@@ -109,8 +109,10 @@ private:
     void ReconstruyeVista();
     std::vector<int> Candidatos() const;
     void AsignaActual(int posicion);
+    void ResuelveCampos(Expresion& e) const;
 
     std::shared_ptr<Datos> d;
+    bool m_abierto = false;
     QVariant m_filtro;
     std::shared_ptr<const Expresion> m_expresion;
     QString m_orden;
