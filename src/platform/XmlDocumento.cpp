@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Fallo.h"
+#include "PaginasCodigo.h"
 
 namespace marbel {
 
@@ -32,7 +33,7 @@ namespace {
 constexpr unsigned OpcionesLectura = pugi::parse_full | pugi::parse_ws_pcdata_single | pugi::parse_fragment;
 constexpr unsigned OpcionesEscritura = pugi::format_indent | pugi::format_no_declaration;
 
-enum class Codificacion { Utf8, Utf16, Latin1, NoAdmitida };
+enum class Codificacion { Utf8, Utf16, Latin1, Windows1252, NoAdmitida };
 
 Codificacion CodificacionDeNombre(const QString& nombre)
 {
@@ -42,6 +43,7 @@ Codificacion CodificacionDeNombre(const QString& nombre)
     if (n == "iso-8859-1" || n == "iso_8859-1" || n == "iso8859-1" || n == "latin1" || n == "latin-1" ||
         n == "l1")
         return Codificacion::Latin1;
+    if (n == "windows-1252" || n == "cp1252") return Codificacion::Windows1252;
     if (n == "utf-16" || n == "utf16") return Codificacion::Utf16;
     return Codificacion::NoAdmitida;
 }
@@ -139,15 +141,20 @@ QString TextoDe(const pugi::xml_document& doc)
     return QString::fromStdString(escritor.texto);
 }
 
-// Latin-1 cannot hold every character a user may type ("€", "–"): those are written as character
-// references, which any reader turns back into the same character.
-QByteArray ALatin1(const QString& texto)
+// A single-byte code page cannot hold every character a user may type ("€" in Latin-1, "Ā"):
+// those are written as character references, which any reader turns back into the same character.
+QByteArray AUnByte(const QString& texto, bool windows1252)
 {
     QByteArray bytes;
     bytes.reserve(texto.size());
     for (const char32_t c : texto.toUcs4()) {
-        if (c < 0x100)
-            bytes.append(char(c));
+        int byte = -1;
+        if (windows1252 && c <= 0xFFFF)
+            byte = pagina_codigo::ByteWindows1252(QChar(char16_t(c)));
+        else if (!windows1252 && c < 0x100)
+            byte = int(c);
+        if (byte >= 0)
+            bytes.append(char(byte));
         else
             bytes.append("&#" + QByteArray::number(uint(c)) + ';');
     }
@@ -377,6 +384,7 @@ bool XmlDocumento::Carga(const QString& ruta)
         const QString declarado = EncodingDeclarado(bytes);
         switch (CodificacionDeNombre(declarado)) {
         case Codificacion::Latin1: utf8 = QString::fromLatin1(bytes).toUtf8(); break;
+        case Codificacion::Windows1252: utf8 = pagina_codigo::DesdeWindows1252(bytes).toUtf8(); break;
         case Codificacion::NoAdmitida:
             fallo = QStringLiteral("declara una codificación no admitida (%1)").arg(declarado);
             break;
@@ -414,7 +422,8 @@ bool XmlDocumento::Guarda(const QString& ruta) const
     QByteArray bytes;
     switch (CodificacionDeNombre(declarado)) {
     case Codificacion::Utf8: bytes = texto.toUtf8(); break;
-    case Codificacion::Latin1: bytes = ALatin1(texto); break;
+    case Codificacion::Latin1: bytes = AUnByte(texto, false); break;
+    case Codificacion::Windows1252: bytes = AUnByte(texto, true); break;
     case Codificacion::Utf16: {
         QStringEncoder codificador(QStringConverter::Utf16, QStringConverter::Flag::WriteBom);
         bytes = codificador.encode(texto);

@@ -42,7 +42,8 @@ private:
 
 // The XML document object. Paths follow the older pattern language in which positions in []
 // count from 0 ("//Tab[0]/NombreTab" is the first Tab); they are turned into XPath (1-based) in
-// one place. Files that declare ISO-8859-1 are read and written in it; others in UTF-8.
+// one place. Files that declare ISO-8859-1 or windows-1252 are read and written in it; others in
+// UTF-8 (UTF-16 when declared).
 class XmlDocumento
 {
 public:

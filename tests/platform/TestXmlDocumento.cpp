@@ -190,15 +190,26 @@ private Q_SLOTS:
         QCOMPARE(nuevo.Raiz().Nombre(), QString("Usuarios"));
     }
 
-    void latin1SeLeeYSeEscribeEnLatin1()
+    // The single-byte files are read and written back in their own code page.
+    void unByteSeLeeYSeEscribeEnSuCodigo_data()
     {
+        QTest::addColumn<QByteArray>("codificacion");
+        QTest::addColumn<QByteArray>("euroEscrito");
+        // A character Latin-1 lacks goes out as a reference, not as '?'.
+        QTest::newRow("ISO-8859-1") << QByteArray("ISO-8859-1") << QByteArray("&#8364;");
+        QTest::newRow("windows-1252") << QByteArray("windows-1252") << QByteArray("\x80");
+    }
+    void unByteSeLeeYSeEscribeEnSuCodigo()
+    {
+        QFETCH(QByteArray, codificacion);
+        QFETCH(QByteArray, euroEscrito);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString ruta = dir.filePath("conf.xml");
-        const QByteArray original = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-                                    "<Configuracion Nombre=\"A\xf1o 2024\"><Provincia>C\xf3rdoba</Provincia>"
-                                    "<Letra>\xf1</Letra></Configuracion>\n";
-        QVERIFY(EscribeBytes(ruta, original));
+        const QByteArray declaracion = "<?xml version=\"1.0\" encoding=\"" + codificacion + "\"?>";
+        QVERIFY(EscribeBytes(ruta, declaracion + "\n<Configuracion Nombre=\"A\xf1o 2024\">"
+                                                 "<Provincia>C\xf3rdoba</Provincia><Letra>\xf1</Letra>"
+                                                 "</Configuracion>\n"));
 
         XmlDocumento doc;
         QVERIFY2(doc.Carga(ruta), qPrintable(doc.Error()));
@@ -206,14 +217,13 @@ private Q_SLOTS:
         QCOMPARE(doc.SeleccionaNodo("//Configuracion/@Nombre").Texto(), QString::fromUtf8("Año 2024"));
         QCOMPARE(doc.SeleccionaNodo("//Letra").Texto(), QString::fromUtf8("ñ"));
 
-        // A character Latin-1 lacks goes out as a reference, not as '?'.
         doc.SeleccionaNodo("//Letra").FijaTexto(QString::fromUtf8("ñ 5€"));
         QVERIFY2(doc.Guarda(ruta), qPrintable(doc.Error()));
         const QByteArray bytes = LeeBytes(ruta);
-        QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"));
+        QVERIFY(bytes.startsWith(declaracion));
         QVERIFY(bytes.contains("C\xf3rdoba"));
         QVERIFY(bytes.contains("A\xf1o 2024"));
-        QVERIFY(bytes.contains("\xf1 5&#8364;"));
+        QVERIFY(bytes.contains("\xf1 5" + euroEscrito));
         QVERIFY(!bytes.contains("\xc3")); // no UTF-8 sequences
 
         XmlDocumento leido;
