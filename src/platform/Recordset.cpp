@@ -962,6 +962,34 @@ bool Recordset::Bof() const
     return !m_enBorrada && (m_pos < 0 || RecordCount() == 0);
 }
 
+QVariant Recordset::ValueAt(int posicion, int campo) const
+{
+    if (posicion < 0 || posicion >= RecordCount() || campo < 0 || campo >= FieldCount())
+        throw Fallo(fallos::ArgumentoNoValido, QStringLiteral("Posición o campo fuera de la tabla."));
+    return d->filas[size_t(IdEn(posicion))][size_t(campo)];
+}
+
+QString Recordset::TextAt(int posicion, int campo) const
+{
+    const QVariant v = ValueAt(posicion, campo);
+    if (v.isNull()) return QString();
+    return d->campos[size_t(campo)].tipo == adBigInt ? QString::number(v.toLongLong()) : v.toString();
+}
+
+Recordset::Marcador Recordset::BookmarkAt(int posicion) const
+{
+    if (posicion < 0 || posicion >= RecordCount())
+        throw Fallo(fallos::ArgumentoNoValido, QStringLiteral("Posición fuera de la tabla: %1.").arg(posicion));
+    return IdEn(posicion);
+}
+
+int Recordset::PositionOf(Marcador marcador) const
+{
+    if (!m_abierto) return -1;
+    Sincroniza();
+    return PosicionDe(marcador);
+}
+
 Recordset::Marcador Recordset::Bookmark() const
 {
     return FilaActual();

@@ -80,6 +80,13 @@ public:
     bool Bof() const;
     int RecordCount() const; // rows in the current view
 
+    // Reads the row at a position of the view without moving the current row (for views such as
+    // lists and grids that show the table).
+    QVariant ValueAt(int posicion, int campo) const;
+    QString TextAt(int posicion, int campo) const;
+    Marcador BookmarkAt(int posicion) const;
+    int PositionOf(Marcador marcador) const; // -1 when the row is not in the view
+
     Marcador Bookmark() const;
     void SetBookmark(Marcador marcador);
     int AbsolutePosition() const; // 0-based position of the current row in the view, -1 at BOF/EOF

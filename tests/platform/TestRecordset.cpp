@@ -289,6 +289,23 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(Fallo, rs->Find("Cod=="));
     }
 
+    void leerPorPosicionNoMueveLaFilaActual()
+    {
+        auto rs = Muestra();
+        rs->SetSort("Orden DESC");
+        rs->SetFilter("Orden<4");
+        rs->MoveNext();
+        QCOMPARE(rs->Text("Cod"), QString("B2"));
+        QCOMPARE(rs->TextAt(0, 0), QString("A3"));
+        QCOMPARE(rs->ValueAt(2, 2).toLongLong(), 1LL);
+        const auto marca = rs->BookmarkAt(2);
+        QCOMPARE(rs->PositionOf(marca), 2);
+        QCOMPARE(rs->Text("Cod"), QString("B2"));
+        QVERIFY_THROWS_EXCEPTION(Fallo, rs->TextAt(3, 0));
+        rs->SetBookmark(marca);
+        QCOMPARE(rs->Text("Cod"), QString("A1"));
+    }
+
     void moverse()
     {
         auto vacia = Tabla({});
