@@ -10,7 +10,8 @@ namespace {
 QString Texto(qsizetype longitud)
 {
     QString texto(longitud, Qt::Uninitialized);
-    for (qsizetype i = 0; i < longitud; ++i) texto[i] = QChar(int((i * 131 + 7) % 256));
+    for (qsizetype i = 0; i < longitud; ++i)
+        texto[i] = QChar(int((i * 131 + 7) % 256));
     return texto;
 }
 
@@ -18,7 +19,8 @@ void CSHA256_Texto(benchmark::State& estado)
 {
     const QString texto = Texto(estado.range(0));
     const marbel::CSHA256 sha;
-    for (auto _ : estado) benchmark::DoNotOptimize(sha.SHA256(texto));
+    for (auto _ : estado)
+        benchmark::DoNotOptimize(sha.SHA256(texto));
     estado.SetBytesProcessed(estado.iterations() * estado.range(0));
 }
 
@@ -36,8 +38,8 @@ void Qt_Texto(benchmark::State& estado)
 {
     const QString texto = Texto(estado.range(0));
     for (auto _ : estado)
-        benchmark::DoNotOptimize(
-            QString::fromLatin1(QCryptographicHash::hash(texto.toLatin1(), QCryptographicHash::Sha256).toHex()));
+        benchmark::DoNotOptimize(QString::fromLatin1(
+            QCryptographicHash::hash(texto.toLatin1(), QCryptographicHash::Sha256).toHex()));
     estado.SetBytesProcessed(estado.iterations() * estado.range(0));
 }
 

@@ -17,13 +17,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("esperado");
         QTest::newRow("vacio") << QString()
                                << "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
-        QTest::newRow("abc") << "abc" << "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+        QTest::newRow("abc") << "abc"
+                             << "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
         QTest::newRow("448 bits") << "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"
                                   << "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1";
-        QTest::newRow("896 bits")
-            << "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrs"
-               "mnopqrstnopqrstu"
-            << "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1";
+        QTest::newRow("896 bits") << "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmno"
+                                     "pjklmnopqklmnopqrlmnopqrs"
+                                     "mnopqrstnopqrstu"
+                                  << "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1";
         QTest::newRow("un millon de a") << QString(1000000, QLatin1Char('a'))
                                         << "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0";
     }
@@ -41,7 +42,8 @@ private Q_SLOTS:
         const CSHA256 sha;
         for (int longitud = 0; longitud <= 130; ++longitud) {
             QString texto(longitud, Qt::Uninitialized);
-            for (int i = 0; i < longitud; ++i) texto[i] = QChar((i * 37 + longitud * 11 + 0x61) % 256);
+            for (int i = 0; i < longitud; ++i)
+                texto[i] = QChar((i * 37 + longitud * 11 + 0x61) % 256);
             const QByteArray esperado =
                 QCryptographicHash::hash(texto.toLatin1(), QCryptographicHash::Sha256).toHex();
             QVERIFY2(sha.SHA256(texto) == QString::fromLatin1(esperado),
@@ -76,9 +78,9 @@ private Q_SLOTS:
         QVERIFY(sha.SHA256(conB) != sha.SHA256(conA));
         // Latin-1 letters hash as their single byte, not as UTF-8.
         QCOMPARE(sha.SHA256(QStringLiteral("Peñaranda")),
-                 QString::fromLatin1(
-                     QCryptographicHash::hash(QStringLiteral("Peñaranda").toLatin1(), QCryptographicHash::Sha256)
-                         .toHex()));
+                 QString::fromLatin1(QCryptographicHash::hash(QStringLiteral("Peñaranda").toLatin1(),
+                                                              QCryptographicHash::Sha256)
+                                         .toHex()));
     }
 
     void HashSHA256_esLaMismaEnMayusculas()

@@ -10,7 +10,8 @@ namespace {
 QByteArray TodosLosBytes()
 {
     QByteArray bytes(256, '\0');
-    for (int i = 0; i < 256; ++i) bytes[i] = char(i);
+    for (int i = 0; i < 256; ++i)
+        bytes[i] = char(i);
     return bytes;
 }
 } // namespace
@@ -26,7 +27,8 @@ private Q_SLOTS:
         const QString texto = DesdeWindows1252(bytes);
         QCOMPARE(texto.size(), 256);
         QCOMPARE(AWindows1252(texto), bytes);
-        for (int i = 0; i < 256; ++i) QCOMPARE(ByteWindows1252(texto[i]), i);
+        for (int i = 0; i < 256; ++i)
+            QCOMPARE(ByteWindows1252(texto[i]), i);
         // 256 different characters: no two bytes read the same.
         QSet<QChar> distintos(texto.begin(), texto.end());
         QCOMPARE(distintos.size(), 256);
@@ -65,7 +67,8 @@ private Q_SLOTS:
         QCOMPARE(ByteWindows1252(QChar(0x2500)), -1);
         QCOMPARE(AWindows1252(QStringLiteral("a\u2500b\u0131")), QByteArray("a?b?"));
         // A character outside the basic plane is one character, so one '?'.
-        QCOMPARE(AWindows1252(QStringLiteral("x") + QString::fromUcs4(U"\U0001F600") + "y"), QByteArray("x?y"));
+        QCOMPARE(AWindows1252(QStringLiteral("x") + QString::fromUcs4(U"\U0001F600") + "y"),
+                 QByteArray("x?y"));
     }
 
     void cp850_letrasConocidas_data()
@@ -107,24 +110,31 @@ private Q_SLOTS:
         QCOMPARE(texto.left(128), QString::fromLatin1(TodosLosBytes().left(128)));
         QSet<QChar> distintos(texto.begin(), texto.end());
         QCOMPARE(distintos.size(), 256);
-        for (int i = 128; i < 256; ++i) QVERIFY2(texto[i].unicode() >= 0xA0, qPrintable(QString::number(i, 16)));
+        for (int i = 128; i < 256; ++i)
+            QVERIFY2(texto[i].unicode() >= 0xA0, qPrintable(QString::number(i, 16)));
     }
 
     void oemAAnsi_textoEscritoEnLaConsola_data()
     {
         QTest::addColumn<QByteArray>("bytesCp850");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("Peñaranda") << QByteArray("Pe\xA4" "aranda") << QStringLiteral("Peñaranda");
-        QTest::newRow("acentos") << QByteArray("Z.B.S. M\xA0laga-Ju\xA0rez, Ca\xA2n, Ub\xA1" "a")
+        QTest::newRow("Peñaranda") << QByteArray("Pe\xA4"
+                                                 "aranda")
+                                   << QStringLiteral("Peñaranda");
+        QTest::newRow("acentos") << QByteArray("Z.B.S. M\xA0laga-Ju\xA0rez, Ca\xA2n, Ub\xA1"
+                                               "a")
                                  << QStringLiteral("Z.B.S. Málaga-Juárez, Caón, Ubía");
-        QTest::newRow("mayusculas") << QByteArray("\xB5VILA \x90" "CIJA \xA5" "U\xE9" "EZ")
+        QTest::newRow("mayusculas") << QByteArray("\xB5VILA \x90"
+                                                  "CIJA \xA5"
+                                                  "U\xE9"
+                                                  "EZ")
                                     << QStringLiteral("ÁVILA ÉCIJA ÑUÚEZ");
         QTest::newRow("ASCII") << QByteArray("Zona 12 (norte)") << QStringLiteral("Zona 12 (norte)");
         QTest::newRow("vacio") << QByteArray() << QString();
         QTest::newRow("recuadro") << QByteArray("\xDA\xC4\xBF\xB3\xC5\xCD\xBA\xC9\xBC")
                                   << QStringLiteral("+-+|+=|++");
-        QTest::newRow("sombras y bloques") << QByteArray("\xB0\xB1\xB2\xDB\xDC\xDF\xFE")
-                                           << QStringLiteral("####_-#");
+        QTest::newRow("sombras y bloques")
+            << QByteArray("\xB0\xB1\xB2\xDB\xDC\xDF\xFE") << QStringLiteral("####_-#");
         QTest::newRow("i sin punto y doble subrayado") << QByteArray("\xD5\xF2") << QStringLiteral("i_");
     }
     void oemAAnsi_textoEscritoEnLaConsola()
