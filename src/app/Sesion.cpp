@@ -11,7 +11,8 @@ namespace {
 
 QString SinBarraFinal(QString carpeta)
 {
-    while (carpeta.endsWith('/')) carpeta.chop(1);
+    while (carpeta.endsWith('/'))
+        carpeta.chop(1);
     return carpeta;
 }
 
@@ -49,11 +50,11 @@ void Sesion::CierraRecordsets()
 {
     // rsSolDocumentos and the catalog tables not listed here go when the session ends.
     RecordsetPtr* const tablas[] = {
-        &rsPuestosVacantes,     &rsPuestosResultas,     &cat.rsLocalidadesVac, &cat.rsLocalidadesRes,
-        &cat.rsConsejerias,     &cat.rsProvincias,      &cat.rsProvincias2,    &cat.rsCuerpos,
-        &cat.rsGrupos,          &cat.rsLocalidades,     &cat.rsSolCursos,      &cat.rsSolVacantes,
-        &cat.rsSolResultas,     &cat.rsConvocatorias10, &cat.rsConvocatorias9, &cat.rsPlazasCuerpos,
-        &cat.rsPlazasGrupos,    &cat.rsOfertaVacantes,  &cat.rsOfertaResultas, &rsSolicitudesUsuario,
+        &rsPuestosVacantes,  &rsPuestosResultas,     &cat.rsLocalidadesVac, &cat.rsLocalidadesRes,
+        &cat.rsConsejerias,  &cat.rsProvincias,      &cat.rsProvincias2,    &cat.rsCuerpos,
+        &cat.rsGrupos,       &cat.rsLocalidades,     &cat.rsSolCursos,      &cat.rsSolVacantes,
+        &cat.rsSolResultas,  &cat.rsConvocatorias10, &cat.rsConvocatorias9, &cat.rsPlazasCuerpos,
+        &cat.rsPlazasGrupos, &cat.rsOfertaVacantes,  &cat.rsOfertaResultas, &rsSolicitudesUsuario,
     };
     // Each table is tried whatever happened to the one before: a failure here must not stop the
     // program from closing.
@@ -63,10 +64,12 @@ void Sesion::CierraRecordsets()
         } catch (...) {
         }
     }
-    for (RecordsetPtr* tabla : tablas) tabla->reset();
+    for (RecordsetPtr* tabla : tablas)
+        tabla->reset();
 }
 
-QString NombreFicheroSolicitud(const QString& dni, const QString& cuerpo, const QString& grupo, QString* error)
+QString NombreFicheroSolicitud(const QString& dni, const QString& cuerpo, const QString& grupo,
+                               QString* error)
 {
     const QString partes[] = {dni.left(9), cuerpo.left(6), grupo.left(1)};
     const QString nombres[] = {QStringLiteral("El DNI"), QStringLiteral("El código del cuerpo"),
@@ -74,7 +77,8 @@ QString NombreFicheroSolicitud(const QString& dni, const QString& cuerpo, const 
     for (int i = 0; i < 3; ++i) {
         if (!EsParteDeNombre(partes[i])) {
             if (error)
-                *error = nombres[i] + QStringLiteral(" contiene caracteres no permitidos en un nombre de fichero");
+                *error =
+                    nombres[i] + QStringLiteral(" contiene caracteres no permitidos en un nombre de fichero");
             return {};
         }
     }
@@ -91,8 +95,7 @@ QString NombreFicheroLista(const QString& ficheroSolicitud)
 
 bool EsSolicitudDe(const QString& nombre, const QString& dni)
 {
-    return nombre.size() == 21 && nombre.right(4).toUpper() == QLatin1String(".DOC") &&
-           nombre.left(9) == dni;
+    return nombre.size() == 21 && nombre.right(4).toUpper() == QLatin1String(".DOC") && nombre.left(9) == dni;
 }
 
 QString CarpetaProgramaDe(QStringList& argumentos)

@@ -33,7 +33,14 @@ namespace {
 constexpr unsigned OpcionesLectura = pugi::parse_full | pugi::parse_ws_pcdata_single | pugi::parse_fragment;
 constexpr unsigned OpcionesEscritura = pugi::format_indent | pugi::format_no_declaration;
 
-enum class Codificacion { Utf8, Utf16, Latin1, Windows1252, NoAdmitida };
+enum class Codificacion
+{
+    Utf8,
+    Utf16,
+    Latin1,
+    Windows1252,
+    NoAdmitida
+};
 
 Codificacion CodificacionDeNombre(const QString& nombre)
 {
@@ -76,20 +83,34 @@ QString Posicion(const QByteArray& utf8, ptrdiff_t desplazamiento)
 QString DescripcionEstado(pugi::xml_parse_status estado)
 {
     switch (estado) {
-    case pugi::status_out_of_memory: return QStringLiteral("memoria insuficiente");
-    case pugi::status_unrecognized_tag: return QStringLiteral("etiqueta no reconocida");
-    case pugi::status_bad_pi: return QStringLiteral("instrucción de proceso o declaración mal formada");
-    case pugi::status_bad_comment: return QStringLiteral("comentario mal formado");
-    case pugi::status_bad_cdata: return QStringLiteral("sección CDATA mal formada");
-    case pugi::status_bad_doctype: return QStringLiteral("declaración de tipo de documento mal formada");
-    case pugi::status_bad_pcdata: return QStringLiteral("texto mal formado");
-    case pugi::status_bad_start_element: return QStringLiteral("etiqueta de apertura mal formada");
-    case pugi::status_bad_attribute: return QStringLiteral("atributo mal formado");
-    case pugi::status_bad_end_element: return QStringLiteral("etiqueta de cierre mal formada");
-    case pugi::status_end_element_mismatch: return QStringLiteral("la etiqueta de cierre no corresponde a la de apertura");
-    case pugi::status_append_invalid_root: return QStringLiteral("nodo raíz no válido");
-    case pugi::status_no_document_element: return QStringLiteral("no hay elemento raíz");
-    default: return QStringLiteral("error de lectura");
+    case pugi::status_out_of_memory:
+        return QStringLiteral("memoria insuficiente");
+    case pugi::status_unrecognized_tag:
+        return QStringLiteral("etiqueta no reconocida");
+    case pugi::status_bad_pi:
+        return QStringLiteral("instrucción de proceso o declaración mal formada");
+    case pugi::status_bad_comment:
+        return QStringLiteral("comentario mal formado");
+    case pugi::status_bad_cdata:
+        return QStringLiteral("sección CDATA mal formada");
+    case pugi::status_bad_doctype:
+        return QStringLiteral("declaración de tipo de documento mal formada");
+    case pugi::status_bad_pcdata:
+        return QStringLiteral("texto mal formado");
+    case pugi::status_bad_start_element:
+        return QStringLiteral("etiqueta de apertura mal formada");
+    case pugi::status_bad_attribute:
+        return QStringLiteral("atributo mal formado");
+    case pugi::status_bad_end_element:
+        return QStringLiteral("etiqueta de cierre mal formada");
+    case pugi::status_end_element_mismatch:
+        return QStringLiteral("la etiqueta de cierre no corresponde a la de apertura");
+    case pugi::status_append_invalid_root:
+        return QStringLiteral("nodo raíz no válido");
+    case pugi::status_no_document_element:
+        return QStringLiteral("no hay elemento raíz");
+    default:
+        return QStringLiteral("error de lectura");
     }
 }
 
@@ -217,7 +238,8 @@ std::vector<XmlNodo> SeleccionaVarios(const pugi::xpath_node& contexto, const QS
     }
     conjunto.sort();
     nodos.reserve(conjunto.size());
-    for (const pugi::xpath_node& n : conjunto) nodos.push_back(NodoDe(n));
+    for (const pugi::xpath_node& n : conjunto)
+        nodos.push_back(NodoDe(n));
     return nodos;
 }
 
@@ -246,12 +268,18 @@ QString XmlNodo::Nombre() const
     if (p->n.attribute()) return QString::fromUtf8(p->n.attribute().name());
     const pugi::xml_node n = p->n.node();
     switch (n.type()) {
-    case pugi::node_null: return {};
-    case pugi::node_document: return QStringLiteral("#document");
-    case pugi::node_pcdata: return QStringLiteral("#text");
-    case pugi::node_cdata: return QStringLiteral("#cdata-section");
-    case pugi::node_comment: return QStringLiteral("#comment");
-    default: return QString::fromUtf8(n.name());
+    case pugi::node_null:
+        return {};
+    case pugi::node_document:
+        return QStringLiteral("#document");
+    case pugi::node_pcdata:
+        return QStringLiteral("#text");
+    case pugi::node_cdata:
+        return QStringLiteral("#cdata-section");
+    case pugi::node_comment:
+        return QStringLiteral("#comment");
+    default:
+        return QString::fromUtf8(n.name());
     }
 }
 
@@ -277,7 +305,8 @@ void XmlNodo::FijaTexto(const QString& texto)
     pugi::xml_node n = p->n.node();
     if (n.type() == pugi::node_element) {
         // The element's whole content becomes this one text, as when reading it back.
-        while (n.first_child()) n.remove_child(n.first_child());
+        while (n.first_child())
+            n.remove_child(n.first_child());
         if (!valor.empty()) n.append_child(pugi::node_pcdata).set_value(valor.c_str());
     } else if (n.type() != pugi::node_null && n.type() != pugi::node_document) {
         n.set_value(valor.c_str());
@@ -369,7 +398,7 @@ bool XmlDocumento::Carga(const QString& ruta)
         if (decodificador.hasError())
             fallo = QStringLiteral("contiene bytes que no son %1")
                         .arg(codificacion == QStringConverter::Utf8 ? QStringLiteral("UTF-8")
-                                                                     : QStringLiteral("UTF-16"));
+                                                                    : QStringLiteral("UTF-16"));
         utf8 = texto.toUtf8();
     };
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -383,12 +412,18 @@ bool XmlDocumento::Carga(const QString& ruta)
     } else {
         const QString declarado = EncodingDeclarado(bytes);
         switch (CodificacionDeNombre(declarado)) {
-        case Codificacion::Latin1: utf8 = QString::fromLatin1(bytes).toUtf8(); break;
-        case Codificacion::Windows1252: utf8 = pagina_codigo::DesdeWindows1252(bytes).toUtf8(); break;
+        case Codificacion::Latin1:
+            utf8 = QString::fromLatin1(bytes).toUtf8();
+            break;
+        case Codificacion::Windows1252:
+            utf8 = pagina_codigo::DesdeWindows1252(bytes).toUtf8();
+            break;
         case Codificacion::NoAdmitida:
             fallo = QStringLiteral("declara una codificación no admitida (%1)").arg(declarado);
             break;
-        default: decodifica(QStringConverter::Utf8, bytes); break;
+        default:
+            decodifica(QStringConverter::Utf8, bytes);
+            break;
         }
     }
     if (fallo.isEmpty()) fallo = Analiza(p->doc, utf8);
@@ -416,21 +451,29 @@ bool XmlDocumento::Guarda(const QString& ruta) const
     // The bytes follow the document's own declaration, so that a reader is told the truth.
     QString declarado;
     for (const pugi::xml_node n : p->doc.children())
-        if (n.type() == pugi::node_declaration) declarado = QString::fromUtf8(n.attribute("encoding").value());
+        if (n.type() == pugi::node_declaration)
+            declarado = QString::fromUtf8(n.attribute("encoding").value());
 
     const QString texto = TextoDe(p->doc);
     QByteArray bytes;
     switch (CodificacionDeNombre(declarado)) {
-    case Codificacion::Utf8: bytes = texto.toUtf8(); break;
-    case Codificacion::Latin1: bytes = AUnByte(texto, false); break;
-    case Codificacion::Windows1252: bytes = AUnByte(texto, true); break;
+    case Codificacion::Utf8:
+        bytes = texto.toUtf8();
+        break;
+    case Codificacion::Latin1:
+        bytes = AUnByte(texto, false);
+        break;
+    case Codificacion::Windows1252:
+        bytes = AUnByte(texto, true);
+        break;
     case Codificacion::Utf16: {
         QStringEncoder codificador(QStringConverter::Utf16, QStringConverter::Flag::WriteBom);
         bytes = codificador.encode(texto);
         break;
     }
     case Codificacion::NoAdmitida:
-        p->error = QStringLiteral("No se puede guardar «%1» en la codificación declarada (%2)").arg(ruta, declarado);
+        p->error =
+            QStringLiteral("No se puede guardar «%1» en la codificación declarada (%2)").arg(ruta, declarado);
         return false;
     }
 
@@ -497,7 +540,8 @@ QString XmlDocumento::RutaXPath(const QString& ruta)
             if (cierre > i) {
                 const QString dentro = ruta.mid(i + 1, cierre - i - 1).trimmed();
                 bool esNumero = !dentro.isEmpty();
-                for (const QChar d : dentro) esNumero = esNumero && d >= '0' && d <= '9';
+                for (const QChar d : dentro)
+                    esNumero = esNumero && d >= '0' && d <= '9';
                 bool valido = false;
                 const qulonglong posicion = dentro.toULongLong(&valido);
                 if (esNumero && valido && posicion < std::numeric_limits<qulonglong>::max()) {

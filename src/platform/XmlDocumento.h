@@ -23,7 +23,7 @@ public:
     QString Texto() const;
     void FijaTexto(const QString& texto);
 
-    XmlNodo SeleccionaNodo(const QString& ruta) const;             // relative to this node
+    XmlNodo SeleccionaNodo(const QString& ruta) const; // relative to this node
     std::vector<XmlNodo> SeleccionaNodos(const QString& ruta) const;
 
     // Appends a copy of `hijo` (an element, possibly from another document) as the last child and
@@ -59,8 +59,8 @@ public:
     QString Error() const;
     QString Texto() const; // the whole document as text
 
-    XmlNodo Raiz() const;        // the document element, or null
-    XmlNodo Documento() const;   // the document node itself (to append a root to an empty document)
+    XmlNodo Raiz() const;      // the document element, or null
+    XmlNodo Documento() const; // the document node itself (to append a root to an empty document)
     XmlNodo SeleccionaNodo(const QString& ruta) const;
     std::vector<XmlNodo> SeleccionaNodos(const QString& ruta) const;
 

@@ -57,13 +57,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cuerpo");
         QTest::addColumn<QString>("grupo");
         QTest::addColumn<QString>("nombre");
-        QTest::newRow("completo") << "12345678Z" << "A12345" << "B" << "12345678ZA123450B.doc";
-        QTest::newRow("DNI corto") << "1234567Z" << "A12345" << "B" << "01234567ZA123450B.doc";
-        QTest::newRow("cuerpo corto") << "12345678Z" << "A1" << "C" << "12345678Z____A10C.doc";
-        QTest::newRow("partes largas se cortan") << "12345678ZXY" << "ABCDEFGH" << "AB" << "12345678ZABCDEF0A.doc";
+        QTest::newRow("completo") << "12345678Z"
+                                  << "A12345"
+                                  << "B"
+                                  << "12345678ZA123450B.doc";
+        QTest::newRow("DNI corto") << "1234567Z"
+                                   << "A12345"
+                                   << "B"
+                                   << "01234567ZA123450B.doc";
+        QTest::newRow("cuerpo corto") << "12345678Z"
+                                      << "A1"
+                                      << "C"
+                                      << "12345678Z____A10C.doc";
+        QTest::newRow("partes largas se cortan") << "12345678ZXY"
+                                                 << "ABCDEFGH"
+                                                 << "AB"
+                                                 << "12345678ZABCDEF0A.doc";
         // Only what goes into the name is checked.
-        QTest::newRow("lo cortado no cuenta") << "12345678Z" << "ABCDEF/../x" << "A" << "12345678ZABCDEF0A.doc";
-        QTest::newRow("vacíos") << "" << "" << "" << "000000000______00.doc";
+        QTest::newRow("lo cortado no cuenta") << "12345678Z"
+                                              << "ABCDEF/../x"
+                                              << "A"
+                                              << "12345678ZABCDEF0A.doc";
+        QTest::newRow("vacíos") << ""
+                                << ""
+                                << ""
+                                << "000000000______00.doc";
     }
     void nombreFichero()
     {
@@ -85,17 +103,44 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cuerpo");
         QTest::addColumn<QString>("grupo");
         QTest::addColumn<QString>("parte");
-        QTest::newRow("cuerpo sube de carpeta") << "12345678Z" << "../x" << "A" << "El código del cuerpo";
-        QTest::newRow("cuerpo con barra") << "12345678Z" << "a/b" << "A" << "El código del cuerpo";
-        QTest::newRow("cuerpo con barra inversa") << "12345678Z" << "a\\b" << "A" << "El código del cuerpo";
-        QTest::newRow("cuerpo con tabulador") << "12345678Z" << "A\tB" << "A" << "El código del cuerpo";
-        QTest::newRow("cuerpo con NUL") << "12345678Z" << QString("A") + QChar(0) + "B" << "A"
+        QTest::newRow("cuerpo sube de carpeta") << "12345678Z"
+                                                << "../x"
+                                                << "A"
+                                                << "El código del cuerpo";
+        QTest::newRow("cuerpo con barra") << "12345678Z"
+                                          << "a/b"
+                                          << "A"
+                                          << "El código del cuerpo";
+        QTest::newRow("cuerpo con barra inversa") << "12345678Z"
+                                                  << "a\\b"
+                                                  << "A"
+                                                  << "El código del cuerpo";
+        QTest::newRow("cuerpo con tabulador") << "12345678Z"
+                                              << "A\tB"
+                                              << "A"
+                                              << "El código del cuerpo";
+        QTest::newRow("cuerpo con NUL") << "12345678Z" << QString("A") + QChar(0) + "B"
+                                        << "A"
                                         << "El código del cuerpo";
-        QTest::newRow("cuerpo con dos puntos") << "12345678Z" << "C:x" << "A" << "El código del cuerpo";
-        QTest::newRow("DNI sube de carpeta") << "../123456" << "A12345" << "A" << "El DNI";
-        QTest::newRow("DNI con salto de línea") << "1234\n5678" << "A12345" << "A" << "El DNI";
-        QTest::newRow("DNI con DEL") << QString("1234") + QChar(0x7F) << "A12345" << "A" << "El DNI";
-        QTest::newRow("grupo barra") << "12345678Z" << "A12345" << "/" << "El grupo";
+        QTest::newRow("cuerpo con dos puntos") << "12345678Z"
+                                               << "C:x"
+                                               << "A"
+                                               << "El código del cuerpo";
+        QTest::newRow("DNI sube de carpeta") << "../123456"
+                                             << "A12345"
+                                             << "A"
+                                             << "El DNI";
+        QTest::newRow("DNI con salto de línea") << "1234\n5678"
+                                                << "A12345"
+                                                << "A"
+                                                << "El DNI";
+        QTest::newRow("DNI con DEL") << QString("1234") + QChar(0x7F) << "A12345"
+                                     << "A"
+                                     << "El DNI";
+        QTest::newRow("grupo barra") << "12345678Z"
+                                     << "A12345"
+                                     << "/"
+                                     << "El grupo";
     }
     void nombreFicheroRechazaLoQueNoEsNombre()
     {
@@ -169,12 +214,13 @@ private Q_SLOTS:
         s.rsSolicitudesUsuario = TablaAbierta();
         s.rsSolicitudesUsuario->Close();
 
-        const std::vector<RecordsetPtr> existian = {s.cat.rsCuerpos, s.cat.rsGrupos, s.cat.rsSolCursos,
-                                                    s.cat.rsOfertaResultas, s.rsPuestosVacantes,
-                                                    s.rsSolicitudesUsuario};
+        const std::vector<RecordsetPtr> existian = {s.cat.rsCuerpos,     s.cat.rsGrupos,
+                                                    s.cat.rsSolCursos,   s.cat.rsOfertaResultas,
+                                                    s.rsPuestosVacantes, s.rsSolicitudesUsuario};
         s.CierraRecordsets();
 
-        for (const RecordsetPtr& t : existian) QCOMPARE(t->State(), int(Recordset::adStateClosed));
+        for (const RecordsetPtr& t : existian)
+            QCOMPARE(t->State(), int(Recordset::adStateClosed));
         QVERIFY(!s.cat.rsCuerpos && !s.cat.rsGrupos && !s.cat.rsSolCursos && !s.cat.rsOfertaResultas);
         QVERIFY(!s.rsPuestosVacantes && !s.rsPuestosResultas && !s.rsSolicitudesUsuario);
         QVERIFY(mensajes.Mensajes().empty());

@@ -34,7 +34,8 @@ const char* const kUsuarios = R"(<?xml version="1.0"?>
 QStringList TextosDe(const std::vector<XmlNodo>& nodos)
 {
     QStringList textos;
-    for (const XmlNodo& n : nodos) textos << n.Texto();
+    for (const XmlNodo& n : nodos)
+        textos << n.Texto();
     return textos;
 }
 
@@ -61,22 +62,36 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("ruta");
         QTest::addColumn<QString>("esperada");
-        QTest::newRow("primer Tab") << "//Tab[0]/NombreTab" << "//Tab[1]/NombreTab";
-        QTest::newRow("usuario i") << "//Usuarios/Usuario[3]/DNI" << "//Usuarios/Usuario[4]/DNI";
-        QTest::newRow("varias cifras") << "//Vacantes/Plaza[109]" << "//Vacantes/Plaza[110]";
-        QTest::newRow("9 pasa a 10") << "//a[9]" << "//a[10]";
-        QTest::newRow("varios predicados") << "/a[0]/b[2]/c[10]" << "/a[1]/b[3]/c[11]";
-        QTest::newRow("anidado") << "//a[b[0]]/c" << "//a[b[1]]/c";
-        QTest::newRow("con blancos") << "//a[ 2 ]" << "//a[3]";
-        QTest::newRow("comparación intacta") << "//Usuarios/Usuario[DNI='X1']" << "//Usuarios/Usuario[DNI='X1']";
+        QTest::newRow("primer Tab") << "//Tab[0]/NombreTab"
+                                    << "//Tab[1]/NombreTab";
+        QTest::newRow("usuario i") << "//Usuarios/Usuario[3]/DNI"
+                                   << "//Usuarios/Usuario[4]/DNI";
+        QTest::newRow("varias cifras") << "//Vacantes/Plaza[109]"
+                                       << "//Vacantes/Plaza[110]";
+        QTest::newRow("9 pasa a 10") << "//a[9]"
+                                     << "//a[10]";
+        QTest::newRow("varios predicados") << "/a[0]/b[2]/c[10]"
+                                           << "/a[1]/b[3]/c[11]";
+        QTest::newRow("anidado") << "//a[b[0]]/c"
+                                 << "//a[b[1]]/c";
+        QTest::newRow("con blancos") << "//a[ 2 ]"
+                                     << "//a[3]";
+        QTest::newRow("comparación intacta") << "//Usuarios/Usuario[DNI='X1']"
+                                             << "//Usuarios/Usuario[DNI='X1']";
         QTest::newRow("entre comillas simples") << "//Usuarios/Usuario[DNI='AB[0]']"
                                                 << "//Usuarios/Usuario[DNI='AB[0]']";
-        QTest::newRow("entre comillas dobles") << "//U[DNI=\"a[3]'\"]/P[0]" << "//U[DNI=\"a[3]'\"]/P[1]";
-        QTest::newRow("expresión") << "//a[position()=1]" << "//a[position()=1]";
-        QTest::newRow("negativo") << "//a[-1]" << "//a[-1]";
-        QTest::newRow("atributo") << "//Configuracion/@Nombre" << "//Configuracion/@Nombre";
-        QTest::newRow("sin cerrar") << "//a[0" << "//a[0";
-        QTest::newRow("vacía") << "" << "";
+        QTest::newRow("entre comillas dobles") << "//U[DNI=\"a[3]'\"]/P[0]"
+                                               << "//U[DNI=\"a[3]'\"]/P[1]";
+        QTest::newRow("expresión") << "//a[position()=1]"
+                                   << "//a[position()=1]";
+        QTest::newRow("negativo") << "//a[-1]"
+                                  << "//a[-1]";
+        QTest::newRow("atributo") << "//Configuracion/@Nombre"
+                                  << "//Configuracion/@Nombre";
+        QTest::newRow("sin cerrar") << "//a[0"
+                                    << "//a[0";
+        QTest::newRow("vacía") << ""
+                               << "";
     }
     void rutaXPath()
     {
@@ -154,8 +169,7 @@ private Q_SLOTS:
         QVERIFY(fragmento.CargaTexto("<Usuario><DNI>BBB</DNI><Pwd>NUEVA</Pwd></Usuario>"));
         const XmlNodo anadido = usuarios.AnadeHijo(fragmento.Raiz());
         QCOMPARE(anadido.Nombre(), QString("Usuario"));
-        QCOMPARE(TextosDe(doc.SeleccionaNodos("//Usuarios/Usuario/DNI")),
-                 QStringList({"AAA", "CCC", "BBB"}));
+        QCOMPARE(TextosDe(doc.SeleccionaNodos("//Usuarios/Usuario/DNI")), QStringList({"AAA", "CCC", "BBB"}));
 
         QVERIFY2(doc.Guarda(ruta), qPrintable(doc.Error()));
         QVERIFY(LeeBytes(ruta).startsWith("<?xml version=\"1.0\"?>"));
@@ -270,11 +284,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("texto"); // null: load a missing file
         QTest::addColumn<QString>("enError");
         QTest::newRow("fichero inexistente") << QString() << "No existe el fichero";
-        QTest::newRow("etiqueta sin cerrar") << "<a><b></a>" << "no corresponde";
-        QTest::newRow("sin raíz") << "<?xml version=\"1.0\"?>" << "no hay elemento raíz";
-        QTest::newRow("vacío") << "" << "no hay elemento raíz";
-        QTest::newRow("dos raíces") << "<a/><b/>" << "más de un elemento raíz";
-        QTest::newRow("texto tras la raíz") << "<a/>basura" << "texto fuera";
+        QTest::newRow("etiqueta sin cerrar") << "<a><b></a>"
+                                             << "no corresponde";
+        QTest::newRow("sin raíz") << "<?xml version=\"1.0\"?>"
+                                  << "no hay elemento raíz";
+        QTest::newRow("vacío") << ""
+                               << "no hay elemento raíz";
+        QTest::newRow("dos raíces") << "<a/><b/>"
+                                    << "más de un elemento raíz";
+        QTest::newRow("texto tras la raíz") << "<a/>basura"
+                                            << "texto fuera";
     }
     void fallosDeCargaDejanDocumentoVacio()
     {
