@@ -23,4 +23,9 @@ QString CifraLinea(const QString& linea, int16_t desplazamiento = kDesplazamient
 // program's title), closes both files and returns "".
 QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioMensajes& mensajes);
 
+// The whole content of a file. Throws Fallo: "file not found" when `ruta` does not exist, "path/file
+// access error" when it is a folder or cannot be read (as opening the catalog folder itself does
+// after DescifraFichero has failed).
+QByteArray LeeFicheroEntero(const QString& ruta);
+
 } // namespace marbel
