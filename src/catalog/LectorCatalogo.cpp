@@ -1,0 +1,257 @@
+#include "LectorCatalogo.h"
+
+#include <functional>
+
+#include "FallosCatalogo.h"
+#include "FicheroCifrado.h"
+#include "PaginasCodigo.h"
+#include "ServicioMensajes.h"
+#include "TablasCatalogo.h"
+
+namespace marbel {
+namespace {
+
+// Calls `f` with each line of `texto` (without its end: CR LF, CR or LF), in order.
+template <class F> void RecorreLineas(const QString& texto, F&& f)
+{
+    const QChar* p = texto.constData();
+    const QChar* const fin = p + texto.size();
+    while (p < fin) {
+        const QChar* finLinea = p;
+        while (finLinea < fin && *finLinea != u'\r' && *finLinea != u'\n')
+            ++finLinea;
+        f(QStringView(p, finLinea));
+        p = finLinea;
+        if (p < fin && *p == u'\r') ++p;
+        if (p < fin && *p == u'\n') ++p;
+    }
+}
+
+// The text at 1-based column `inicio`, at most `largo` characters, without leading or trailing
+// blanks; "" when the line ends before `inicio`.
+QStringView Corta(QStringView linea, int inicio, int largo)
+{
+    if (inicio > linea.size()) return {};
+    QStringView v = linea.sliced(inicio - 1);
+    if (v.size() > largo) v.truncate(largo);
+    while (!v.isEmpty() && v.front() == u' ')
+        v = v.sliced(1);
+    while (!v.isEmpty() && v.back() == u' ')
+        v.chop(1);
+    return v;
+}
+
+struct Columna
+{
+    int campo;
+    int inicio;
+    int largo;
+    bool oem; // converted from code page 850
+};
+
+std::vector<Columna> ColumnasDe(const Recordset& rs, formato::Tabla campos)
+{
+    std::vector<Columna> columnas;
+    for (const auto& c : campos)
+        if (c.inicio > 0)
+            columnas.push_back({CampoDe(rs, QString::fromLatin1(c.nombre)), c.inicio, c.largo, false});
+    return columnas;
+}
+
+// One row per line; `trasFila` runs on each row once its columns are set.
+void AnadeFilas(Recordset& rs, const QString& texto, const std::vector<Columna>& columnas,
+                const std::function<void(QStringView)>& trasFila = {})
+{
+    RecorreLineas(texto, [&](QStringView linea) {
+        rs.AddNew();
+        for (const auto& c : columnas) {
+            const QStringView v = Corta(linea, c.inicio, c.largo);
+            rs.SetValue(c.campo, c.oem ? OemAAnsi(v.toString()) : v.toString());
+        }
+        if (trasFila) trasFila(linea);
+    });
+}
+
+} // namespace
+
+Recordset& TablaDe(const RecordsetPtr& rs)
+{
+    if (!rs) throw Fallo(fallos::VariableNoEstablecida, descripciones::VariableNoEstablecida);
+    return *rs;
+}
+
+int CampoDe(const Recordset& rs, const QString& nombre)
+{
+    const int i = rs.FieldIndex(nombre);
+    if (i < 0)
+        throw Fallo(fallos::CampoNoEncontrado,
+                    QStringLiteral("No se encontró el elemento en la colección que corresponde al "
+                                   "nombre o al ordinal solicitado (%1).")
+                        .arg(nombre));
+    return i;
+}
+
+LectorCatalogo::LectorCatalogo(const QString& rutaFicheros, ServicioMensajes& mensajes)
+    : m_rutaFicheros(rutaFicheros), m_mensajes(&mensajes)
+{
+}
+
+QString LectorCatalogo::LeeFicheroTrabajo(const QString& fichero)
+{
+    // DescifraFichero gives "" after a failure: this then opens the folder itself and fails.
+    const QString trabajo = DescifraFichero(m_rutaFicheros, fichero, *m_mensajes);
+    return pagina_codigo::DesdeWindows1252(LeeFicheroEntero(m_rutaFicheros + trabajo));
+}
+
+void LectorCatalogo::CargaCuerpos(RecordsetPtr& rs)
+{
+    CreaTabla(rs, formato::Cuerpos);
+    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0004.enc")), ColumnasDe(*rs, formato::Cuerpos));
+}
+
+void LectorCatalogo::CargaGrupos(RecordsetPtr& rs)
+{
+    CreaTabla(rs, formato::Grupos);
+    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0005.enc")), ColumnasDe(*rs, formato::Grupos));
+}
+
+void LectorCatalogo::CargaLocalidades(RecordsetPtr& rs)
+{
+    CreaTabla(rs, formato::Localidades);
+    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0003.enc")), ColumnasDe(*rs, formato::Localidades));
+    rs->SetSort(QStringLiteral(" Localidad ASC "));
+}
+
+void LectorCatalogo::CargaConsejerias(RecordsetPtr& rs)
+{
+    CreaTabla(rs, formato::Consejerias);
+    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0006.enc")), ColumnasDe(*rs, formato::Consejerias));
+}
+
+void LectorCatalogo::CargaPlazasGrupos(RecordsetPtr& rs)
+{
+    CreaTabla(rs, formato::PlazasGrupos);
+    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0007.enc")), ColumnasDe(*rs, formato::PlazasGrupos));
+}
+
+void LectorCatalogo::CargaPlazasCuerpos(RecordsetPtr& rs)
+{
+    CreaTabla(rs, formato::PlazasCuerpos);
+    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0008.enc")), ColumnasDe(*rs, formato::PlazasCuerpos));
+}
+
+void LectorCatalogo::CargaSituaciones(RecordsetPtr& rs)
+{
+    CreaTabla(rs, formato::Situaciones);
+    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0015.enc")), ColumnasDe(*rs, formato::Situaciones));
+}
+
+void LectorCatalogo::CargaInstituciones(RecordsetPtr& rs)
+{
+    CreaTabla(rs, formato::Instituciones);
+    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0016.enc")), ColumnasDe(*rs, formato::Instituciones));
+}
+
+bool LectorCatalogo::CargaConvocatorias(const QString& fichero, RecordsetPtr& rs, const RecordsetPtr& rsAreas)
+{
+    try {
+        CreaTabla(rs, formato::Convocatorias);
+        Recordset& tabla = *rs;
+        const QString texto = LeeFicheroTrabajo(fichero);
+        Recordset& areas = TablaDe(rsAreas);
+        const int codArea = CampoDe(tabla, QStringLiteral("CodArea"));
+        const int area = CampoDe(tabla, QStringLiteral("Area"));
+        const int areaEnAreas = CampoDe(areas, QStringLiteral("Area"));
+        AnadeFilas(tabla, texto, ColumnasDe(tabla, formato::Convocatorias), [&](QStringView) {
+            // The area of a call is found by its code alone.
+            areas.SetFilter(QStringLiteral("CodArea='") + tabla.Text(codArea) + QStringLiteral("' "));
+            if (areas.RecordCount() > 0) tabla.SetValue(area, areas.Text(areaEnAreas));
+            areas.SetFilter(0);
+        });
+        return true;
+    } catch (const Fallo&) {
+        m_mensajes->Muestra(QStringLiteral("error al cargar plazas"), ServicioMensajes::TituloPrograma,
+                            ServicioMensajes::Icono::Ninguno, ServicioMensajes::Botones::Aceptar);
+        return false;
+    }
+}
+
+void LectorCatalogo::RellenaProvincias(const QString& fichero, const RecordsetPtr& rs)
+{
+    Recordset& tabla = TablaDe(rs);
+    AnadeFilas(tabla, LeeFicheroTrabajo(fichero), ColumnasDe(tabla, formato::Provincias));
+}
+
+void LectorCatalogo::RellenaAreas(const QString& fichero, const RecordsetPtr& rs)
+{
+    Recordset& tabla = TablaDe(rs);
+    AnadeFilas(tabla, LeeFicheroTrabajo(fichero), ColumnasDe(tabla, formato::Areas));
+}
+
+void LectorCatalogo::RellenaZonas(const QString& fichero, const RecordsetPtr& rs)
+{
+    Recordset& tabla = TablaDe(rs);
+    AnadeFilas(tabla, LeeFicheroTrabajo(fichero), ColumnasDe(tabla, formato::Zonas));
+}
+
+void LectorCatalogo::RellenaZonas2(const QString& fichero, const RecordsetPtr& rs)
+{
+    Recordset& tabla = TablaDe(rs);
+    const QString texto = LeeFicheroTrabajo(fichero);
+    std::vector<Columna> columnas = ColumnasDe(tabla, formato::Zonas2);
+    const int zona = CampoDe(tabla, QStringLiteral("Zona"));
+    for (auto& c : columnas)
+        c.oem = c.campo == zona;
+    AnadeFilas(tabla, texto, columnas);
+}
+
+void LectorCatalogo::CreaRsOferta(const QString& tipo, RecordsetPtr& rs, const Catalogo& cat)
+{
+    CreaTabla(rs, formato::Oferta);
+    const QString clase = tipo.toUpper();
+    QString fichero;
+    RecordsetPtr referencia;
+    if (clase == u"R") {
+        fichero = QStringLiteral("F0012.enc");
+        referencia = cat.rsConvocatorias10;
+    } else if (clase == u"V") {
+        fichero = QStringLiteral("F0011.enc");
+        referencia = cat.rsConvocatorias9;
+    } else {
+        return;
+    }
+
+    Recordset& tabla = *rs;
+    const QString texto = LeeFicheroTrabajo(fichero);
+    Recordset& ref = TablaDe(referencia);
+    const int codigo = CampoDe(tabla, QStringLiteral("CodConvocatoria"));
+    static const char* const copiados[] = {"NomConvocatoria", "Consejeria",   "Localidad",
+                                           "CodConsejeria",   "CodLocalidad", "CodProvincia",
+                                           "CodArea",         "CodZona",      "Area"};
+    std::vector<std::pair<int, int>> pares; // field in the offer, field in the reference
+    for (const char* nombre : copiados)
+        pares.emplace_back(CampoDe(tabla, QString::fromLatin1(nombre)),
+                           CampoDe(ref, QString::fromLatin1(nombre)));
+
+    AnadeFilas(tabla, texto, ColumnasDe(tabla, formato::Oferta), [&](QStringView) {
+        ref.MoveFirst();
+        ref.Find(QStringLiteral("CodConvocatoria='") + tabla.Text(codigo) + QStringLiteral("'"), 0, true);
+        if (!ref.Eof())
+            for (const auto& [destino, origen] : pares)
+                tabla.SetValue(destino, ref.Value(origen));
+    });
+}
+
+QString LectorCatalogo::LeeTexto(const QString& nombre) const
+{
+    const QString texto = pagina_codigo::DesdeWindows1252(LeeFicheroEntero(m_rutaFicheros + nombre));
+    QString resultado;
+    resultado.reserve(texto.size() + 16);
+    RecorreLineas(texto, [&](QStringView linea) {
+        resultado += QStringLiteral("\r\n");
+        resultado += linea;
+    });
+    return resultado;
+}
+
+} // namespace marbel

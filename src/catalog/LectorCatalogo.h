@@ -1,0 +1,66 @@
+#pragma once
+#include <QString>
+
+#include "Catalogo.h"
+#include "Recordset.h"
+
+namespace marbel {
+
+class ServicioMensajes;
+
+// The loaders of the catalog tables. Each unscrambles its file into the working file "temp.tmp"
+// of the catalog folder (DescifraFichero), reads the working file back and appends one row per
+// line, every field cut from its columns and stripped of blanks. A failure throws Fallo and leaves
+// the table with the rows read until then; a file that cannot be unscrambled has already been
+// reported by DescifraFichero, and the reading of the working file that follows fails.
+class LectorCatalogo
+{
+public:
+    // `rutaFicheros` is the catalog folder with its trailing separator.
+    LectorCatalogo(const QString& rutaFicheros, ServicioMensajes& mensajes);
+
+    const QString& RutaFicheros() const { return m_rutaFicheros; }
+
+    // Create the table and fill it from its file.
+    void CargaCuerpos(RecordsetPtr& rs);       // F0004.enc
+    void CargaGrupos(RecordsetPtr& rs);        // F0005.enc
+    void CargaLocalidades(RecordsetPtr& rs);   // F0003.enc, then sorted by Localidad
+    void CargaConsejerias(RecordsetPtr& rs);   // F0006.enc
+    void CargaPlazasGrupos(RecordsetPtr& rs);  // F0007.enc
+    void CargaPlazasCuerpos(RecordsetPtr& rs); // F0008.enc
+    void CargaSituaciones(RecordsetPtr& rs);   // F0015.enc
+    void CargaInstituciones(RecordsetPtr& rs); // F0016.enc
+
+    // A call table (F0009.enc, F0010.enc), each row's Area looked up in `rsAreas`. This one handles
+    // its own failures: it shows "error al cargar plazas" and returns false, and the program must
+    // then end at once.
+    bool CargaConvocatorias(const QString& fichero, RecordsetPtr& rs, const RecordsetPtr& rsAreas);
+
+    // Fill a table made by CreaRsProvincias / CreaRsAreas / CreaRsZonas / CreaRsZonas2.
+    void RellenaProvincias(const QString& fichero, const RecordsetPtr& rs);
+    void RellenaAreas(const QString& fichero, const RecordsetPtr& rs);
+    void RellenaZonas(const QString& fichero, const RecordsetPtr& rs);
+    // Only CodZona, Zona and CodArea; Zona is taken from code page 850 (OemAAnsi).
+    void RellenaZonas2(const QString& fichero, const RecordsetPtr& rs);
+
+    // Creates an offer table; "R" (any case) fills it from F0012.enc with the data of
+    // cat.rsConvocatorias10, "V" from F0011.enc with cat.rsConvocatorias9, anything else leaves it
+    // empty.
+    void CreaRsOferta(const QString& tipo, RecordsetPtr& rs, const Catalogo& cat);
+
+    // The lines of a plain text file of the catalog folder, each preceded by CR LF.
+    QString LeeTexto(const QString& nombre) const;
+
+private:
+    QString LeeFicheroTrabajo(const QString& fichero);
+
+    QString m_rutaFicheros;
+    ServicioMensajes* m_mensajes;
+};
+
+// The table behind a pointer, or the failure of a table that was never created.
+Recordset& TablaDe(const RecordsetPtr& rs);
+// The index of a field, or the failure of an unknown field.
+int CampoDe(const Recordset& rs, const QString& nombre);
+
+} // namespace marbel

@@ -1,0 +1,398 @@
+#include <QTest>
+#include <functional>
+
+#include "CatalogoPrueba.h"
+#include "Fallo.h"
+#include "LectorCatalogo.h"
+#include "ServicioMensajes.h"
+#include "TablasCatalogo.h"
+#include "TestMain.h"
+
+using namespace marbel;
+using pruebas::CatalogoPrueba;
+using pruebas::Linea;
+
+namespace {
+
+// The current row as "Campo=valor", every field in declared order.
+QStringList Fila(const Recordset& rs)
+{
+    QStringList fila;
+    for (int i = 0; i < rs.FieldCount(); ++i)
+        fila << rs.FieldName(i) + u'=' + rs.Text(i);
+    return fila;
+}
+
+QStringList Columna(const RecordsetPtr& rs, const QString& campo)
+{
+    QStringList valores;
+    auto c = rs->Clone();
+    c->SetSort(rs->Sort());
+    if (c->RecordCount() > 0) c->MoveFirst();
+    for (; !c->Eof(); c->MoveNext())
+        valores << c->Text(campo);
+    return valores;
+}
+
+QString Mensaje53()
+{
+    return QStringLiteral("Se ha producido el siguiente error 53-No se ha encontrado el archivo");
+}
+
+} // namespace
+
+class TestLectorCatalogo : public QObject
+{
+    Q_OBJECT
+
+    using Cargador = std::function<void(LectorCatalogo&, RecordsetPtr&)>;
+    static Cargador CargadorDe(const QString& tabla)
+    {
+        if (tabla == u"F0001.enc")
+            return [](LectorCatalogo& l, RecordsetPtr& rs) {
+                CreaRsProvincias(rs);
+                l.RellenaProvincias(QStringLiteral("F0001.enc"), rs);
+            };
+        if (tabla == u"F0003.enc") return [](LectorCatalogo& l, RecordsetPtr& rs) { l.CargaLocalidades(rs); };
+        if (tabla == u"F0004.enc") return [](LectorCatalogo& l, RecordsetPtr& rs) { l.CargaCuerpos(rs); };
+        if (tabla == u"F0005.enc") return [](LectorCatalogo& l, RecordsetPtr& rs) { l.CargaGrupos(rs); };
+        if (tabla == u"F0006.enc") return [](LectorCatalogo& l, RecordsetPtr& rs) { l.CargaConsejerias(rs); };
+        if (tabla == u"F0007.enc")
+            return [](LectorCatalogo& l, RecordsetPtr& rs) { l.CargaPlazasGrupos(rs); };
+        if (tabla == u"F0008.enc")
+            return [](LectorCatalogo& l, RecordsetPtr& rs) { l.CargaPlazasCuerpos(rs); };
+        if (tabla == u"F0013.enc")
+            return [](LectorCatalogo& l, RecordsetPtr& rs) {
+                CreaRsZonas(rs);
+                l.RellenaZonas(QStringLiteral("F0013.enc"), rs);
+            };
+        if (tabla == u"F0014.enc")
+            return [](LectorCatalogo& l, RecordsetPtr& rs) {
+                CreaRsAreas(rs);
+                l.RellenaAreas(QStringLiteral("F0014.enc"), rs);
+            };
+        if (tabla == u"F0015.enc") return [](LectorCatalogo& l, RecordsetPtr& rs) { l.CargaSituaciones(rs); };
+        if (tabla == u"F0016.enc")
+            return [](LectorCatalogo& l, RecordsetPtr& rs) { l.CargaInstituciones(rs); };
+        return {};
+    }
+
+private Q_SLOTS:
+    void cadaFicheroLlenaSusCamposPorColumnas_data()
+    {
+        QTest::addColumn<QString>("fichero");
+        QTest::addColumn<QString>("linea");
+        QTest::addColumn<QStringList>("fila");
+
+        QTest::newRow("provincia") << "F0001.enc"
+                                   << "04Almería" << QStringList{"CodProvincia=04", "Provincia=Almería"};
+        QTest::newRow("provincia cortada a 20")
+            << "F0001.enc"
+            << "29Provincia de nombre larguísimo"
+            << QStringList{"CodProvincia=29", "Provincia=Provincia de nombre"};
+        QTest::newRow("localidad: código tras la provincia")
+            << "F0003.enc"
+            << "04013Almería" << QStringList{"CodLocalidad=013", "Localidad=Almería", "CodProvincia=04"};
+        QTest::newRow("cuerpo: el grupo es su primer carácter")
+            << "F0004.enc"
+            << "B20002Enfermería" << QStringList{"CodCuerpo=B20002", "DescCuerpo=Enfermería", "Grupo=B"};
+        QTest::newRow("cuerpo de código corto")
+            << "F0004.enc"
+            << "A100  Farmacia" << QStringList{"CodCuerpo=A100", "DescCuerpo=Farmacia", "Grupo=A"};
+        QTest::newRow("grupo") << "F0005.enc"
+                               << "C" << QStringList{"Grupo=C"};
+        QTest::newRow("consejería") << "F0006.enc"
+                                    << Linea({{1, "001"}, {4, "Consejería de Salud"}, {53, "01"}, {61, "04"}})
+                                    << QStringList{"CodConsejeria=001", "Consejeria=Consejería de Salud",
+                                                   "CodArea=01", "CodProvincia=04"};
+        QTest::newRow("plaza de grupo") << "F0007.enc"
+                                        << "00002B" << QStringList{"CodPlaza=00002", "CodGrupo=B"};
+        QTest::newRow("plaza de cuerpo: columnas 6 y 7 en los dos campos")
+            << "F0008.enc"
+            << "00001A10001" << QStringList{"CodPlaza=00001A1", "CodCuerpo=A10001"};
+        QTest::newRow("plaza de cuerpo de código corto")
+            << "F0008.enc"
+            << "00009  A100" << QStringList{"CodPlaza=00009", "CodCuerpo=A100"};
+        QTest::newRow("zona") << "F0013.enc"
+                              << Linea({{1, "01"}, {3, "07"}, {5, "Poniente"}, {55, "04"}, {57, "003"}})
+                              << QStringList{"CodZona=07", "Zona=Poniente", "CodArea=01", "CodProvincia=04",
+                                             "CodInstitucion=003"};
+        QTest::newRow("área") << "F0014.enc"
+                              << "0104Distrito Almería"
+                              << QStringList{"CodArea=01", "Area=Distrito Almería", "CodProvincia=04"};
+        QTest::newRow("situación") << "F0015.enc"
+                                   << "02SExcedencia voluntaria"
+                                   << QStringList{"CodSituacion=02", "Situacion=Excedencia voluntaria",
+                                                  "esOtras=S"};
+        QTest::newRow("institución") << "F0016.enc"
+                                     << "010401300"
+                                     << QStringList{"CodInstitucion=01", "CodLocalidad=0401300"};
+        // Short lines, blanks and lines ending inside a column.
+        QTest::newRow("línea más corta que las columnas")
+            << "F0015.enc"
+            << "01" << QStringList{"CodSituacion=01", "Situacion=", "esOtras="};
+        QTest::newRow("línea que acaba dentro de una columna, con blancos")
+            << "F0015.enc"
+            << " 1N  Servicio  " << QStringList{"CodSituacion=1", "Situacion=Servicio", "esOtras=N"};
+        QTest::newRow("línea de blancos")
+            << "F0004.enc"
+            << "          " << QStringList{"CodCuerpo=", "DescCuerpo=", "Grupo="};
+        QTest::newRow("solo se quitan blancos") << "F0005.enc"
+                                                << "\t" << QStringList{"Grupo=\t"};
+    }
+    void cadaFicheroLlenaSusCamposPorColumnas()
+    {
+        QFETCH(QString, fichero);
+        QFETCH(QString, linea);
+        QFETCH(QStringList, fila);
+        CatalogoPrueba cat;
+        cat.Escribe(fichero, {linea});
+        ServicioMensajesGuion mensajes;
+        LectorCatalogo lector(cat.RutaFicheros(), mensajes);
+        RecordsetPtr rs;
+        CargadorDe(fichero)(lector, rs);
+        QVERIFY(mensajes.Mensajes().empty());
+        QCOMPARE(rs->RecordCount(), 1);
+        rs->MoveFirst();
+        QCOMPARE(Fila(*rs), fila);
+    }
+
+    void unaFilaPorLineaNoVaciaEnOrden()
+    {
+        CatalogoPrueba cat;
+        QByteArray bytes = "\r\n";
+        for (const QString& l : cat.Lineas("F0004.enc"))
+            bytes += pagina_codigo::AWindows1252(CifraLinea(l)) + "\r\n\r\n";
+        cat.EscribeBytes("F0004.enc", bytes);
+        ServicioMensajesGuion mensajes;
+        RecordsetPtr rs;
+        LectorCatalogo(cat.RutaFicheros(), mensajes).CargaCuerpos(rs);
+        QCOMPARE(Columna(rs, "CodCuerpo"), (QStringList{"A10001", "B20002", "X00003", "A100", "C30005"}));
+    }
+
+    void localidadesQuedanOrdenadasPorNombre()
+    {
+        CatalogoPrueba cat;
+        ServicioMensajesGuion mensajes;
+        RecordsetPtr rs;
+        LectorCatalogo(cat.RutaFicheros(), mensajes).CargaLocalidades(rs);
+        QCOMPARE(rs->Sort().simplified(), QStringLiteral("Localidad ASC"));
+        QCOMPARE(Columna(rs, "Localidad"), (QStringList{"Abla", "Abrucena", "Almería", "Granada"}));
+    }
+
+    void ficheroQueFaltaDejaLaTablaCreadaYFallaAlLeer()
+    {
+        CatalogoPrueba cat;
+        cat.Borra("F0003.enc");
+        ServicioMensajesGuion mensajes;
+        RecordsetPtr rs;
+        try {
+            LectorCatalogo(cat.RutaFicheros(), mensajes).CargaLocalidades(rs);
+            QFAIL("no falló");
+        } catch (const Fallo& f) {
+            // The folder itself is opened after DescifraFichero gave "".
+            QCOMPARE(f.Numero(), fallos::ErrorAccesoRuta);
+        }
+        QCOMPARE(mensajes.Textos(), QStringList{Mensaje53()});
+        QVERIFY(rs);
+        QCOMPARE(rs->RecordCount(), 0);
+    }
+
+    void convocatoriasConSusColumnasYElAreaBuscada()
+    {
+        CatalogoPrueba cat;
+        ServicioMensajesGuion mensajes;
+        LectorCatalogo lector(cat.RutaFicheros(), mensajes);
+        RecordsetPtr areas, conv;
+        CreaRsAreas(areas);
+        lector.RellenaAreas("F0014.enc", areas);
+        QVERIFY(lector.CargaConvocatorias("F0009.enc", conv, areas));
+        QVERIFY(mensajes.Mensajes().empty());
+        QCOMPARE(conv->RecordCount(), 4);
+        conv->MoveFirst();
+        QCOMPARE(Fila(*conv),
+                 (QStringList{"CodConvocatoria=00001A1", "NomConvocatoria=Médico de EBAP",
+                              "Consejeria=Consejería de Salud", "Localidad=Abla", "CodConsejeria=001",
+                              "CodLocalidad=0400100", "CodProvincia=04", "CodArea=01", "CodZona=0101",
+                              "Area=Distrito Almería", "Demarcacion=D1"}));
+        conv->MoveNext();
+        QCOMPARE(conv->Text("Area"), QStringLiteral("Área Sur de Granada"));
+        // Area 77 is not in rsAreas: Area stays empty, and that is no failure.
+        conv->MoveNext();
+        QCOMPARE(conv->Text("CodArea"), QStringLiteral("77"));
+        QCOMPARE(conv->Text("Area"), QString());
+        // The lookups leave rsAreas unfiltered.
+        QCOMPARE(areas->Filter(), QVariant(0));
+        QCOMPARE(areas->RecordCount(), 2);
+    }
+
+    void convocatoriasQueFallanPidenTerminarElPrograma_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QStringList>("textos");
+        QTest::newRow("fichero que falta") << "falta" << QStringList{Mensaje53(), "error al cargar plazas"};
+        QTest::newRow("sin tabla de áreas") << "sinAreas" << QStringList{"error al cargar plazas"};
+        QTest::newRow("código de área que rompe el filtro")
+            << "comilla" << QStringList{"error al cargar plazas"};
+    }
+    void convocatoriasQueFallanPidenTerminarElPrograma()
+    {
+        QFETCH(QString, caso);
+        QFETCH(QStringList, textos);
+        CatalogoPrueba cat;
+        ServicioMensajesGuion mensajes;
+        LectorCatalogo lector(cat.RutaFicheros(), mensajes);
+        RecordsetPtr areas, conv;
+        if (caso != u"sinAreas") {
+            CreaRsAreas(areas);
+            lector.RellenaAreas("F0014.enc", areas);
+        }
+        if (caso == u"falta") cat.Borra("F0010.enc");
+        if (caso == u"comilla")
+            cat.Escribe("F0010.enc",
+                        {pruebas::LineaConvocatoria("00001A1", "Médico", "Abla", "0400100", "0'")});
+        QVERIFY(!lector.CargaConvocatorias("F0010.enc", conv, areas));
+        QCOMPARE(mensajes.Textos(), textos);
+        const auto& ultimo = mensajes.Mensajes().back();
+        QCOMPARE(ultimo.icono, ServicioMensajes::Icono::Ninguno);
+        QCOMPARE(ultimo.botones, ServicioMensajes::Botones::Aceptar);
+        QCOMPARE(ultimo.titulo, ServicioMensajes::TituloPrograma);
+    }
+
+    void zonasSinConvertirYZonas2DesdeLaPagina850()
+    {
+        CatalogoPrueba cat;
+        ServicioMensajesGuion mensajes;
+        LectorCatalogo lector(cat.RutaFicheros(), mensajes);
+        RecordsetPtr zonas, zonas2;
+        CreaRsZonas(zonas);
+        CreaRsZonas2(zonas2);
+        lector.RellenaZonas("F0013.enc", zonas);
+        lector.RellenaZonas2("F0013.enc", zonas2);
+        QCOMPARE(Columna(zonas2, "Zona"), (QStringList{"Almería Centro", "Alpujarra Ñ"}));
+        QCOMPARE(Columna(zonas, "Zona"),
+                 (QStringList{pruebas::ComoCp850("Almería Centro"), pruebas::ComoCp850("Alpujarra Ñ")}));
+        QVERIFY(Columna(zonas, "Zona").first() != QStringLiteral("Almería Centro"));
+        QCOMPARE(Columna(zonas, "CodProvincia"), (QStringList{"04", "18"}));
+        QCOMPARE(Columna(zonas, "CodInstitucion"), (QStringList{"001", "002"}));
+        QCOMPARE(Columna(zonas2, "CodZona"), (QStringList{"01", "02"}));
+        QCOMPARE(Columna(zonas2, "CodArea"), (QStringList{"01", "02"}));
+        QCOMPARE(Columna(zonas2, "CodProvincia"), (QStringList{"", ""}));
+        QCOMPARE(Columna(zonas2, "CodInstitucion"), (QStringList{"", ""}));
+        QCOMPARE(zonas->FieldSize(zonas->FieldIndex("CodInstitucion")), 3);
+        QCOMPARE(zonas2->FieldSize(zonas2->FieldIndex("CodInstitucion")), 2);
+    }
+
+    void creaRsOfertaSegunElTipo_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QStringList>("codigos");
+        QTest::addColumn<QStringList>("nombres");
+        QTest::newRow("R") << "R" << QStringList{"00009"} << QStringList{"Farmacéutico A4 (R)"};
+        QTest::newRow("r como R") << "r" << QStringList{"00009"} << QStringList{"Farmacéutico A4 (R)"};
+        // Codes not in the reference keep only their code (00001 is 00001A1 in the calls).
+        QTest::newRow("V") << "V" << QStringList{"00001", "00009", "00077"}
+                           << QStringList{"", "Farmacéutico A4", ""};
+        QTest::newRow("v como V") << "v" << QStringList{"00001", "00009", "00077"}
+                                  << QStringList{"", "Farmacéutico A4", ""};
+        QTest::newRow("otra letra") << "X" << QStringList{} << QStringList{};
+        QTest::newRow("vacío") << "" << QStringList{} << QStringList{};
+    }
+    void creaRsOfertaSegunElTipo()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QStringList, codigos);
+        QFETCH(QStringList, nombres);
+        CatalogoPrueba cat;
+        ServicioMensajesGuion mensajes;
+        LectorCatalogo lector(cat.RutaFicheros(), mensajes);
+        Catalogo c;
+        CreaRsAreas(c.rsAreas);
+        lector.RellenaAreas("F0014.enc", c.rsAreas);
+        QVERIFY(lector.CargaConvocatorias("F0009.enc", c.rsConvocatorias9, c.rsAreas));
+        QVERIFY(lector.CargaConvocatorias("F0010.enc", c.rsConvocatorias10, c.rsAreas));
+        RecordsetPtr oferta;
+        lector.CreaRsOferta(tipo, oferta, c);
+        QVERIFY(mensajes.Mensajes().empty());
+        QCOMPARE(oferta->FieldCount(), 10);
+        QCOMPARE(oferta->FieldIndex("Demarcacion"), -1);
+        QCOMPARE(Columna(oferta, "CodConvocatoria"), codigos);
+        QCOMPARE(Columna(oferta, "NomConvocatoria"), nombres);
+    }
+
+    void ofertaCopiaLosDatosDeSuConvocatoria()
+    {
+        CatalogoPrueba cat;
+        ServicioMensajesGuion mensajes;
+        LectorCatalogo lector(cat.RutaFicheros(), mensajes);
+        Catalogo c;
+        CreaRsAreas(c.rsAreas);
+        lector.RellenaAreas("F0014.enc", c.rsAreas);
+        QVERIFY(lector.CargaConvocatorias("F0010.enc", c.rsConvocatorias10, c.rsAreas));
+        lector.CreaRsOferta("R", c.rsOfertaResultas, c);
+        c.rsOfertaResultas->MoveFirst();
+        QCOMPARE(Fila(*c.rsOfertaResultas),
+                 (QStringList{"CodConvocatoria=00009", "NomConvocatoria=Farmacéutico A4 (R)",
+                              "Consejeria=Consejería de Salud", "Localidad=Abrucena", "CodConsejeria=001",
+                              "CodLocalidad=0400200", "CodProvincia=04", "CodArea=02", "CodZona=0201",
+                              "Area=Área Sur de Granada"}));
+    }
+
+    void leeTextoAntepone_CR_LF_aCadaLinea_data()
+    {
+        QTest::addColumn<QByteArray>("contenido");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("dos líneas") << QByteArray("Convocatoria\r\nSanitarios Locales\r\n")
+                                    << "\r\nConvocatoria\r\nSanitarios Locales";
+        QTest::newRow("sin fin de línea final, con línea vacía")
+            << QByteArray("Uno\r\n\r\nDos") << "\r\nUno\r\n\r\nDos";
+        QTest::newRow("Windows-1252") << QByteArray("Almer\xED"
+                                                    "a")
+                                      << "\r\nAlmería";
+        QTest::newRow("vacío") << QByteArray() << "";
+    }
+    void leeTextoAntepone_CR_LF_aCadaLinea()
+    {
+        QFETCH(QByteArray, contenido);
+        QFETCH(QString, texto);
+        CatalogoPrueba cat;
+        cat.EscribeBytes("FicheroTexto.txt", contenido);
+        ServicioMensajesGuion mensajes;
+        QCOMPARE(LectorCatalogo(cat.RutaFicheros(), mensajes).LeeTexto("FicheroTexto.txt"), texto);
+    }
+
+    void leeTextoSinFicheroFalla()
+    {
+        CatalogoPrueba cat;
+        ServicioMensajesGuion mensajes;
+        QVERIFY_THROWS_EXCEPTION(Fallo, LectorCatalogo(cat.RutaFicheros(), mensajes).LeeTexto("NoHay.txt"));
+        QVERIFY(mensajes.Mensajes().empty());
+    }
+
+    void tablasDeLaSolicitudConSusTipos()
+    {
+        RecordsetPtr sol, cursos, documentos;
+        CreaRsSolicitud(sol);
+        CreaRsCursos(cursos);
+        CreaRsDocumentos(documentos);
+        const auto tipos = [](const RecordsetPtr& rs) {
+            QStringList t;
+            for (int i = 0; i < rs->FieldCount(); ++i)
+                t << rs->FieldName(i) +
+                         (rs->FieldType(i) == Recordset::adBigInt ? QStringLiteral(":entero") : QString());
+            return t;
+        };
+        QCOMPARE(tipos(sol), (QStringList{"IdSolicitud:entero", "Orden:entero", "CodConvocatoria",
+                                          "NomConvocatoria", "Consejeria", "Localidad", "CodArea", "CodZona",
+                                          "Area", "Zona", "Demarcacion"}));
+        QCOMPARE(tipos(cursos),
+                 (QStringList{"Curso", "NHoras:entero", "Ano:entero", "Centro", "IdCurso:entero"}));
+        QCOMPARE(tipos(documentos),
+                 (QStringList{"IdDocumento:entero", "Documento", "Horas", "Fecha", "Centro"}));
+        QCOMPARE(sol->State(), int(Recordset::adStateOpen));
+        QCOMPARE(sol->RecordCount(), 0);
+    }
+};
+
+MARBEL_TEST_MAIN(TestLectorCatalogo)
+#include "TestLectorCatalogo.moc"
