@@ -1,0 +1,172 @@
+#include "CargaCatalogo.h"
+
+#include "FallosCatalogo.h"
+#include "LectorCatalogo.h"
+#include "ListasPlazas.h"
+#include "ServicioMensajes.h"
+#include "TablasCatalogo.h"
+#include "XmlDocumento.h"
+
+namespace marbel {
+namespace {
+
+// The text of a node that must be there.
+QString TextoObligatorio(const XmlDocumento& xml, const QString& ruta)
+{
+    const XmlNodo nodo = xml.SeleccionaNodo(ruta);
+    if (!nodo) throw Fallo(fallos::VariableNoEstablecida, descripciones::VariableNoEstablecida);
+    return nodo.Texto();
+}
+
+} // namespace
+
+ResultadoCarga CargaCatalogo(const QString& carpetaPrograma, const QString& rutaFicheros, Catalogo& cat,
+                             ServicioMensajes& mensajes, ProgresoCarga& progreso)
+{
+    LectorCatalogo lector(rutaFicheros, mensajes);
+    const int16_t paso = kPasoProgreso;
+    const auto avanza = [&] { progreso.Suma(paso); };
+    int linea = 0;
+    try {
+        linea = 1;
+        progreso.PunteroEspera(true);
+
+        linea = 2;
+        progreso.MuestraTexto(lector.LeeTexto(QStringLiteral("FicheroTexto.txt")));
+
+        linea = 3;
+        XmlDocumento conf;
+        conf.Carga(carpetaPrograma + QStringLiteral("/conf.xml"));
+        const QString nombre = TextoObligatorio(conf, QStringLiteral("//Configuracion/@Nombre"));
+        TextoObligatorio(conf, QStringLiteral("//Configuracion/Gaceta/Texto"));
+
+        linea = 4;
+        progreso.MuestraTitulo(nombre + QStringLiteral(" ") + QStringLiteral(MARBEL_VERSION));
+
+        linea = 5;
+        progreso.FijaMaximo(660);
+        progreso.FijaMaximo(progreso.Maximo() + paso * 4 * TablaDe(cat.rsCuerpos).RecordCount());
+        progreso.FijaValor(0);
+
+        linea = 6;
+        CreaRsAreas(cat.rsAreas);
+        lector.CargaSituaciones(cat.rsSituaciones);
+        CreaRsZonas(cat.rsZonas);
+        lector.CargaGrupos(cat.rsGrupos);
+        CreaRsAreas(cat.rsAreas2);
+        CreaRsZonas2(cat.rsZonas2);
+
+        linea = 7;
+        lector.RellenaZonas(QStringLiteral("F0013.enc"), cat.rsZonas);
+        lector.RellenaAreas(QStringLiteral("F0014.enc"), cat.rsAreas);
+        lector.RellenaAreas(QStringLiteral("F0014.enc"), cat.rsAreas2);
+        lector.RellenaZonas2(QStringLiteral("F0013.enc"), cat.rsZonas2);
+
+        linea = 8;
+        progreso.FijaMaximo(progreso.Maximo() + paso * TablaDe(cat.rsGrupos).RecordCount());
+        avanza();
+
+        linea = 9;
+        lector.CargaLocalidades(cat.rsLocalidades);
+        cat.rsLocalidadesClon = cat.rsLocalidades->Clone();
+        avanza();
+        progreso.Refresca();
+
+        linea = 10;
+        CreaRsCursos(cat.rsSolCursos);
+        avanza();
+        lector.CargaInstituciones(cat.rsInstituciones);
+        progreso.Refresca();
+
+        linea = 11;
+        lector.CargaConsejerias(cat.rsConsejerias);
+        lector.CargaConsejerias(cat.rsConsejerias2);
+        avanza();
+
+        linea = 12;
+        CreaRsProvincias(cat.rsProvincias);
+        avanza();
+        lector.RellenaProvincias(QStringLiteral("F0002.enc"), cat.rsProvincias);
+        avanza();
+        CreaRsProvincias(cat.rsProvincias2);
+        avanza();
+        progreso.Refresca();
+        lector.RellenaProvincias(QStringLiteral("F0001.enc"), cat.rsProvincias2);
+        avanza();
+
+        linea = 13;
+        CreaRsSolicitud(cat.rsSolResultas);
+        avanza();
+        CreaRsSolicitud(cat.rsSolVacantes);
+        avanza();
+
+        linea = pasos_carga::Convocatorias;
+        // These two report their own failure, and the program cannot go on without them.
+        if (!lector.CargaConvocatorias(QStringLiteral("F0010.enc"), cat.rsConvocatorias10, cat.rsAreas)) {
+            progreso.PunteroEspera(false);
+            return {ResultadoCarga::Estado::FinPrograma, linea, 0, QString()};
+        }
+        avanza();
+        if (!lector.CargaConvocatorias(QStringLiteral("F0009.enc"), cat.rsConvocatorias9, cat.rsAreas)) {
+            progreso.PunteroEspera(false);
+            return {ResultadoCarga::Estado::FinPrograma, linea, 0, QString()};
+        }
+        avanza();
+
+        linea = 15;
+        lector.CargaPlazasCuerpos(cat.rsPlazasCuerpos);
+        avanza();
+        lector.CargaPlazasGrupos(cat.rsPlazasGrupos);
+        avanza();
+        progreso.Refresca();
+
+        linea = 16;
+        lector.CreaRsOferta(QStringLiteral("R"), cat.rsOfertaResultas, cat);
+        avanza();
+        lector.CreaRsOferta(QStringLiteral("V"), cat.rsOfertaVacantes, cat);
+        avanza();
+
+        linea = 17;
+        CargaPlazasPorCuerpo(cat.rsCuerpos, cat.aPlazasCuerpo, cat, progreso, paso);
+        avanza();
+
+        linea = 18;
+        CargaPlazasPorGrupo(cat.rsGrupos, cat.aPlazasGrupo, cat, progreso, paso);
+        avanza();
+
+        linea = 19;
+        lector.CargaLocalidades(cat.rsLocalidadesVac);
+        progreso.Suma(1);
+        lector.CargaLocalidades(cat.rsLocalidadesRes);
+
+        linea = 20;
+        CreaRsDocumentos(cat.rsSolDocumentos);
+        progreso.Suma(1);
+
+        linea = pasos_carga::Ultimo;
+        progreso.PunteroEspera(false);
+        progreso.FijaValor(progreso.Maximo());
+        return {};
+    } catch (const Fallo& f) {
+        // The pointer goes back to normal before the message, or it stays busy over the whole
+        // program.
+        if (linea > 1) progreso.PunteroEspera(false);
+        mensajes.Muestra(QStringLiteral("Error en línea ") + QString::number(linea) + QStringLiteral(".") +
+                             f.Descripcion() + QStringLiteral(" ") + QString::number(f.Numero()),
+                         ServicioMensajes::TituloPrograma, ServicioMensajes::Icono::Ninguno,
+                         ServicioMensajes::Botones::Aceptar);
+        return {ResultadoCarga::Estado::Fallida, linea, f.Numero(), f.Descripcion()};
+    }
+}
+
+ResultadoCarga CargaCuerposInicio(const QString& rutaFicheros, Catalogo& cat, ServicioMensajes& mensajes)
+{
+    try {
+        LectorCatalogo(rutaFicheros, mensajes).CargaCuerpos(cat.rsCuerpos);
+        return {};
+    } catch (const Fallo& f) {
+        return {ResultadoCarga::Estado::Fallida, 0, f.Numero(), f.Descripcion()};
+    }
+}
+
+} // namespace marbel
