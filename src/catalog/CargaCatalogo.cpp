@@ -144,6 +144,7 @@ ResultadoCarga CargaCatalogo(const QString& carpetaPrograma, const QString& ruta
         progreso.Suma(1);
 
         linea = pasos_carga::Ultimo;
+        progreso.CargaFinalizada();
         progreso.PunteroEspera(false);
         progreso.FijaValor(progreso.Maximo());
         return {};

@@ -30,6 +30,8 @@ public:
     virtual void PunteroEspera(bool) {}
     // Repaint and let pending window events run.
     virtual void Refresca() {}
+    // The last step has begun: every table is loaded.
+    virtual void CargaFinalizada() {}
 
 protected:
     virtual void BarraCambiada() {}
