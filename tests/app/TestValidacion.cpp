@@ -65,8 +65,8 @@ struct Carpeta
     }
 };
 
-const QString Dos = "<Usuarios>" + Entrada("12345678Z", "PRIMERA") + Entrada("00000000T", "SEGUNDA") +
-                    "</Usuarios>";
+const QString Dos =
+    "<Usuarios>" + Entrada("12345678Z", "PRIMERA") + Entrada("00000000T", "SEGUNDA") + "</Usuarios>";
 
 } // namespace
 
@@ -116,8 +116,8 @@ private Q_SLOTS:
 
     void obtenPwdDevuelveLaPrimeraEntrada()
     {
-        Carpeta c("<Usuarios><Nota>x</Nota>" + Entrada("12345678Z", "ANTIGUA") + Entrada("12345678Z", "NUEVA") +
-                  "</Usuarios>");
+        Carpeta c("<Usuarios><Nota>x</Nota>" + Entrada("12345678Z", "ANTIGUA") +
+                  Entrada("12345678Z", "NUEVA") + "</Usuarios>");
         QCOMPARE(ObtenPwd(*c.sesion, "12345678Z"), Digesto("ANTIGUA"));
         QVERIFY(!ValidaUsuario(*c.sesion, "12345678Z", "NUEVA"));
     }
@@ -197,8 +197,8 @@ private Q_SLOTS:
         QFETCH(bool, quitada);
         QFETCH(QStringList, quedan);
         // A non-user element first: positions count the Usuario elements only.
-        const QString contenido = "<Usuarios><Nota>x</Nota>" + Entrada("12345678Z", "A") + Entrada("00000000T", "B") +
-                                  Entrada("11111111H", "C") + "</Usuarios>";
+        const QString contenido = "<Usuarios><Nota>x</Nota>" + Entrada("12345678Z", "A") +
+                                  Entrada("00000000T", "B") + Entrada("11111111H", "C") + "</Usuarios>";
         Carpeta c(contenido);
         QCOMPARE(BajaUsuario(*c.sesion, dni), quitada);
         QCOMPARE(Lee(c.Ruta()), contenido.toUtf8());

@@ -1,0 +1,54 @@
+#pragma once
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace marbel {
+
+class Sesion;
+
+// The sign-in form ("Validación de usuario"). Loads usuarios.xml when created. A DNI without an
+// entry is let in at once; a DNI with one must be followed by its password. On success it sets
+// DNIUsuario, UsuarioValidado and UsuarioRegistrado of the session and closes with Accepted;
+// "Salir" or closing the window leaves UsuarioValidado false.
+//
+// The original form also had a button `Command1` that opened the password form for whatever DNI
+// was typed, without asking for the current password; it is not offered.
+class frmUsuario : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmUsuario(Sesion& sesion, QWidget* parent = nullptr);
+
+    // False when the user file could not be loaded: the form then closes at once (Rejected).
+    bool Cargado() const { return m_cargado; }
+    int exec() override;
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void done(int resultado) override;
+
+private:
+    void AceptarDNI();
+    void AceptarPwd();
+    void DNIAbandonado();
+
+    Sesion& m_sesion;
+    bool m_cargado = false;
+    // A check of the DNI is owed since the field lost the focus.
+    bool m_comprobacionPendiente = false;
+    // The last keystroke changed the text (only typing moves the focus on after the ninth character).
+    bool m_tecleado = false;
+
+    QLineEdit* txtDNI;
+    QPushButton* cmdAceptarDNI;
+    QLabel* lblPwd;
+    QLineEdit* txtPwd;
+    QPushButton* cmdAceptarPwd;
+    QPushButton* cmdSalir;
+};
+
+} // namespace marbel
