@@ -33,29 +33,35 @@ inline constexpr CampoCatalogo PlazasGrupos[] = {{"CodPlaza", 5, 1, 5}, {"CodGru
 // F0008.enc: columns 6 and 7 belong to both fields, so a post key ends with the first two
 // characters of its body code
 inline constexpr CampoCatalogo PlazasCuerpos[] = {{"CodPlaza", 7, 1, 7}, {"CodCuerpo", 6, 6, 6}};
-// F0009.enc, F0010.enc: department (161-163), then the 7-character locality code (164-170) whose
+// F0009.enc, F0010.enc: column 163 belongs to both CodConsejeria (161-163) and CodLocalidad
+// (163-169), so the last character of a department code is the first of its locality code, whose
 // first two characters are the province. Area is looked up in rsAreas by CodArea.
 inline constexpr CampoCatalogo Convocatorias[] = {
-    {"CodConvocatoria", 7, 1, 7},  {"NomConvocatoria", 50, 8, 50}, {"Consejeria", 50, 58, 50},
-    {"Localidad", 53, 108, 53},    {"CodConsejeria", 3, 161, 3},   {"CodLocalidad", 7, 164, 7},
-    {"CodProvincia", 2, 164, 2},   {"CodArea", 8, 171, 8},         {"CodZona", 8, 179, 8},
-    {"Area", 50, 0, 0},            {"Demarcacion", 50, 187, 2}};
+    {"CodConvocatoria", 7, 1, 7}, {"NomConvocatoria", 50, 8, 50}, {"Consejeria", 50, 58, 50},
+    {"Localidad", 53, 108, 53},   {"CodConsejeria", 3, 161, 3},   {"CodLocalidad", 7, 163, 7},
+    {"CodProvincia", 2, 163, 2},  {"CodArea", 8, 171, 8},         {"CodZona", 8, 179, 8},
+    {"Area", 50, 0, 0},           {"Demarcacion", 50, 187, 2}};
 // F0011.enc, F0012.enc: only the code is read; the rest is copied from the call table
-inline constexpr CampoCatalogo Oferta[] = {
-    {"CodConvocatoria", 5, 1, 5}, {"NomConvocatoria", 50, 0, 0}, {"Consejeria", 50, 0, 0},
-    {"Localidad", 50, 0, 0},      {"CodConsejeria", 3, 0, 0},    {"CodLocalidad", 7, 0, 0},
-    {"CodProvincia", 2, 0, 0},    {"CodArea", 8, 0, 0},          {"CodZona", 8, 0, 0},
-    {"Area", 50, 0, 0}};
+inline constexpr CampoCatalogo Oferta[] = {{"CodConvocatoria", 5, 1, 5}, {"NomConvocatoria", 50, 0, 0},
+                                           {"Consejeria", 50, 0, 0},     {"Localidad", 50, 0, 0},
+                                           {"CodConsejeria", 3, 0, 0},   {"CodLocalidad", 7, 0, 0},
+                                           {"CodProvincia", 2, 0, 0},    {"CodArea", 8, 0, 0},
+                                           {"CodZona", 8, 0, 0},         {"Area", 50, 0, 0}};
 // F0013.enc (the zone names are code page 850 text)
-inline constexpr CampoCatalogo Zonas[] = {
-    {"CodZona", 8, 3, 2}, {"Zona", 50, 5, 50}, {"CodArea", 8, 1, 2}, {"CodProvincia", 2, 55, 2},
-    {"CodInstitucion", 3, 57, 3}};
+inline constexpr CampoCatalogo Zonas[] = {{"CodZona", 8, 3, 2},
+                                          {"Zona", 50, 5, 50},
+                                          {"CodArea", 8, 1, 2},
+                                          {"CodProvincia", 2, 55, 2},
+                                          {"CodInstitucion", 3, 57, 3}};
 // F0013.enc again: Zona converted from code page 850, province and institution left empty
-inline constexpr CampoCatalogo Zonas2[] = {
-    {"CodZona", 8, 3, 2}, {"Zona", 50, 5, 50}, {"CodArea", 8, 1, 2}, {"CodProvincia", 2, 0, 0},
-    {"CodInstitucion", 2, 0, 0}};
+inline constexpr CampoCatalogo Zonas2[] = {{"CodZona", 8, 3, 2},
+                                           {"Zona", 50, 5, 50},
+                                           {"CodArea", 8, 1, 2},
+                                           {"CodProvincia", 2, 0, 0},
+                                           {"CodInstitucion", 2, 0, 0}};
 // F0014.enc
-inline constexpr CampoCatalogo Areas[] = {{"CodArea", 8, 1, 2}, {"Area", 50, 5, 50}, {"CodProvincia", 2, 3, 2}};
+inline constexpr CampoCatalogo Areas[] = {
+    {"CodArea", 8, 1, 2}, {"Area", 50, 5, 50}, {"CodProvincia", 2, 3, 2}};
 // F0015.enc
 inline constexpr CampoCatalogo Situaciones[] = {
     {"CodSituacion", 2, 1, 2}, {"Situacion", 60, 4, 60}, {"esOtras", 1, 3, 1}};

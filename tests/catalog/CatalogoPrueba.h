@@ -47,8 +47,8 @@ inline QString LineaConvocatoria(const QString& codigo, const QString& nombre, c
                   {8, nombre},
                   {58, QStringLiteral("Consejería de Salud")},
                   {108, localidad},
-                  {161, QStringLiteral("001")},
-                  {164, codLocalidad},
+                  {161, QStringLiteral("01")},
+                  {163, codLocalidad},
                   {171, codArea},
                   {179, codArea + QStringLiteral("01")},
                   {187, demarcacion}});

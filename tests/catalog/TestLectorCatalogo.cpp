@@ -212,7 +212,7 @@ private Q_SLOTS:
         conv->MoveFirst();
         QCOMPARE(Fila(*conv),
                  (QStringList{"CodConvocatoria=00001A1", "NomConvocatoria=Médico de EBAP",
-                              "Consejeria=Consejería de Salud", "Localidad=Abla", "CodConsejeria=001",
+                              "Consejeria=Consejería de Salud", "Localidad=Abla", "CodConsejeria=010",
                               "CodLocalidad=0400100", "CodProvincia=04", "CodArea=01", "CodZona=0101",
                               "Area=Distrito Almería", "Demarcacion=D1"}));
         conv->MoveNext();
@@ -333,7 +333,7 @@ private Q_SLOTS:
         c.rsOfertaResultas->MoveFirst();
         QCOMPARE(Fila(*c.rsOfertaResultas),
                  (QStringList{"CodConvocatoria=00009", "NomConvocatoria=Farmacéutico A4 (R)",
-                              "Consejeria=Consejería de Salud", "Localidad=Abrucena", "CodConsejeria=001",
+                              "Consejeria=Consejería de Salud", "Localidad=Abrucena", "CodConsejeria=010",
                               "CodLocalidad=0400200", "CodProvincia=04", "CodArea=02", "CodZona=0201",
                               "Area=Área Sur de Granada"}));
     }

@@ -153,13 +153,13 @@ private Q_SLOTS:
         CargaPlazasPorCuerpo(c.rsCuerpos, c.aPlazasCuerpo, c, barra, 30);
         QCOMPARE(Plaza(c.aPlazasCuerpo[0].rsVacantes, "00002"),
                  (QStringList{"CodConvocatoria=00002", "NomConvocatoria=Médico de EBAP",
-                              "Consejeria=Consejería de Salud", "Localidad=Almería", "CodConsejeria=001",
+                              "Consejeria=Consejería de Salud", "Localidad=Almería", "CodConsejeria=010",
                               "CodLocalidad=0401300", "CodProvincia=04", "CodArea=02", "CodZona=0201",
                               "Area=Área Sur de Granada", "Demarcacion=D1"}));
         // From an offer table, which has no Demarcacion.
         QCOMPARE(Plaza(c.aPlazasCuerpo[5].rsResultas, "00009"),
                  (QStringList{"CodConvocatoria=00009", "NomConvocatoria=Farmacéutico A4 (R)",
-                              "Consejeria=Consejería de Salud", "Localidad=Abrucena", "CodConsejeria=001",
+                              "Consejeria=Consejería de Salud", "Localidad=Abrucena", "CodConsejeria=010",
                               "CodLocalidad=0400200", "CodProvincia=04", "CodArea=02", "CodZona=0201",
                               "Area=Área Sur de Granada", "Demarcacion="}));
     }
@@ -192,7 +192,7 @@ private Q_SLOTS:
         // The offer's own code, no Area, no Demarcacion.
         QCOMPARE(Plaza(c.aPlazasGrupo[0].rsVacantes, "00009"),
                  (QStringList{"CodConvocatoria=00009", "NomConvocatoria=Farmacéutico A4",
-                              "Consejeria=Consejería de Salud", "Localidad=Abrucena", "CodConsejeria=001",
+                              "Consejeria=Consejería de Salud", "Localidad=Abrucena", "CodConsejeria=010",
                               "CodLocalidad=0400200", "CodProvincia=04", "CodArea=01", "CodZona=0101",
                               "Area=", "Demarcacion="}));
         // An offer not found among the calls has only its code, and so has its post.
