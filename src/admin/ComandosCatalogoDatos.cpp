@@ -1,0 +1,841 @@
+// "marbel-admin catalogo cifrar | descifrar | generar": writing and reading catalog files for the
+// people who prepare them, and synthetic program folders for load measurements.
+//
+// Catalog files are Windows-1252 text, one record per line ended by CR LF, every character stored
+// as its code minus the catalog offset (FicheroCifrado.h). Some columns hold code page 850 text
+// (the zone names of F0013.enc): their bytes are the code page 850 bytes of the characters.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QStringList>
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "ComandosCatalogo.h"
+#include "Fallo.h"
+#include "FicheroCifrado.h"
+#include "PaginasCodigo.h"
+
+namespace marbel::admin {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Column layouts. A source file may begin (after comment lines) with a line
+//   #columnas Nombre=inicio:ancho[:cp850] ... Nombre=-
+// that gives, for each tab-separated field of its records, the 1-based column and width it takes
+// in the catalog line; "-" marks a field kept for the reader of the source and not written.
+// Fields may share columns (the catalogs read some columns into two fields); where they do, both
+// must put the same character there, blanks of padding included.
+
+struct Columna
+{
+    QString nombre;
+    int inicio = 0; // 0: not written
+    int ancho = 0;
+    bool cp850 = false;
+};
+
+struct Disposicion
+{
+    std::vector<Columna> columnas;
+    int largo = 0; // last column written
+};
+
+bool LeeDisposicion(const QString& texto, Disposicion& disposicion, QString& error)
+{
+    disposicion = Disposicion{};
+    const QStringList partes = texto.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& parte : partes) {
+        Columna columna;
+        QString posicion = parte;
+        const qsizetype igual = parte.indexOf(QLatin1Char('='));
+        if (igual >= 0) {
+            columna.nombre = parte.left(igual);
+            posicion = parte.mid(igual + 1);
+        } else {
+            columna.nombre = QStringLiteral("campo %1").arg(disposicion.columnas.size() + 1);
+        }
+        if (posicion != QLatin1String("-")) {
+            const QStringList trozos = posicion.split(QLatin1Char(':'));
+            bool bienInicio = false, bienAncho = false;
+            if (trozos.size() >= 2) {
+                columna.inicio = trozos[0].toInt(&bienInicio);
+                columna.ancho = trozos[1].toInt(&bienAncho);
+            }
+            const bool bienOpcion =
+                trozos.size() == 2 || (trozos.size() == 3 && trozos[2] == QLatin1String("cp850"));
+            if (!bienInicio || !bienAncho || !bienOpcion || columna.inicio < 1 || columna.ancho < 1
+                || columna.inicio + columna.ancho > 10000) {
+                error = QStringLiteral("columna «%1» no válida: se espera Nombre=inicio:ancho, "
+                                       "Nombre=inicio:ancho:cp850 o Nombre=-")
+                            .arg(parte);
+                return false;
+            }
+            columna.cp850 = trozos.size() == 3;
+            disposicion.largo = std::max(disposicion.largo, columna.inicio + columna.ancho - 1);
+        }
+        disposicion.columnas.push_back(columna);
+    }
+    if (disposicion.columnas.empty()) {
+        error = QStringLiteral("la línea #columnas no declara ninguna columna");
+        return false;
+    }
+    return true;
+}
+
+Disposicion DisposicionFija(const char* texto)
+{
+    Disposicion disposicion;
+    QString error;
+    if (!LeeDisposicion(QString::fromUtf8(texto), disposicion, error))
+        throw Fallo(fallos::LlamadaNoValida, error);
+    return disposicion;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Code pages. A catalog line is handled as a QString whose characters all have a Windows-1252
+// byte; a code page 850 column holds the Windows-1252 characters of its code page 850 bytes.
+
+QString Caracter(QChar c)
+{
+    return c.unicode() < 32 ? QStringLiteral("U+%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'))
+                            : QStringLiteral("«%1»").arg(c);
+}
+
+// The character standing for the code page 850 byte of `c`, or nothing when code page 850 has no
+// such character.
+std::optional<QChar> ComoCp850(QChar c)
+{
+    static const QHash<char16_t, QChar> tabla = [] {
+        QHash<char16_t, QChar> t;
+        for (int b = 255; b >= 0; --b) {
+            const QByteArray byte(1, char(b));
+            t.insert(pagina_codigo::DesdeCp850(byte).at(0).unicode(),
+                     pagina_codigo::DesdeWindows1252(byte).at(0));
+        }
+        return t;
+    }();
+    const auto it = tabla.constFind(c.unicode());
+    if (it == tabla.constEnd()) return std::nullopt;
+    return *it;
+}
+
+// Reads the characters of `linea` in the given columns back as code page 850 text.
+QString DesdeColumnasCp850(QString linea, const std::vector<std::pair<int, int>>& columnas)
+{
+    for (const auto& [inicio, ancho] : columnas) {
+        const int desde = inicio - 1;
+        if (desde >= linea.size()) continue;
+        const int n = std::min<int>(ancho, int(linea.size()) - desde);
+        const QString tramo = linea.mid(desde, n);
+        QByteArray bytes;
+        for (const QChar c : tramo) bytes.append(char(pagina_codigo::ByteWindows1252(c)));
+        linea.replace(desde, n, pagina_codigo::DesdeCp850(bytes));
+    }
+    return linea;
+}
+
+// The plain line of a catalog record from its fields, laid out by `disposicion`.
+bool ComponeLinea(const Disposicion& disposicion, const QStringList& campos, QString& linea,
+                  QString& error)
+{
+    const auto& columnas = disposicion.columnas;
+    if (size_t(campos.size()) != columnas.size()) {
+        error = QStringLiteral("se esperaban %1 campos separados por tabuladores y hay %2")
+                    .arg(columnas.size())
+                    .arg(campos.size());
+        return false;
+    }
+    linea = QString(disposicion.largo, QLatin1Char(' '));
+    std::vector<int> escritoPor(size_t(disposicion.largo), -1);
+    for (size_t i = 0; i < columnas.size(); ++i) {
+        const Columna& col = columnas[i];
+        if (col.inicio == 0) continue;
+        const QString& valor = campos[qsizetype(i)];
+        if (valor.size() > col.ancho) {
+            error = QStringLiteral("%1 «%2» tiene %3 caracteres y su columna solo %4")
+                        .arg(col.nombre, valor)
+                        .arg(valor.size())
+                        .arg(col.ancho);
+            return false;
+        }
+        for (int k = 0; k < col.ancho; ++k) {
+            QChar c = k < valor.size() ? valor.at(k) : QLatin1Char(' ');
+            if (col.cp850) {
+                const auto enCp850 = ComoCp850(c);
+                if (!enCp850) {
+                    error = QStringLiteral("%1: el carácter %2 no existe en la página de códigos 850")
+                                .arg(col.nombre, Caracter(c));
+                    return false;
+                }
+                c = *enCp850;
+            } else if (pagina_codigo::ByteWindows1252(c) < 0) {
+                error = QStringLiteral("%1: el carácter %2 no existe en Windows-1252")
+                            .arg(col.nombre, Caracter(c));
+                return false;
+            }
+            const int pos = col.inicio - 1 + k;
+            const int previo = escritoPor[size_t(pos)];
+            if (previo >= 0 && linea.at(pos) != c) {
+                error = QStringLiteral("%1 y %2 comparten la columna %3 pero no coinciden en ella "
+                                       "(%4 y %5)")
+                            .arg(columnas[size_t(previo)].nombre, col.nombre)
+                            .arg(pos + 1)
+                            .arg(Caracter(linea.at(pos)), Caracter(c));
+                return false;
+            }
+            linea[pos] = c;
+            escritoPor[size_t(pos)] = int(i);
+        }
+    }
+    while (!linea.isEmpty() && linea.back() == QLatin1Char(' ')) linea.chop(1);
+    return true;
+}
+
+// Appends one line to the bytes of a catalog file: scrambled (or not), Windows-1252, CR LF.
+// Throws Fallo when a character cannot be stored.
+void AnadeLineaCatalogo(QByteArray& destino, const QString& linea, bool cifrada)
+{
+    for (const QChar c : linea)
+        if (pagina_codigo::ByteWindows1252(c) < 0)
+            throw Fallo(fallos::LlamadaNoValida,
+                        QStringLiteral("el carácter %1 no existe en Windows-1252").arg(Caracter(c)));
+    destino += pagina_codigo::AWindows1252(cifrada ? CifraLinea(linea, kDesplazamientoCatalogo) : linea);
+    destino += "\r\n";
+}
+
+bool GuardaFichero(const QString& ruta, const QByteArray& datos, QString& error)
+{
+    QSaveFile fichero(ruta);
+    if (!fichero.open(QIODevice::WriteOnly) || fichero.write(datos) != datos.size() || !fichero.commit()) {
+        error = QStringLiteral("no se puede escribir %1: %2").arg(ruta, fichero.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool LeeFichero(const QString& ruta, QByteArray& datos, QString& error)
+{
+    QFile fichero(ruta);
+    if (!fichero.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("no se puede leer %1: %2").arg(ruta, fichero.errorString());
+        return false;
+    }
+    datos = fichero.readAll();
+    return true;
+}
+
+// The lines of a text, without their ends (LF or CR LF); a final line end does not start a line.
+QStringList Lineas(const QString& texto)
+{
+    QStringList lineas = texto.split(QLatin1Char('\n'));
+    if (!lineas.isEmpty() && lineas.back().isEmpty()) lineas.removeLast();
+    for (QString& l : lineas)
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    return lineas;
+}
+
+// "--cp850 INICIO:ANCHO", as often as needed.
+bool LeeOpcionCp850(const QString& valor, std::vector<std::pair<int, int>>& columnas, QString& error)
+{
+    const QStringList trozos = valor.split(QLatin1Char(':'));
+    bool bien1 = false, bien2 = false;
+    const int inicio = trozos.size() == 2 ? trozos[0].toInt(&bien1) : 0;
+    const int ancho = trozos.size() == 2 ? trozos[1].toInt(&bien2) : 0;
+    if (!bien1 || !bien2 || inicio < 1 || ancho < 1) {
+        error = QStringLiteral("--cp850 espera INICIO:ANCHO, por ejemplo 5:50");
+        return false;
+    }
+    columnas.emplace_back(inicio, ancho);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// cifrar [--sin-cifrar] [--cp850 INICIO:ANCHO]... ENTRADA SALIDA
+
+int Cifra(Contexto& ctx)
+{
+    bool cifrada = true;
+    std::vector<std::pair<int, int>> columnasCp850;
+    QStringList posicionales;
+    QString error;
+    const QStringList& args = ctx.argumentos;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--sin-cifrar")) {
+            cifrada = false;
+        } else if (args[i] == QLatin1String("--cp850") && i + 1 < args.size()) {
+            if (!LeeOpcionCp850(args[++i], columnasCp850, error)) {
+                ctx.errores << error << "\n";
+                return 2;
+            }
+        } else {
+            posicionales << args[i];
+        }
+    }
+    if (posicionales.size() != 2) {
+        ctx.errores << "Uso: marbel-admin catalogo cifrar [--sin-cifrar] [--cp850 INICIO:ANCHO]... "
+                       "ENTRADA SALIDA\n";
+        return 2;
+    }
+    const QString& entrada = posicionales[0];
+    const QString& salida = posicionales[1];
+
+    QByteArray bruto;
+    if (!LeeFichero(entrada, bruto, error)) {
+        ctx.errores << error << "\n";
+        return 1;
+    }
+    if (bruto.startsWith("\xEF\xBB\xBF")) bruto.remove(0, 3);
+    const QStringList lineas = Lineas(QString::fromUtf8(bruto));
+
+    // With a "#columnas" line the source is tab-separated records; without one every line is the
+    // plain catalog line itself.
+    std::optional<Disposicion> disposicion;
+    for (const QString& l : lineas) {
+        if (l.startsWith(QLatin1String("#columnas"))) {
+            Disposicion d;
+            if (!LeeDisposicion(l.mid(9), d, error)) {
+                ctx.errores << entrada << ": " << error << "\n";
+                return 1;
+            }
+            disposicion = d;
+            break;
+        }
+        if (!l.startsWith(QLatin1Char('#')) && !l.trimmed().isEmpty()) break;
+    }
+    if (disposicion && !columnasCp850.empty()) {
+        ctx.errores << entrada << ": --cp850 no se usa con #columnas (márquelo allí con :cp850)\n";
+        return 2;
+    }
+
+    QByteArray datos;
+    datos.reserve(bruto.size());
+    for (qsizetype n = 0; n < lineas.size(); ++n) {
+        const QString& fuente = lineas[n];
+        QString linea;
+        if (disposicion) {
+            if (fuente.startsWith(QLatin1Char('#')) || fuente.trimmed().isEmpty()) continue;
+            if (!ComponeLinea(*disposicion, fuente.split(QLatin1Char('\t')), linea, error)) {
+                ctx.errores << entrada << ":" << n + 1 << ": " << error << "\n";
+                return 1;
+            }
+        } else {
+            linea = fuente;
+            for (const auto& [inicio, ancho] : columnasCp850) {
+                for (int k = inicio - 1; k < std::min<int>(int(linea.size()), inicio - 1 + ancho); ++k) {
+                    const auto c = ComoCp850(linea.at(k));
+                    if (!c) {
+                        ctx.errores << entrada << ":" << n + 1 << ": columna " << k + 1
+                                    << ": el carácter " << Caracter(linea.at(k))
+                                    << " no existe en la página de códigos 850\n";
+                        return 1;
+                    }
+                    linea[k] = *c;
+                }
+            }
+        }
+        try {
+            AnadeLineaCatalogo(datos, linea, cifrada);
+        } catch (const Fallo& f) {
+            ctx.errores << entrada << ":" << n + 1 << ": " << f.Descripcion() << "\n";
+            return 1;
+        }
+    }
+    if (!GuardaFichero(salida, datos, error)) {
+        ctx.errores << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// descifrar [--cp850 INICIO:ANCHO]... ENTRADA SALIDA   (SALIDA "-": standard output)
+
+int Descifra(Contexto& ctx)
+{
+    std::vector<std::pair<int, int>> columnasCp850;
+    QStringList posicionales;
+    QString error;
+    const QStringList& args = ctx.argumentos;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--cp850") && i + 1 < args.size()) {
+            if (!LeeOpcionCp850(args[++i], columnasCp850, error)) {
+                ctx.errores << error << "\n";
+                return 2;
+            }
+        } else {
+            posicionales << args[i];
+        }
+    }
+    if (posicionales.size() != 2) {
+        ctx.errores << "Uso: marbel-admin catalogo descifrar [--cp850 INICIO:ANCHO]... ENTRADA SALIDA\n";
+        return 2;
+    }
+    QByteArray bruto;
+    if (!LeeFichero(posicionales[0], bruto, error)) {
+        ctx.errores << error << "\n";
+        return 1;
+    }
+    // Lines end at CR LF (or a lone LF); empty lines are kept, so the line numbers are the file's.
+    QList<QByteArray> lineas = bruto.split('\n');
+    if (!lineas.isEmpty() && lineas.back().isEmpty()) lineas.removeLast();
+    QString texto;
+    texto.reserve(bruto.size());
+    for (qsizetype n = 0; n < lineas.size(); ++n) {
+        QByteArray bytes = lineas[n];
+        if (bytes.endsWith('\r')) bytes.chop(1);
+        try {
+            const QString plana = DescifraLinea(pagina_codigo::DesdeWindows1252(bytes), kDesplazamientoCatalogo);
+            texto += DesdeColumnasCp850(plana, columnasCp850);
+            texto += QLatin1Char('\n');
+        } catch (const Fallo& f) {
+            ctx.errores << posicionales[0] << ":" << n + 1 << ": " << f.Descripcion() << "\n";
+            return 1;
+        }
+    }
+    if (posicionales[1] == QLatin1String("-")) {
+        ctx.salida << texto;
+        return 0;
+    }
+    if (!GuardaFichero(posicionales[1], texto.toUtf8(), error)) {
+        ctx.errores << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// generar DIR [--cuerpos N] [--plazas N] [--localidades N]
+//
+// A synthetic program folder laid out like the one delivered with the program, of any size, for
+// load tests and measurements. Everything drawn at random comes from a fixed seed: the same sizes
+// give the same files. Its shape follows the sample (see data/catalogo/LEEME.md): every post key
+// of F0008 finds its post in both call files (F0010 lists the same posts as F0009), most posts
+// are offered, each post is linked to two bodies of one group. Its locality codes are plain
+// three-character numbers, so the form's locality filter does not narrow its posts.
+
+// The layouts of the catalog files, the same as those of the sample's sources.
+const char* const kProvincias = "CodProvincia=1:2 Provincia=3:20";
+const char* const kLocalidades = "CodProvincia=1:2 CodLocalidad=3:3 Localidad=6:60";
+const char* const kCuerpos = "CodCuerpo=1:6 DescCuerpo=7:100";
+const char* const kGrupos = "Grupo=1:1";
+const char* const kConsejerias = "CodConsejeria=1:3 Consejeria=4:49 CodArea=53:8 CodProvincia=61:2";
+const char* const kPlazasGrupos = "CodPlaza=1:5 CodGrupo=6:1";
+const char* const kPlazasCuerpos = "CodPlaza=1:5 CodCuerpo=8:4";
+const char* const kConvocatorias =
+    "CodConvocatoria=1:7 NomConvocatoria=8:50 Consejeria=58:50 Localidad=108:53 CodConsejeria=161:3 "
+    "CodLocalidad=163:7 CodArea=171:8 CodZona=179:8 Demarcacion=187:2";
+const char* const kOferta = "CodConvocatoria=1:5";
+const char* const kZonas = "CodArea=1:2 CodZona=3:2 Zona=5:50:cp850 CodProvincia=55:2 CodInstitucion=57:3";
+const char* const kAreas = "CodArea=1:2 CodProvincia=3:2 Area=5:50";
+const char* const kSituaciones = "CodSituacion=1:2 esOtras=3:1 Situacion=4:60";
+const char* const kInstituciones = "CodInstitucion=1:2 CodLocalidad=3:7";
+
+constexpr std::array<const char*, 52> kNombresProvincias = {
+    "Araba/Álava", "Albacete", "Alicante/Alacant", "Almería", "Ávila", "Badajoz", "Illes Balears",
+    "Barcelona", "Burgos", "Cáceres", "Cádiz", "Castellón/Castelló", "Ciudad Real", "Córdoba",
+    "A Coruña", "Cuenca", "Girona", "Granada", "Guadalajara", "Gipuzkoa", "Huelva", "Huesca", "Jaén",
+    "León", "Lleida", "La Rioja", "Lugo", "Madrid", "Málaga", "Murcia", "Navarra", "Ourense",
+    "Asturias", "Palencia", "Las Palmas", "Pontevedra", "Salamanca", "S.C. de Tenerife", "Cantabria",
+    "Segovia", "Sevilla", "Soria", "Tarragona", "Teruel", "Toledo", "Valencia/València", "Valladolid",
+    "Bizkaia", "Zamora", "Zaragoza", "Ceuta", "Melilla"};
+
+constexpr std::array<const char*, 20> kBasesLocalidad = {
+    "Villanueva", "Villafranca", "Torrecilla", "Fuentelapeña", "Cañada", "Alcalá", "Castillejo",
+    "Puebla", "Santa María", "San Martín", "Valdepeñas", "Peñaranda", "Aldeanueva", "Navalcán",
+    "Quintanilla", "Mirandilla", "Almodóvar", "Benamocarra", "Villaseca", "Torremejía"};
+constexpr std::array<const char*, 20> kApellidosLocalidad = {
+    "de la Sierra", "del Río", "de Abajo", "de Arriba", "del Campo", "de los Olivos", "de la Vega",
+    "del Monte", "de Órbigo", "de Jarama", "de Henares", "del Páramo", "de la Peña", "de Almanzora",
+    "del Condado", "de Guadalix", "de la Ribera", "de Tajuña", "de Campos", "del Pinar"};
+constexpr std::array<const char*, 4> kPuntos = {"Norte", "Sur", "Este", "Oeste"};
+constexpr std::array<const char*, 5> kPlazaDeGrupo = {
+    "Médico Titular de A.P.D.", "Enfermero de A.P.D.", "Técnico Especialista de Laboratorio",
+    "Auxiliar de Enfermería de A.P.D.", "Celador de Centro de Salud"};
+
+struct Situacion
+{
+    const char* codigo;
+    const char* esOtras;
+    const char* nombre;
+};
+constexpr std::array<Situacion, 8> kSituacionesAdministrativas = {{
+    {"01", "0", "Servicios especiales"},
+    {"02", "0", "Servicio en otras Administraciones Públicas"},
+    {"03", "0", "Excedencia voluntaria por interés particular"},
+    {"04", "0", "Excedencia voluntaria por agrupación familiar"},
+    {"05", "0", "Excedencia por cuidado de familiares"},
+    {"06", "0", "Suspensión firme de funciones"},
+    {"07", "0", "Expectativa de destino"},
+    {"08", "1", "Otra"},
+}};
+
+const char* const kConfSintetica = R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<Configuracion Nombre="Concurso de Sanitarios Locales (catálogo sintético)" numPlazasPorPag="35">
+  <Gaceta>
+    <Texto>Catálogo sintético para pruebas de carga</Texto>
+  </Gaceta>
+  <Tab>
+    <NombreTab>Datos Personales</NombreTab>
+    <Visibilidad>S</Visibilidad>
+    <TituloTab>Datos Personales</TituloTab>
+    <TituloSobreGrid>DATOS PERSONALES Y ADMINISTRATIVOS</TituloSobreGrid>
+  </Tab>
+  <Tab>
+    <NombreTab>Cursos</NombreTab>
+    <Visibilidad>S</Visibilidad>
+    <TituloTab>Cursos</TituloTab>
+    <TituloSobreGrid>CURSOS DE FORMACIÓN DE FUNCIONARIOS</TituloSobreGrid>
+  </Tab>
+  <Tab>
+    <NombreTab>Plazas Vacantes</NombreTab>
+    <Visibilidad>S</Visibilidad>
+    <TituloTab>Plazas Vacantes</TituloTab>
+    <TituloSobreGrid>PLAZAS VACANTES SOLICITADAS POR ORDEN DE PREFERENCIA</TituloSobreGrid>
+  </Tab>
+  <Tab>
+    <NombreTab>Plazas Resultas</NombreTab>
+    <Visibilidad>S</Visibilidad>
+    <TituloTab>Plazas Resultas</TituloTab>
+    <TituloSobreGrid>PLAZAS A RESULTAS SOLICITADAS POR ORDEN DE PREFERENCIA</TituloSobreGrid>
+  </Tab>
+  <Tab>
+    <NombreTab>Cursos Realizados</NombreTab>
+    <Visibilidad>S</Visibilidad>
+    <TituloTab>Cursos Realizados</TituloTab>
+    <TituloSobreGrid>CURSOS REALIZADOS Y DOCUMENTOS QUE SE APORTAN</TituloSobreGrid>
+  </Tab>
+</Configuracion>
+)xml";
+
+const char* const kTextoSintetico =
+    "Catálogo sintético de Marbel para pruebas de carga.\n"
+    "Los nombres de cuerpos, localidades y plazas son inventados.\n";
+
+// splitmix64: small, fast, and the same sequence on every machine.
+class Sorteo
+{
+public:
+    explicit Sorteo(quint64 semilla) : m_estado(semilla) {}
+    quint64 Siguiente()
+    {
+        quint64 z = (m_estado += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    int Entero(int n) { return int(Siguiente() % quint64(n)); }
+    double Real() { return double(Siguiente() >> 11) * (1.0 / 9007199254740992.0); }
+
+private:
+    quint64 m_estado;
+};
+
+constexpr char kBase36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+QString Base36(int valor, int cifras)
+{
+    QString s(cifras, QLatin1Char('0'));
+    for (int i = cifras - 1; i >= 0; --i, valor /= 36) s[i] = QLatin1Char(kBase36[valor % 36]);
+    return s;
+}
+
+// Lines of one catalog file being written.
+class FicheroGenerado
+{
+public:
+    FicheroGenerado(QString nombre, const char* disposicion)
+        : m_nombre(std::move(nombre)), m_disposicion(DisposicionFija(disposicion))
+    {
+    }
+    void Anade(const QStringList& campos)
+    {
+        QString linea, error;
+        if (!ComponeLinea(m_disposicion, campos, linea, error))
+            throw Fallo(fallos::LlamadaNoValida, m_nombre + QStringLiteral(": ") + error);
+        AnadeLineaCatalogo(m_datos, linea, true);
+        ++m_lineas;
+    }
+    const QString& Nombre() const { return m_nombre; }
+    const QByteArray& Datos() const { return m_datos; }
+    int Lineas() const { return m_lineas; }
+
+private:
+    QString m_nombre;
+    Disposicion m_disposicion;
+    QByteArray m_datos;
+    int m_lineas = 0;
+};
+
+struct Tamanos
+{
+    int cuerpos = 100;
+    int plazas = 20000;
+    int localidades = 8000;
+};
+
+// The sixteen files of a synthetic catalog, F0001.enc first.
+std::vector<FicheroGenerado> GeneraCatalogo(const Tamanos& t)
+{
+    Sorteo sorteo(20240312);
+    std::vector<FicheroGenerado> f;
+    f.reserve(16); // the references handed out below stay valid
+    const auto nuevo = [&f](int n, const char* disposicion) -> FicheroGenerado& {
+        f.emplace_back(QStringLiteral("F%1.enc").arg(n, 4, 10, QLatin1Char('0')), disposicion);
+        return f.back();
+    };
+    const int nProvincias = int(kNombresProvincias.size());
+    const auto codProvincia = [](int p) { return QStringLiteral("%1").arg(p + 1, 2, 10, QLatin1Char('0')); };
+    const auto nombreProvincia = [](int p) { return QString::fromUtf8(kNombresProvincias[size_t(p)]); };
+
+    // F0001, F0002: every province.
+    for (int n : {1, 2}) {
+        FicheroGenerado& prov = nuevo(n, kProvincias);
+        for (int p = 0; p < nProvincias; ++p) prov.Anade({codProvincia(p), nombreProvincia(p)});
+    }
+
+    // Localities: round the provinces; within a province, round its four areas and each area's
+    // four zones. Area codes never begin with "D", which starts the provincial councils' codes.
+    const auto codArea = [](int a) {
+        static const QString primeros = QStringLiteral("0123456789ABCEFGHIJKLMNOPQRSTUVWXYZ");
+        return QString(primeros.at(a / 36)) + QLatin1Char(kBase36[a % 36]);
+    };
+    const int nAreas = nProvincias * 4;
+    const auto areaDe = [&](int j) { return (j % nProvincias) * 4 + (j / nProvincias) % 4; };
+    const auto zonaDe = [&](int j) { return areaDe(j) * 4 + (j / (nProvincias * 4)) % 4; };
+    std::vector<QString> nombreLocalidad(size_t(t.localidades));
+    std::vector<QString> nombreZona(size_t(nAreas * 4));
+    FicheroGenerado& loc = nuevo(3, kLocalidades);
+    for (int j = 0; j < t.localidades; ++j) {
+        QString nombre = QString::fromUtf8(kBasesLocalidad[size_t(j % 20)]) + QLatin1Char(' ')
+                         + QString::fromUtf8(kApellidosLocalidad[size_t((j / 20) % 20)]);
+        if (j >= 400) nombre += QLatin1Char(' ') + QString::number(j / 400 + 1);
+        nombreLocalidad[size_t(j)] = nombre;
+        if (nombreZona[size_t(zonaDe(j))].isEmpty()) nombreZona[size_t(zonaDe(j))] = nombre;
+        loc.Anade({codProvincia(j % nProvincias), Base36(j, 3), nombre});
+    }
+
+    // F0004, F0005: bodies round the groups A to E; the last one, of group "X", has no posts.
+    static const QString letras = QStringLiteral("ABCDE");
+    std::vector<QString> codCuerpo;
+    std::array<std::vector<int>, 5> cuerposDeGrupo;
+    FicheroGenerado& cuerpos = nuevo(4, kCuerpos);
+    for (int k = 0; k < t.cuerpos; ++k) {
+        const bool x = t.cuerpos > 1 && k == t.cuerpos - 1;
+        const QChar grupo = x ? QLatin1Char('X') : letras.at(k % 5);
+        codCuerpo.push_back(grupo + QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0')));
+        if (!x) cuerposDeGrupo[size_t(k % 5)].push_back(k);
+        cuerpos.Anade({codCuerpo.back(),
+                       x ? QStringLiteral("Cuerpo a extinguir nº %1").arg(k + 1)
+                         : QStringLiteral("Cuerpo sanitario nº %1 del grupo %2").arg(k + 1).arg(grupo)});
+    }
+    FicheroGenerado& grupos = nuevo(5, kGrupos);
+    for (QChar g : letras) grupos.Anade({QString(g)});
+
+    // F0006: one district per area and one provincial council per province. The third character
+    // of each code is the first digit of its province (it is also column 163 of the calls).
+    const auto codDistrito = [&](int a) { return codArea(a) + codProvincia(a / 4).at(0); };
+    const auto codDiputacion = [&](int p) {
+        const QString c = codProvincia(p);
+        return QStringLiteral("D") + c.at(1) + c.at(0);
+    };
+    FicheroGenerado& consejerias = nuevo(6, kConsejerias);
+    for (int a = 0; a < nAreas; ++a)
+        consejerias.Anade({codDistrito(a),
+                           QStringLiteral("Distrito Sanitario %1 %2")
+                               .arg(nombreProvincia(a / 4), QLatin1String(kPuntos[size_t(a % 4)])),
+                           codArea(a), codProvincia(a / 4)});
+    for (int p = 0; p < nProvincias; ++p)
+        consejerias.Anade({codDiputacion(p), QStringLiteral("Diputación Provincial de ") + nombreProvincia(p),
+                           codArea(p * 4), codProvincia(p)});
+
+    // The posts: each in one locality, linked to two bodies of one group.
+    struct Plaza
+    {
+        int localidad;
+        bool deDiputacion;
+        int demarcacion;
+        int cuerpo1, cuerpo2; // -1: none
+    };
+    std::vector<Plaza> plazas(size_t(t.plazas));
+    std::vector<int> todos;
+    for (const auto& g : cuerposDeGrupo) todos.insert(todos.end(), g.begin(), g.end());
+    std::sort(todos.begin(), todos.end());
+    for (Plaza& p : plazas) {
+        p.localidad = sorteo.Entero(t.localidades);
+        p.deDiputacion = sorteo.Real() < 0.15;
+        p.demarcacion = 1 + sorteo.Entero(5);
+        p.cuerpo1 = p.cuerpo2 = -1;
+        if (todos.empty()) continue;
+        p.cuerpo1 = todos[size_t(sorteo.Entero(int(todos.size())))];
+        const auto& mismos = cuerposDeGrupo[size_t(p.cuerpo1 % 5)];
+        if (mismos.size() > 1) {
+            int otro = mismos[size_t(sorteo.Entero(int(mismos.size()) - 1))];
+            if (otro == p.cuerpo1) otro = mismos.back();
+            p.cuerpo2 = otro;
+        }
+    }
+    const auto codPlaza = [](int i) { return QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')); };
+
+    FicheroGenerado& plazasGrupos = nuevo(7, kPlazasGrupos);
+    for (int i = 0; i < t.plazas; ++i)
+        if (plazas[size_t(i)].cuerpo1 >= 0)
+            plazasGrupos.Anade({codPlaza(i), QString(letras.at(plazas[size_t(i)].cuerpo1 % 5))});
+    FicheroGenerado& plazasCuerpos = nuevo(8, kPlazasCuerpos);
+    for (int i = 0; i < t.plazas; ++i) {
+        const Plaza& p = plazas[size_t(i)];
+        for (int c : {p.cuerpo1, p.cuerpo2})
+            if (c >= 0) plazasCuerpos.Anade({codPlaza(i), codCuerpo[size_t(c)]});
+    }
+
+    // F0009 and F0010: the same posts in both calls.
+    for (int n : {9, 10}) {
+        FicheroGenerado& conv = nuevo(n, kConvocatorias);
+        for (int i = 0; i < t.plazas; ++i) {
+            const Plaza& p = plazas[size_t(i)];
+            const int j = p.localidad;
+            const int provincia = j % nProvincias;
+            const int area = areaDe(j);
+            const QString consejeria = p.deDiputacion ? codDiputacion(provincia) : codDistrito(area);
+            const QString nomConsejeria =
+                p.deDiputacion ? QStringLiteral("Diputación Provincial de ") + nombreProvincia(provincia)
+                               : QStringLiteral("Distrito Sanitario %1 %2")
+                                     .arg(nombreProvincia(provincia), QLatin1String(kPuntos[size_t(area % 4)]));
+            const int grupo = p.cuerpo1 >= 0 ? p.cuerpo1 % 5 : 0;
+            conv.Anade({codPlaza(i), QString::fromUtf8(kPlazaDeGrupo[size_t(grupo)]), nomConsejeria,
+                        nombreLocalidad[size_t(j)] + QStringLiteral(" (") + nombreProvincia(provincia)
+                            + QLatin1Char(')'),
+                        consejeria, codProvincia(provincia) + Base36(j, 3), codArea(area),
+                        Base36(zonaDe(j), 2), QStringLiteral("%1").arg(p.demarcacion, 2, 10, QLatin1Char('0'))});
+        }
+    }
+    // F0011, F0012: four posts in five offered, drawn apart for each.
+    for (int n : {11, 12}) {
+        FicheroGenerado& oferta = nuevo(n, kOferta);
+        for (int i = 0; i < t.plazas; ++i)
+            if (sorteo.Real() < 0.8) oferta.Anade({codPlaza(i)});
+    }
+
+    FicheroGenerado& zonas = nuevo(13, kZonas);
+    for (int z = 0; z < nAreas * 4; ++z) {
+        const int a = z / 4;
+        const QString nombre = nombreZona[size_t(z)].isEmpty()
+                                   ? QStringLiteral("Zona Básica nº %1").arg(z + 1)
+                                   : nombreZona[size_t(z)];
+        zonas.Anade({codArea(a), Base36(z, 2), nombre, codProvincia(a / 4), codDistrito(a)});
+    }
+    FicheroGenerado& areas = nuevo(14, kAreas);
+    for (int a = 0; a < nAreas; ++a)
+        areas.Anade({codArea(a), codProvincia(a / 4),
+                     nombreProvincia(a / 4) + QLatin1Char(' ') + QLatin1String(kPuntos[size_t(a % 4)])});
+    FicheroGenerado& situaciones = nuevo(15, kSituaciones);
+    for (const Situacion& s : kSituacionesAdministrativas)
+        situaciones.Anade({QString::fromUtf8(s.codigo), QString::fromUtf8(s.esOtras), QString::fromUtf8(s.nombre)});
+
+    // F0016: each district has centres in every locality of its area, each council in the first
+    // locality of its province.
+    FicheroGenerado& centros = nuevo(16, kInstituciones);
+    for (int j = 0; j < t.localidades; ++j) centros.Anade({codDistrito(areaDe(j)).left(2), Base36(j, 3)});
+    for (int p = 0; p < std::min(nProvincias, t.localidades); ++p)
+        centros.Anade({codDiputacion(p).left(2), Base36(p, 3)});
+    return f;
+}
+
+bool LeeTamano(const QString& texto, int minimo, int maximo, int& valor)
+{
+    bool bien = false;
+    valor = texto.toInt(&bien);
+    return bien && valor >= minimo && valor <= maximo;
+}
+
+int Genera(Contexto& ctx)
+{
+    Tamanos t;
+    QString destino;
+    const QStringList& args = ctx.argumentos;
+    struct Opcion
+    {
+        const char* nombre;
+        int* valor;
+        int minimo, maximo;
+    };
+    // Codes bound the sizes: body codes have three digits, post codes five, locality codes three
+    // base-36 characters.
+    const Opcion opciones[] = {{"--cuerpos", &t.cuerpos, 1, 1000},
+                               {"--plazas", &t.plazas, 0, 100000},
+                               {"--localidades", &t.localidades, 1, 36 * 36 * 36}};
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const Opcion* opcion = nullptr;
+        for (const Opcion& o : opciones)
+            if (args[i] == QLatin1String(o.nombre)) opcion = &o;
+        if (opcion) {
+            if (i + 1 >= args.size() || !LeeTamano(args[i + 1], opcion->minimo, opcion->maximo, *opcion->valor)) {
+                ctx.errores << opcion->nombre << " espera un número de " << opcion->minimo << " a "
+                            << opcion->maximo << "\n";
+                return 2;
+            }
+            ++i;
+        } else if (destino.isEmpty() && !args[i].startsWith(QLatin1String("--"))) {
+            destino = args[i];
+        } else {
+            destino.clear();
+            break;
+        }
+    }
+    if (destino.isEmpty()) {
+        ctx.errores << "Uso: marbel-admin catalogo generar DIR [--cuerpos N] [--plazas N] "
+                       "[--localidades N]\n";
+        return 2;
+    }
+
+    std::vector<FicheroGenerado> ficheros;
+    try {
+        ficheros = GeneraCatalogo(t);
+    } catch (const Fallo& f) {
+        ctx.errores << f.Descripcion() << "\n";
+        return 1;
+    }
+
+    QDir carpeta(destino);
+    const QString rutaFicheros = carpeta.filePath(QStringLiteral("ficheros"));
+    if (!QDir().mkpath(rutaFicheros + QStringLiteral("/temp"))) {
+        ctx.errores << "no se puede crear " << rutaFicheros << "/temp\n";
+        return 1;
+    }
+    QString error;
+    for (const FicheroGenerado& f : ficheros) {
+        if (!GuardaFichero(rutaFicheros + QLatin1Char('/') + f.Nombre(), f.Datos(), error)) {
+            ctx.errores << error << "\n";
+            return 1;
+        }
+    }
+    QByteArray texto;
+    for (const QString& l : Lineas(QString::fromUtf8(kTextoSintetico))) AnadeLineaCatalogo(texto, l, false);
+    bool bien = GuardaFichero(rutaFicheros + QStringLiteral("/FicheroTexto.txt"), texto, error)
+                && GuardaFichero(carpeta.filePath(QStringLiteral("conf.xml")), QByteArray(kConfSintetica), error);
+    // A users' file already there keeps its passwords.
+    const QString usuarios = carpeta.filePath(QStringLiteral("usuarios.xml"));
+    if (bien && !QFile::exists(usuarios))
+        bien = GuardaFichero(usuarios, QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Usuarios/>\n"),
+                             error);
+    if (!bien) {
+        ctx.errores << error << "\n";
+        return 1;
+    }
+    for (const FicheroGenerado& f : ficheros) ctx.salida << f.Nombre() << "\t" << f.Lineas() << "\n";
+    return 0;
+}
+
+[[maybe_unused]] const bool registradoCifrar = RegistraSubcomandoCatalogo(
+    QStringLiteral("cifrar"), QStringLiteral("[--sin-cifrar] [--cp850 INICIO:ANCHO]... ENTRADA SALIDA"), &Cifra);
+[[maybe_unused]] const bool registradoDescifrar = RegistraSubcomandoCatalogo(
+    QStringLiteral("descifrar"), QStringLiteral("[--cp850 INICIO:ANCHO]... ENTRADA SALIDA|-"), &Descifra);
+[[maybe_unused]] const bool registradoGenerar = RegistraSubcomandoCatalogo(
+    QStringLiteral("generar"), QStringLiteral("DIR [--cuerpos N] [--plazas N] [--localidades N]"), &Genera);
+
+} // namespace
+} // namespace marbel::admin
