@@ -1,0 +1,177 @@
+// "marbel-admin usuarios ..." and "marbel-admin solicitudes ...": support staff's view of the user
+// file and of a user's saved applications, through the same routines as the program's forms.
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+#include "CargaCatalogo.h"
+#include "Comandos.h"
+#include "ComprobacionesEntrada.h"
+#include "ServicioMensajes.h"
+#include "Sesion.h"
+#include "Solicitudes.h"
+#include "Validacion.h"
+
+namespace marbel::admin {
+namespace {
+
+const QString AyudaUsuarios = QStringLiteral("alta DNI | baja DNI | listar   (alta lee la contraseña de la "
+                                             "entrada estándar)");
+const QString AyudaSolicitudes = QStringLiteral("DNI   (las solicitudes guardadas del usuario, separadas por "
+                                                "tabuladores)");
+
+// The DNI as the sign-in form leaves it (padded with "0", upper case), or "" after "DNI no válido".
+QString DNIComprobado(Contexto& ctx, const QString& escrito)
+{
+    const ResultadoDNI r = CompruebaDNI(escrito);
+    if (!r.valido) {
+        ctx.errores << "DNI no válido\n";
+        return {};
+    }
+    return r.texto;
+}
+
+// One line of standard input, without its line end; nullopt at the end of the input.
+std::optional<QString> LeeLinea()
+{
+    std::string linea;
+    if (!std::getline(std::cin, linea)) return std::nullopt;
+    if (!linea.empty() && linea.back() == '\r') linea.pop_back();
+    QString texto = QString::fromUtf8(linea);
+    // Not left lying in memory longer than needed.
+    std::fill(linea.begin(), linea.end(), '\0');
+    return texto;
+}
+
+// Reads a line from a terminal without showing what is typed.
+std::optional<QString> LeeSinEco(Contexto& ctx, const QString& peticion)
+{
+    ctx.errores << peticion;
+    ctx.errores.flush();
+    termios antes{};
+    const bool terminal = tcgetattr(STDIN_FILENO, &antes) == 0;
+    if (terminal) {
+        termios sinEco = antes;
+        sinEco.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &sinEco);
+    }
+    std::optional<QString> linea = LeeLinea();
+    if (terminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &antes);
+    ctx.errores << "\n";
+    ctx.errores.flush();
+    return linea;
+}
+
+// The password, from standard input only: asked twice, unseen, at a terminal; otherwise the first
+// line. "" after a message when there is none to take.
+QString LeeContrasena(Contexto& ctx)
+{
+    if (!isatty(STDIN_FILENO)) {
+        const std::optional<QString> linea = LeeLinea();
+        return linea.value_or(QString());
+    }
+    const std::optional<QString> una = LeeSinEco(ctx, QStringLiteral("Contraseña: "));
+    if (!una) return {};
+    const std::optional<QString> otra = LeeSinEco(ctx, QStringLiteral("Repita la Contraseña: "));
+    if (!otra || *otra != *una) {
+        ctx.errores << "Escriba la misma contraseña en las dos casillas\n";
+        return {};
+    }
+    return *una;
+}
+
+int Alta(Contexto& ctx, Sesion& sesion, const QString& dni)
+{
+    const QString pwd = LeeContrasena(ctx);
+    if (pwd.size() < 6) {
+        ctx.errores << "El password debe tener al menos 6 caracteres\n";
+        return 1;
+    }
+    // As the password form does: the earlier entry goes and the new one is appended, in one save.
+    BajaUsuario(sesion, dni);
+    QString error;
+    if (!AltaUsuario(sesion, dni, pwd.toUpper(), &error)) {
+        ctx.errores << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int Baja(Contexto& ctx, Sesion& sesion, const QString& dni)
+{
+    if (!BajaUsuario(sesion, dni)) {
+        ctx.errores << "No hay ninguna entrada para el DNI " << dni << "\n";
+        return 1;
+    }
+    QString error;
+    if (!GuardaUsuarios(sesion, &error)) {
+        ctx.errores << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int Usuarios(Contexto& ctx)
+{
+    const QString orden = ctx.argumentos.value(0);
+    const qsizetype esperados = orden == QLatin1String("listar") ? 1 : 2;
+    if ((orden != QLatin1String("alta") && orden != QLatin1String("baja") &&
+         orden != QLatin1String("listar")) ||
+        ctx.argumentos.size() != esperados) {
+        ctx.errores << "Uso: marbel-admin usuarios [--carpeta DIR] " << AyudaUsuarios << "\n";
+        return 2;
+    }
+    ServicioMensajesConsola mensajes;
+    Sesion sesion(ctx.carpeta, mensajes);
+    if (!CargaUsuarios(sesion, sesion.RutaUsuarios)) {
+        ctx.errores << "No se puede leer " << sesion.RutaUsuarios << "\n";
+        return 1;
+    }
+    if (orden == QLatin1String("listar")) {
+        // Only digests are kept: the count is all there is to show.
+        ctx.salida << CuentaUsuarios(sesion) << "\n";
+        return 0;
+    }
+    const QString dni = DNIComprobado(ctx, ctx.argumentos[1]);
+    if (dni.isEmpty()) return 1;
+    return orden == QLatin1String("alta") ? Alta(ctx, sesion, dni) : Baja(ctx, sesion, dni);
+}
+
+int Solicitudes(Contexto& ctx)
+{
+    if (ctx.argumentos.size() != 1) {
+        ctx.errores << "Uso: marbel-admin solicitudes [--carpeta DIR] " << AyudaSolicitudes << "\n";
+        return 2;
+    }
+    const QString dni = DNIComprobado(ctx, ctx.argumentos[0]);
+    if (dni.isEmpty()) return 1;
+    ServicioMensajesConsola mensajes;
+    Sesion sesion(ctx.carpeta, mensajes);
+    // Without the body catalog the applications are still listed, with empty descriptions.
+    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes);
+    if (!cuerpos.Terminada())
+        ctx.errores << "No se han cargado los cuerpos: " << cuerpos.descripcion << " (" << cuerpos.numero
+                    << ")\n";
+    CuentaSolicitudes(sesion, dni);
+    Recordset& rs = *sesion.rsSolicitudesUsuario;
+    for (int fila = 0; fila < rs.RecordCount(); ++fila) {
+        QStringList campos;
+        for (int campo = 0; campo < rs.FieldCount(); ++campo)
+            campos << rs.TextAt(fila, campo);
+        ctx.salida << campos.join(u'\t') << "\n";
+    }
+    return 0;
+}
+
+[[maybe_unused]] const bool registradoUsuarios =
+    RegistraComando(QStringLiteral("usuarios"), AyudaUsuarios, &Usuarios);
+[[maybe_unused]] const bool registradoSolicitudes =
+    RegistraComando(QStringLiteral("solicitudes"), AyudaSolicitudes, &Solicitudes);
+
+} // namespace
+} // namespace marbel::admin

@@ -1,0 +1,62 @@
+#include "Solicitudes.h"
+
+#include <QDir>
+
+#include "Sesion.h"
+
+namespace marbel {
+namespace {
+
+// The description of a body, or "" when it is not in the table. Follows the table's own cursor:
+// first row, then a forward search.
+QString DescripcionCuerpo(const RecordsetPtr& rsCuerpos, const QString& cuerpo)
+{
+    // A table that was never loaded or holds no rows cannot be positioned: nothing to find there.
+    if (!rsCuerpos || rsCuerpos->State() != Recordset::adStateOpen || rsCuerpos->RecordCount() == 0)
+        return {};
+    rsCuerpos->MoveFirst();
+    // A quote in the name is doubled so that it stays inside the compared text.
+    QString codigo = cuerpo;
+    codigo.replace(u'\'', QStringLiteral("''"));
+    rsCuerpos->Find(QStringLiteral("CodCuerpo='") + codigo + QStringLiteral("'"));
+    return rsCuerpos->Eof() ? QString() : rsCuerpos->Text(QStringLiteral("DescCuerpo"));
+}
+
+} // namespace
+
+RecordsetPtr CreaRsSolicitudes()
+{
+    RecordsetPtr rs = Recordset::Crea();
+    rs->AppendField(QStringLiteral("Fichero"), Recordset::adVarChar, 21);
+    rs->AppendField(QStringLiteral("DNI"), Recordset::adVarChar, 9);
+    rs->AppendField(QStringLiteral("Cuerpo"), Recordset::adVarChar, 6);
+    rs->AppendField(QStringLiteral("DescCuerpo"), Recordset::adVarChar, 60);
+    rs->AppendField(QStringLiteral("Grupo"), Recordset::adVarChar, 2);
+    rs->Open();
+    return rs;
+}
+
+int CuentaSolicitudes(Sesion& sesion, const QString& dni)
+{
+    sesion.rsSolicitudesUsuario = CreaRsSolicitudes();
+    Recordset& rs = *sesion.rsSolicitudesUsuario;
+    // Only the files that lie directly in the folder; by name, so the list reads the same each time.
+    const QStringList nombres =
+        QDir(sesion.RutaTemp)
+            .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    int cuenta = 0;
+    for (const QString& nombre : nombres) {
+        if (!EsSolicitudDe(nombre, dni)) continue;
+        ++cuenta;
+        rs.AddNew();
+        rs.SetValue(QStringLiteral("DNI"), nombre.mid(0, 9));
+        rs.SetValue(QStringLiteral("Cuerpo"), nombre.mid(9, 6));
+        rs.SetValue(QStringLiteral("DescCuerpo"), DescripcionCuerpo(sesion.cat.rsCuerpos, nombre.mid(9, 6)));
+        rs.SetValue(QStringLiteral("Grupo"), nombre.mid(16, 1));
+        rs.SetValue(QStringLiteral("Fichero"), nombre);
+        rs.Update();
+    }
+    return cuenta;
+}
+
+} // namespace marbel

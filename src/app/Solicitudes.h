@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+
+#include "Recordset.h"
+
+namespace marbel {
+
+class Sesion;
+
+// A new, open, empty list of saved applications with the fields Fichero (21), DNI (9), Cuerpo (6),
+// DescCuerpo (60) and Grupo (2), in this order.
+RecordsetPtr CreaRsSolicitudes();
+
+// Rebuilds the session's rsSolicitudesUsuario with the saved applications of `dni` found in
+// RutaTemp, judged by their names alone (EsSolicitudDe), and returns how many there are. Each row
+// takes DNI, Cuerpo and Grupo from the name and DescCuerpo from rsCuerpos (empty when the body is
+// not there). A folder that does not exist holds none.
+int CuentaSolicitudes(Sesion& sesion, const QString& dni);
+
+} // namespace marbel
