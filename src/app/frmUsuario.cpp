@@ -53,7 +53,12 @@ frmUsuario::frmUsuario(Sesion& sesion, QWidget* parent) : QDialog(parent), m_ses
     rejilla->addWidget(cmdAceptarPwd, 1, 2);
     rejilla->setColumnStretch(1, 1);
     // The password row keeps its place while hidden, so the window does not jump when it appears.
-    rejilla->setRowMinimumHeight(1, txtPwd->sizeHint().height());
+    for (QWidget* w : {static_cast<QWidget*>(lblPwd), static_cast<QWidget*>(txtPwd),
+                       static_cast<QWidget*>(cmdAceptarPwd)}) {
+        QSizePolicy politica = w->sizePolicy();
+        politica.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(politica);
+    }
 
     auto* abajo = new QHBoxLayout;
     abajo->addStretch();
