@@ -3,8 +3,19 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QWidget>
 
+#include "Principal.h"
 #include "Sesion.h"
+
+namespace {
+bool HayFormularioAbierto()
+{
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) return true;
+    return false;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,5 +33,10 @@ int main(int argc, char** argv)
     const QString carpeta = marbel::CarpetaProgramaDe(argumentos);
     marbel::ServicioMensajesQt mensajes;
     marbel::Sesion sesion(carpeta, mensajes);
-    return 0;
+
+    marbel::Main(sesion);
+    // Main returns with a form left open (selection or application form) or with none, when the
+    // program is over. It then ends when the last window closes.
+    if (!HayFormularioAbierto()) return 0;
+    return app.exec();
 }

@@ -1,0 +1,67 @@
+#include "Principal.h"
+
+#include <QDialog>
+
+#include "CargaCatalogo.h"
+#include "Sesion.h"
+#include "Solicitudes.h"
+#include "frmProgreso.h"
+#include "frmSeleccion.h"
+#include "frmUsuario.h"
+
+namespace marbel {
+
+int MuestraModalEstandar(QDialog& formulario)
+{
+    return formulario.exec();
+}
+
+void AbreSolicitud(Sesion& sesion)
+{
+    // The application form installs itself here; until then there is nothing to open.
+    if (sesion.AbreSolicitud) sesion.AbreSolicitud(sesion);
+}
+
+bool CargaYAbreSolicitud(Sesion& sesion, const MuestraModal& muestra, QWidget* padre)
+{
+    frmProgreso progreso(sesion.CarpetaPrograma(), sesion.RutaFicheros, sesion.cat, sesion.Mensajes(), padre);
+    muestra(progreso);
+    // After "error al cargar plazas" nothing may go on; after any other failure the form opens
+    // with the tables loaded so far.
+    if (progreso.Resultado().estado == ResultadoCarga::Estado::FinPrograma) return false;
+    AbreSolicitud(sesion);
+    return true;
+}
+
+void Main(Sesion& sesion, const MuestraModal& muestra)
+{
+    // The folders were fixed when the session was made from the program folder.
+    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, sesion.Mensajes());
+    if (!cuerpos.Terminada()) {
+        // No body table, no program: say why and end, as the original's runtime did.
+        sesion.Mensajes().Muestra(
+            QStringLiteral("Se ha producido el error '%1' en tiempo de ejecución:\n\n%2")
+                .arg(cuerpos.numero)
+                .arg(cuerpos.descripcion),
+            ServicioMensajes::TituloPrograma, ServicioMensajes::Icono::Critico);
+        return;
+    }
+
+    {
+        frmUsuario usuario(sesion);
+        if (usuario.Cargado()) muestra(usuario);
+    }
+    if (!sesion.UsuarioValidado) return;
+
+    if (CuentaSolicitudes(sesion, sesion.DNIUsuario) < 1) {
+        sesion.FicheroSolicitud.clear();
+        CargaYAbreSolicitud(sesion, muestra);
+        return;
+    }
+
+    auto* seleccion = new frmSeleccion(sesion, muestra);
+    seleccion->setAttribute(Qt::WA_DeleteOnClose);
+    seleccion->show();
+}
+
+} // namespace marbel
