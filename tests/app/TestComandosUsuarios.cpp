@@ -151,7 +151,7 @@ private Q_SLOTS:
             cuerpos.write(marbel::pagina_codigo::AWindows1252(marbel::CifraLinea(l)) + "\r\n");
         cuerpos.close();
         for (const QString f : {"12345678ZA110010A.doc", "12345678ZA110010A.xml", "12345678Z__30400B.DOC",
-                                 "87654321XB200020B.doc"}) {
+                                "87654321XB200020B.doc"}) {
             QFile g(ficheros + "temp/" + f);
             QVERIFY(g.open(QIODevice::WriteOnly));
         }
