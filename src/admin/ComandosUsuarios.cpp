@@ -132,6 +132,12 @@ int Usuarios(Contexto& ctx)
         ctx.errores << "No se puede leer " << sesion.RutaUsuarios << "\n";
         return 1;
     }
+    // A count of 0 or "no entry" would hide from support that the entries are there but unread.
+    if (!sesion.FalloUsuarios.isEmpty()) {
+        ctx.errores << "El fichero de usuarios está dañado y no se ha modificado: " << sesion.FalloUsuarios
+                    << "\n";
+        return 1;
+    }
     if (orden == QLatin1String("listar")) {
         // Only digests are kept: the count is all there is to show.
         ctx.salida << CuentaUsuarios(sesion) << "\n";

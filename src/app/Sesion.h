@@ -31,6 +31,9 @@ public:
     bool UsuarioRegistrado = false;
     QString FicheroSolicitud;
     std::shared_ptr<XmlDocumento> xmlUsuarios;
+    // Why usuarios.xml was there but could not be read when it was loaded; empty when it was read
+    // or did not exist. While set, the file is never written (it may hold other users' entries).
+    QString FalloUsuarios;
 
     QString NumPlazasPorPag;
     QString ClaveTabs;

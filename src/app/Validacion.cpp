@@ -1,5 +1,6 @@
 #include "Validacion.h"
 
+#include <QFile>
 #include <memory>
 
 #include "Sesion.h"
@@ -11,13 +12,34 @@ namespace {
 const QString RutaRaiz = QStringLiteral("//Usuarios");
 const QString RutaEntradas = QStringLiteral("//Usuarios/*");
 
-// The document in memory; an empty one when the file was never loaded, so that every routine can
-// run (as with a missing file: nobody has an entry).
+// The document in memory; loaded from RutaUsuarios on first use when nobody loaded it, so that a
+// save never replaces a file whose entries were not read.
 XmlDocumento& Documento(const Sesion& sesion)
 {
-    auto& xml = const_cast<Sesion&>(sesion).xmlUsuarios;
-    if (!xml) xml = std::make_shared<XmlDocumento>();
-    return *xml;
+    Sesion& s = const_cast<Sesion&>(sesion);
+    if (!s.xmlUsuarios && !CargaUsuarios(s, s.RutaUsuarios)) s.xmlUsuarios = std::make_shared<XmlDocumento>();
+    return *s.xmlUsuarios;
+}
+
+// Whether the file at `ruta` exists and holds something other than blanks: then a failed load
+// means entries that were not read, and writing the file would lose them.
+bool TieneContenido(const QString& ruta)
+{
+    QFile fichero(ruta);
+    if (!fichero.exists()) return false;
+    // A file that cannot even be opened may hold entries too.
+    if (!fichero.open(QIODevice::ReadOnly)) return true;
+    return !fichero.readAll().trimmed().isEmpty();
+}
+
+// False, with the reason in `error`, when the user file was there but could not be read.
+bool SePuedeEscribir(const Sesion& sesion, QString* error)
+{
+    if (sesion.FalloUsuarios.isEmpty()) return true;
+    if (error)
+        *error = QStringLiteral("El fichero de usuarios está dañado y no se ha modificado: ") +
+                 sesion.FalloUsuarios;
+    return false;
 }
 
 } // namespace
@@ -26,8 +48,11 @@ bool CargaUsuarios(Sesion& sesion, const QString& ruta)
 {
     try {
         sesion.xmlUsuarios = std::make_shared<XmlDocumento>();
-        // A file that is missing or does not parse leaves the document empty, which is not a failure.
-        sesion.xmlUsuarios->Carga(ruta);
+        sesion.FalloUsuarios.clear();
+        // A file that is missing or does not parse leaves the document empty, which is not a failure
+        // for signing in; but one with content that did not parse must not be saved over.
+        if (!sesion.xmlUsuarios->Carga(ruta) && TieneContenido(ruta))
+            sesion.FalloUsuarios = sesion.xmlUsuarios->Error();
         sesion.RutaUsuarios = ruta;
         return true;
     } catch (...) {
@@ -59,6 +84,7 @@ bool ValidaUsuario(const Sesion& sesion, const QString& dni, const QString& pwd)
 bool AltaUsuario(Sesion& sesion, const QString& dni, const QString& pwd, QString* error)
 {
     XmlDocumento& xml = Documento(sesion);
+    if (!SePuedeEscribir(sesion, error)) return false;
     XmlNodo usuarios = xml.SeleccionaNodo(RutaRaiz);
     if (!usuarios) {
         if (xml.Raiz()) {
@@ -97,6 +123,7 @@ bool BajaUsuario(Sesion& sesion, const QString& dni)
 bool GuardaUsuarios(const Sesion& sesion, QString* error)
 {
     const XmlDocumento& xml = Documento(sesion);
+    if (!SePuedeEscribir(sesion, error)) return false;
     if (xml.Guarda(sesion.RutaUsuarios)) return true;
     if (error) *error = xml.Error();
     return false;

@@ -132,6 +132,29 @@ private Q_SLOTS:
         QCOMPARE(c.Ejecuta({"usuarios", "listar"}).salida.trimmed(), QString("1"));
     }
 
+    void unFicheroDanadoNoSeToca()
+    {
+        Carpeta c;
+        const QByteArray danado = "<Usuarios><Usuario><DNI>" + Digesto("12345678Z").toLatin1() + "</DNI>";
+        QFile f(c.Usuarios());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(danado);
+        f.close();
+        // Support is told the file is damaged, not that there is nobody in it.
+        for (const QStringList& orden :
+             {QStringList{"usuarios", "alta", "00000000T"}, QStringList{"usuarios", "baja", "12345678Z"},
+              QStringList{"usuarios", "listar"}}) {
+            const Salida s = c.Ejecuta(orden, "Secreto\n");
+            QCOMPARE(s.codigo, 1);
+            QCOMPARE(s.salida, QString());
+            QVERIFY2(s.errores.contains("El fichero de usuarios está dañado y no se ha modificado: "),
+                     qPrintable(s.errores));
+            QFile leido(c.Usuarios());
+            QVERIFY(leido.open(QIODevice::ReadOnly));
+            QCOMPARE(leido.readAll(), danado);
+        }
+    }
+
     void laContrasenaNoVaEnLaLineaDeOrdenes()
     {
         Carpeta c;

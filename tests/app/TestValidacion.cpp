@@ -180,6 +180,76 @@ private Q_SLOTS:
         QCOMPARE(Lee(c.Ruta()), otro);
     }
 
+    void altaSobreUnFicheroQueNoSePuedeLeer_data()
+    {
+        QTest::addColumn<QByteArray>("contenido"); // null: no file
+        QTest::addColumn<bool>("guarda");
+        const QByteArray dos = Dos.toUtf8();
+        QTest::newRow("no existe") << QByteArray() << true;
+        QTest::newRow("vacio") << QByteArray("") << true;
+        QTest::newRow("solo blancos") << QByteArray(" \r\n\t\r\n") << true;
+        QTest::newRow("cortado") << dos.left(dos.size() - 5) << false;
+        QTest::newRow("bytes que no son UTF-8") << QByteArray("<Usuarios>\x80\xFF</Usuarios>") << false;
+        QTest::newRow("texto que no es XML") << QByteArray("usuarios: 2") << false;
+    }
+    void altaSobreUnFicheroQueNoSePuedeLeer()
+    {
+        QFETCH(QByteArray, contenido);
+        QFETCH(bool, guarda);
+        Carpeta c;
+        if (!contenido.isNull()) Escribe(c.Ruta(), contenido);
+        QVERIFY(CargaUsuarios(*c.sesion, c.Ruta()));
+        // Signing in is as with a missing file: nobody has an entry.
+        QVERIFY(!ExisteUsuario(*c.sesion, "12345678Z"));
+
+        // As the password form does it: the earlier entry goes, the new one is appended and saved.
+        BajaUsuario(*c.sesion, "12345678Z");
+        QString error;
+        QCOMPARE(AltaUsuario(*c.sesion, "12345678Z", "SECRETO", &error), guarda);
+        if (guarda) {
+            QCOMPARE(c.DNIsEnFichero(), QStringList{Digesto("12345678Z")});
+        } else {
+            QVERIFY2(error.startsWith("El fichero de usuarios está dañado y no se ha modificado: "),
+                     qPrintable(error));
+            QVERIFY2(error.contains(c.Ruta()), qPrintable(error));
+            QCOMPARE(Lee(c.Ruta()), contenido);
+            // Nor does a plain save (a removal from the support tool) write it.
+            error.clear();
+            QVERIFY(!GuardaUsuarios(*c.sesion, &error));
+            QVERIFY(!error.isEmpty());
+            QCOMPARE(Lee(c.Ruta()), contenido);
+        }
+    }
+
+    void unFicheroArregladoSeVuelveAGuardar()
+    {
+        Carpeta c("<Usuarios>");
+        QVERIFY(!AltaUsuario(*c.sesion, "12345678Z", "SECRETO"));
+        // Once support has mended the file, loading it again lifts the refusal.
+        Escribe(c.Ruta(), Dos.toUtf8());
+        QVERIFY(CargaUsuarios(*c.sesion, c.Ruta()));
+        QVERIFY(AltaUsuario(*c.sesion, "11111111H", "SECRETO"));
+        QCOMPARE(c.DNIsEnFichero(),
+                 (QStringList{Digesto("12345678Z"), Digesto("00000000T"), Digesto("11111111H")}));
+    }
+
+    void altaSinCargarAntesConservaLasEntradas()
+    {
+        // A session that never loaded the file reads it before the first change, so a save keeps
+        // the other users' entries.
+        Carpeta c;
+        Escribe(c.Ruta(), Dos.toUtf8());
+        Sesion sinCargar(c.dir.path(), c.mensajes);
+        QVERIFY(AltaUsuario(sinCargar, "11111111H", "SECRETO"));
+        QCOMPARE(c.DNIsEnFichero(),
+                 (QStringList{Digesto("12345678Z"), Digesto("00000000T"), Digesto("11111111H")}));
+
+        Escribe(c.Ruta(), "<Usuarios>");
+        Sesion otra(c.dir.path(), c.mensajes);
+        QVERIFY(!AltaUsuario(otra, "11111111H", "SECRETO"));
+        QCOMPARE(Lee(c.Ruta()), QByteArray("<Usuarios>"));
+    }
+
     void bajaQuitaSoloEnMemoria_data()
     {
         QTest::addColumn<QString>("dni");
