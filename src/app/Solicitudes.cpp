@@ -7,19 +7,33 @@
 namespace marbel {
 namespace {
 
-// The description of a body, or "" when it is not in the table. Follows the table's own cursor:
-// first row, then a forward search.
+// Moves the table to the first row whose CodCuerpo is `codigo`: first row, then a forward search.
+// Whether one was found.
+bool BuscaCuerpo(Recordset& rsCuerpos, const QString& codigo)
+{
+    rsCuerpos.MoveFirst();
+    // A quote in the name is doubled so that it stays inside the compared text.
+    QString literal = codigo;
+    literal.replace(u'\'', QStringLiteral("''"));
+    rsCuerpos.Find(QStringLiteral("CodCuerpo='") + literal + QStringLiteral("'"));
+    return !rsCuerpos.Eof();
+}
+
+// The description of a body, or "" when it is not in the table. `cuerpo` is the code as the file
+// name holds it, padded on the left with "_" to 6 characters; shorter codes are in the catalog
+// without that padding.
 QString DescripcionCuerpo(const RecordsetPtr& rsCuerpos, const QString& cuerpo)
 {
     // A table that was never loaded or holds no rows cannot be positioned: nothing to find there.
     if (!rsCuerpos || rsCuerpos->State() != Recordset::adStateOpen || rsCuerpos->RecordCount() == 0)
         return {};
-    rsCuerpos->MoveFirst();
-    // A quote in the name is doubled so that it stays inside the compared text.
-    QString codigo = cuerpo;
-    codigo.replace(u'\'', QStringLiteral("''"));
-    rsCuerpos->Find(QStringLiteral("CodCuerpo='") + codigo + QStringLiteral("'"));
-    return rsCuerpos->Eof() ? QString() : rsCuerpos->Text(QStringLiteral("DescCuerpo"));
+    qsizetype relleno = 0;
+    while (relleno < cuerpo.size() && cuerpo[relleno] == u'_')
+        ++relleno;
+    const QString sinRelleno = cuerpo.mid(relleno);
+    const bool hallado = BuscaCuerpo(*rsCuerpos, cuerpo) ||
+                         (relleno > 0 && !sinRelleno.isEmpty() && BuscaCuerpo(*rsCuerpos, sinRelleno));
+    return hallado ? rsCuerpos->Text(QStringLiteral("DescCuerpo")) : QString();
 }
 
 } // namespace

@@ -13,8 +13,9 @@ RecordsetPtr CreaRsSolicitudes();
 
 // Rebuilds the session's rsSolicitudesUsuario with the saved applications of `dni` found in
 // RutaTemp, judged by their names alone (EsSolicitudDe), and returns how many there are. Each row
-// takes DNI, Cuerpo and Grupo from the name and DescCuerpo from rsCuerpos (empty when the body is
-// not there). A folder that does not exist holds none.
+// takes DNI, Cuerpo and Grupo from the name (Cuerpo keeps its "_" padding) and DescCuerpo from
+// rsCuerpos, looked up by the padded code and then without the padding (empty when the body is not
+// there). A folder that does not exist holds none.
 int CuentaSolicitudes(Sesion& sesion, const QString& dni);
 
 } // namespace marbel

@@ -1,6 +1,7 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -22,8 +23,8 @@ using Respuesta = ServicioMensajes::Respuesta;
 namespace {
 
 const QString Dni = "12345678Z";
-// Saved applications of Dni: a known body, a short body code ("_" in front, so not in the
-// catalog), a code with a quote, and the extension in capitals.
+// Saved applications of Dni: a known body, a short body code ("_" in front, which the catalog
+// does not have), a code with a quote, and the extension in capitals.
 const QString Medicos = "12345678ZA110010A.doc";
 const QString Corto = "12345678Z__30400B.DOC";
 const QString Comilla = "12345678ZO'BRIE0C.Doc";
@@ -47,6 +48,7 @@ RecordsetPtr Cuerpos()
     const QStringList filas[] = {{"A11000", "Otros"},
                                  {"A11001", "Médicos de Familia"},
                                  {"3040", "Enfermería"},
+                                 {"C1234", "Celadores"},
                                  {"O'BRIE", "Con comilla"}};
     for (const QStringList& f : filas) {
         rs->AddNew();
@@ -122,8 +124,11 @@ struct Seleccion
     QPushButton* cmdBorrar = nullptr;
     QPushButton* cmdNueva = nullptr;
 
-    Seleccion()
+    // `mas`: further saved applications of Dni, beyond those of the Entorno.
+    explicit Seleccion(const QStringList& mas = {})
     {
+        for (const QString& f : mas)
+            Toca(e.sesion.RutaTemp + f);
         CuentaSolicitudes(e.sesion, Dni);
         f = std::make_unique<frmSeleccion>(e.sesion, e.Muestra());
         cbo = f->findChild<ListaDatos*>("cboSolicitudes");
@@ -163,11 +168,45 @@ private Q_SLOTS:
             QCOMPARE(rs->FieldName(i), campos[i]);
             QCOMPARE(rs->FieldSize(i), tamanos[i]);
         }
-        QStringList esperadas = {Corto + "|12345678Z|__3040||B",
+        QStringList esperadas = {Corto + "|12345678Z|__3040|Enfermería|B",
                                  Medicos + "|12345678Z|A11001|Médicos de Familia|A",
                                  Comilla + "|12345678Z|O'BRIE|Con comilla|C"};
         esperadas.sort();
         QCOMPARE(Filas(rs), esperadas);
+    }
+
+    void descripcionDelCuerpo_data()
+    {
+        QTest::addColumn<QString>("fichero");
+        QTest::addColumn<QString>("descripcion");
+        QTest::newRow("codigo de 6") << "12345678ZA110010A.doc"
+                                     << "Médicos de Familia";
+        QTest::newRow("codigo de 4") << "12345678Z__30400B.doc"
+                                     << "Enfermería";
+        QTest::newRow("codigo de 5") << "12345678Z_C12340C.doc"
+                                     << "Celadores";
+        QTest::newRow("corto que no esta") << "12345678Z__99990B.doc"
+                                           << "";
+        QTest::newRow("de 6 que no esta") << "12345678ZZ999990Z.doc"
+                                          << "";
+        // Only the "_" in front are padding.
+        QTest::newRow("con _ detras") << "12345678Z3040__0B.doc"
+                                      << "";
+    }
+    void descripcionDelCuerpo()
+    {
+        QFETCH(QString, fichero);
+        QFETCH(QString, descripcion);
+        QTemporaryDir dir;
+        ServicioMensajesGuion mensajes;
+        Sesion sesion(dir.path(), mensajes);
+        QVERIFY(QDir().mkpath(sesion.RutaTemp));
+        Toca(sesion.RutaTemp + fichero);
+        sesion.cat.rsCuerpos = Cuerpos();
+        QCOMPARE(CuentaSolicitudes(sesion, Dni), 1);
+        // The code keeps its padding in the list: names are built from it.
+        QCOMPARE(sesion.rsSolicitudesUsuario->TextAt(0, 2), fichero.mid(9, 6));
+        QCOMPARE(sesion.rsSolicitudesUsuario->TextAt(0, 3), descripcion);
     }
 
     void cuentaConOtroDNIOSinCarpeta_data()
@@ -215,7 +254,8 @@ private Q_SLOTS:
 
     void formulario()
     {
-        Seleccion s;
+        const QString desconocido = "12345678Z__99990D.doc";
+        Seleccion s({desconocido});
         QCOMPARE(s.f->windowTitle(), QString("CargarSolicitud"));
         QVERIFY(s.cbo && s.cmdCargar && s.cmdBorrar && s.cmdNueva);
         QCOMPARE(s.cmdCargar->text(), QString("Cargar Solicitud"));
@@ -226,17 +266,19 @@ private Q_SLOTS:
             encabezado |= l->text() == "Ficheros de Solicitudes";
         QVERIFY(encabezado);
 
-        QCOMPARE(s.Filas(), 3);
+        QCOMPARE(s.Filas(), 4);
         QStringList titulos;
         for (int c = 0; c < s.cbo->model()->columnCount(); ++c)
             titulos << s.cbo->model()->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(titulos, (QStringList{"DNI", "Categoría", "Grupo", "Fichero", "Descripción"}));
-        // The row of the unknown body is listed with an empty description.
-        bool vacia = false;
+        // A short body code shows its description; an unknown body is listed with an empty one.
+        QHash<QString, QString> descripciones;
         for (int r = 0; r < s.Filas(); ++r)
-            if (s.cbo->model()->index(r, 3).data().toString() == Corto)
-                vacia = s.cbo->model()->index(r, 4).data().toString().isEmpty();
-        QVERIFY(vacia);
+            descripciones.insert(s.cbo->model()->index(r, 3).data().toString(),
+                                 s.cbo->model()->index(r, 4).data().toString());
+        QCOMPARE(descripciones.value(Corto), QString("Enfermería"));
+        QVERIFY(descripciones.contains(desconocido));
+        QCOMPARE(descripciones.value(desconocido), QString(""));
         QVERIFY(s.cbo->Texto().isEmpty());
     }
 
