@@ -2,6 +2,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,7 +36,7 @@ struct Carpeta
     Salida Ejecuta(const QStringList& argumentos, const QByteArray& entrada = {}) const
     {
         QProcess p;
-        p.setProgram(QStringLiteral(MARBEL_PROGRAM_DIR) + "/marbel-admin");
+        p.setProgram(QStringLiteral(MARBEL_ADMIN));
         const int orden = argumentos.isEmpty() ? 0 : 1;
         QStringList a = argumentos;
         a.insert(orden, "--carpeta");
@@ -68,8 +69,8 @@ class TestComandosUsuarios : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!QFile::exists(QStringLiteral(MARBEL_PROGRAM_DIR) + "/marbel-admin"))
-            QSKIP("marbel-admin is not built");
+        // The build makes the tool before this test: without it every case would fail obscurely.
+        QVERIFY2(QFileInfo(QStringLiteral(MARBEL_ADMIN)).isExecutable(), MARBEL_ADMIN " is missing");
     }
 
     void alta_data()

@@ -92,7 +92,7 @@ QSet<QString> Claves(const QStringList& lineas, int inicio, int largo)
 
 QString Herramienta()
 {
-    return kCarpeta + QStringLiteral("/marbel-admin");
+    return QStringLiteral(MARBEL_ADMIN);
 }
 
 struct Resultado

@@ -1,0 +1,267 @@
+// "marbel-admin catalogo volcar" and "plazas", run as support staff run them, on a small program
+// folder written by "catalogo generar". What they print is checked against the catalog files
+// themselves, read back with "catalogo descifrar".
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "TestMain.h"
+
+namespace {
+
+struct Salida
+{
+    int codigo = -1;
+    QString salida;
+    QString errores;
+};
+
+Salida Ejecuta(const QStringList& argumentos)
+{
+    QProcess p;
+    p.start(QStringLiteral(MARBEL_ADMIN), argumentos);
+    Salida s;
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit) return s;
+    s.codigo = p.exitCode();
+    s.salida = QString::fromUtf8(p.readAllStandardOutput());
+    s.errores = QString::fromUtf8(p.readAllStandardError());
+    return s;
+}
+
+QStringList Lineas(const QString& texto)
+{
+    QStringList l = texto.split(u'\n');
+    if (!l.isEmpty() && l.last().isEmpty()) l.removeLast();
+    return l;
+}
+
+// The trimmed text at 1-based column `inicio`, `ancho` characters wide: how the loaders cut.
+QString Col(const QString& linea, int inicio, int ancho)
+{
+    return linea.mid(inicio - 1, ancho).trimmed();
+}
+
+// The post keys of `claves` (key in columns 1..anchoClave) whose `filtro` columns hold `valor`
+// and that are among `fuente`, in file order, cut to 5 characters: the post list that the loading
+// builds for that body or group.
+QStringList ListaEsperada(const QStringList& claves, int anchoClave, int inicioFiltro, int anchoFiltro,
+                          const QString& valor, const QSet<QString>& fuente)
+{
+    QStringList lista;
+    for (const QString& l : claves) {
+        const QString clave = Col(l, 1, anchoClave);
+        if (Col(l, inicioFiltro, anchoFiltro) == valor && fuente.contains(clave)) lista << clave.left(5);
+    }
+    return lista;
+}
+
+QSet<QString> Codigos(const QStringList& lineas, int ancho)
+{
+    QSet<QString> codigos;
+    for (const QString& l : lineas)
+        codigos.insert(Col(l, 1, ancho));
+    return codigos;
+}
+
+// A generated program folder, made once for every case.
+QTemporaryDir* gCarpeta = nullptr;
+
+QString Carpeta()
+{
+    return gCarpeta->path() + QStringLiteral("/programa");
+}
+
+// The plain lines of one catalog file of the folder.
+QStringList Descifrado(const QString& fichero, const QString& carpeta = Carpeta())
+{
+    const Salida s = Ejecuta(
+        {"catalogo", "descifrar", carpeta + QStringLiteral("/ficheros/") + fichero, QStringLiteral("-")});
+    if (s.codigo != 0) qWarning("descifrar %s: %s", qPrintable(fichero), qPrintable(s.errores));
+    return Lineas(s.salida);
+}
+
+Salida Volcar(const QString& tabla, const QString& carpeta = Carpeta())
+{
+    return Ejecuta({"--carpeta", carpeta, "catalogo", "volcar", tabla});
+}
+
+} // namespace
+
+class TestComandosCatalogo : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The build makes the tool before this test: without it every case would fail obscurely.
+        QVERIFY2(QFileInfo(QStringLiteral(MARBEL_ADMIN)).isExecutable(), MARBEL_ADMIN " is missing");
+        gCarpeta = new QTemporaryDir;
+        QVERIFY(gCarpeta->isValid());
+        const Salida s = Ejecuta(
+            {"catalogo", "generar", Carpeta(), "--cuerpos", "5", "--plazas", "50", "--localidades", "30"});
+        QVERIFY2(s.codigo == 0, qPrintable(s.errores));
+    }
+    void cleanupTestCase()
+    {
+        delete gCarpeta;
+        gCarpeta = nullptr;
+    }
+
+    void volcarCuerposComoElFichero()
+    {
+        const QStringList lineas = Descifrado("F0004.enc");
+        QCOMPARE(lineas.size(), 5);
+        const Salida s = Volcar("rsCuerpos");
+        QVERIFY2(s.codigo == 0, qPrintable(s.errores));
+        QCOMPARE(s.errores, QString());
+        // rsCuerpos keeps the file's order: each line cut at its columns, group from column 1.
+        QStringList esperadas = {"CodCuerpo\tDescCuerpo\tGrupo"};
+        for (const QString& l : lineas)
+            esperadas << Col(l, 1, 6) + "\t" + Col(l, 7, 100) + "\t" + Col(l, 1, 1);
+        QCOMPARE(Lineas(s.salida), esperadas);
+    }
+
+    void volcarLocalidadesOrdenadas()
+    {
+        const QStringList lineas = Descifrado("F0003.enc");
+        QCOMPARE(lineas.size(), 30);
+        const Salida s = Volcar("rsLocalidades");
+        QVERIFY2(s.codigo == 0, qPrintable(s.errores));
+        QStringList filas = Lineas(s.salida);
+        QCOMPARE(filas.takeFirst(), QString("CodLocalidad\tLocalidad\tCodProvincia"));
+        QCOMPARE(filas.size(), lineas.size());
+
+        // The same rows as the file, in ascending order of Localidad as a Spanish reader expects.
+        QStringList delFichero;
+        for (const QString& l : lineas)
+            delFichero << Col(l, 3, 3) + "\t" + Col(l, 6, 60) + "\t" + Col(l, 1, 2);
+        QStringList vistas = filas;
+        vistas.sort();
+        delFichero.sort();
+        QCOMPARE(vistas, delFichero);
+
+        QCollator espanol(QLocale(QLocale::Spanish, QLocale::Spain));
+        espanol.setCaseSensitivity(Qt::CaseInsensitive);
+        for (qsizetype i = 1; i < filas.size(); ++i) {
+            const QString antes = filas[i - 1].section(u'\t', 1, 1);
+            const QString despues = filas[i].section(u'\t', 1, 1);
+            QVERIFY2(espanol.compare(antes, despues) <= 0, qPrintable(antes + " > " + despues));
+        }
+        // Not already sorted in the file, or the order above would prove nothing.
+        QStringList enFichero;
+        for (const QString& l : lineas)
+            enFichero << Col(l, 6, 60);
+        QStringList ordenadas;
+        for (const QString& f : filas)
+            ordenadas << f.section(u'\t', 1, 1);
+        QVERIFY(enFichero != ordenadas);
+    }
+
+    void plazasDeCadaCuerpoYGrupo()
+    {
+        const QStringList cuerpos = Descifrado("F0004.enc");
+        const QStringList grupos = Descifrado("F0005.enc");
+        const QStringList plazasGrupos = Descifrado("F0007.enc");
+        const QStringList plazasCuerpos = Descifrado("F0008.enc");
+        const QSet<QString> conv9 = Codigos(Descifrado("F0009.enc"), 7);
+        const QSet<QString> conv10 = Codigos(Descifrado("F0010.enc"), 7);
+        const QSet<QString> vacantes = Codigos(Descifrado("F0011.enc"), 5);
+        const QSet<QString> resultas = Codigos(Descifrado("F0012.enc"), 5);
+        QVERIFY(!cuerpos.isEmpty() && !grupos.isEmpty() && !plazasCuerpos.isEmpty() && !vacantes.isEmpty());
+
+        // Two entries per body of a group other than "X", in the table's order (from the calls,
+        // then from the offer); the entries of the "X" bodies stay empty at the end.
+        QStringList esperadas = {"aPlazasCuerpo", "Indice\tCodigo\tDeConvocatorias\trsResultas\trsVacantes"};
+        int indice = 0;
+        int noVacias = 0;
+        for (const QString& l : cuerpos) {
+            const QString codigo = Col(l, 1, 6);
+            if (Col(l, 1, 1) == "X") continue;
+            for (const bool deConvocatorias : {true, false}) {
+                const QStringList res =
+                    ListaEsperada(plazasCuerpos, 7, 6, 6, codigo, deConvocatorias ? conv10 : resultas);
+                const QStringList vac =
+                    ListaEsperada(plazasCuerpos, 7, 6, 6, codigo, deConvocatorias ? conv9 : vacantes);
+                noVacias += int(!res.isEmpty()) + int(!vac.isEmpty());
+                esperadas << QString::number(indice++) + "\t" + codigo + "\t" +
+                                 (deConvocatorias ? "Verdadero" : "Falso") + "\t" + res.join(' ') + "\t" +
+                                 vac.join(' ');
+            }
+        }
+        while (indice < 2 * cuerpos.size())
+            esperadas << QString::number(indice++) + "\t\tFalso\t-\t-";
+        esperadas << "aPlazasGrupo"
+                  << "Indice\tCodigo\trsResultas\trsVacantes";
+        for (qsizetype i = 0; i < grupos.size(); ++i) {
+            const QString grupo = Col(grupos[i], 1, 1);
+            esperadas << QString::number(i) + "\t" + grupo + "\t" +
+                             ListaEsperada(plazasGrupos, 5, 6, 1, grupo, resultas).join(' ') + "\t" +
+                             ListaEsperada(plazasGrupos, 5, 6, 1, grupo, vacantes).join(' ');
+        }
+
+        const Salida s = Ejecuta({"--carpeta", Carpeta(), "catalogo", "plazas"});
+        QVERIFY2(s.codigo == 0, qPrintable(s.errores));
+        const QStringList salida = Lineas(s.salida);
+        QCOMPARE(salida.size(), esperadas.size());
+        for (qsizetype i = 0; i < salida.size(); ++i)
+            QCOMPARE(salida[i], esperadas[i]);
+        // Lists that all came out empty would make the comparison above prove little.
+        QVERIFY(noVacias > cuerpos.size());
+    }
+
+    void ficheroQueFalta_data()
+    {
+        QTest::addColumn<QString>("fichero");
+        QTest::addColumn<QStringList>("mensajes"); // in this order on standard error
+        QTest::newRow("cuerpos, al arrancar")
+            << "F0004.enc" << QStringList{"Se ha producido el siguiente error "};
+        QTest::newRow("zonas") << "F0013.enc"
+                               << QStringList{"Se ha producido el siguiente error ", "Error en línea 7."};
+        QTest::newRow("convocatorias")
+            << "F0009.enc" << QStringList{"Se ha producido el siguiente error ", "error al cargar plazas"};
+    }
+    void ficheroQueFalta()
+    {
+        QFETCH(QString, fichero);
+        QFETCH(QStringList, mensajes);
+        QTemporaryDir dir;
+        const QString carpeta = dir.path() + "/programa";
+        const Salida g = Ejecuta(
+            {"catalogo", "generar", carpeta, "--cuerpos", "2", "--plazas", "10", "--localidades", "5"});
+        QVERIFY2(g.codigo == 0, qPrintable(g.errores));
+        QVERIFY(QFile::remove(carpeta + "/ficheros/" + fichero));
+
+        for (const QStringList& orden : {QStringList{"volcar", "rsCuerpos"}, QStringList{"plazas"}}) {
+            const Salida s = Ejecuta(QStringList{"--carpeta", carpeta, "catalogo"} + orden);
+            QVERIFY2(s.codigo != 0, qPrintable(orden.join(' ')));
+            // Nothing half-loaded is printed as if it were the table.
+            QCOMPARE(s.salida, QString());
+            qsizetype desde = 0;
+            for (const QString& m : mensajes) {
+                const qsizetype en = s.errores.indexOf(m, desde);
+                QVERIFY2(en >= 0, qPrintable(m + " | " + s.errores));
+                desde = en + m.size();
+            }
+        }
+    }
+
+    void tablaQueNoExiste()
+    {
+        const Salida s = Volcar("rsNoExiste");
+        QVERIFY(s.codigo != 0);
+        QCOMPARE(s.salida, QString());
+        QVERIFY2(s.errores.contains("rsNoExiste"), qPrintable(s.errores));
+        // The message lists the tables that do exist.
+        QVERIFY2(s.errores.contains("rsLocalidades") && s.errores.contains("rsZonas2"),
+                 qPrintable(s.errores));
+    }
+};
+
+MARBEL_TEST_MAIN(TestComandosCatalogo)
+#include "TestComandosCatalogo.moc"
