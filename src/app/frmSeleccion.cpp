@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "ListaDatos.h"
@@ -31,16 +33,27 @@ frmSeleccion::frmSeleccion(Sesion& sesion, MuestraModal muestra, QWidget* parent
 
     cboSolicitudes = new ListaDatos(this);
     cboSolicitudes->setObjectName(QStringLiteral("cboSolicitudes"));
-    cboSolicitudes->setMinimumWidth(360);
     titulo->setBuddy(cboSolicitudes);
     // The list's own columns stay when the table is bound again after a deletion.
     cboSolicitudes->FijaColumnas({QStringLiteral("DNI"), QStringLiteral("Cuerpo"), QStringLiteral("Grupo"),
                                   QStringLiteral("Fichero"), QStringLiteral("DescCuerpo")},
                                  {QStringLiteral("DNI"), QStringLiteral("Categoría"), QStringLiteral("Grupo"),
                                   QStringLiteral("Fichero"), QStringLiteral("Descripción")});
-    const int anchos[] = {90, 80, 55, 190, 320};
-    for (int i = 0; i < 5; ++i)
+    // Wide enough for what each column can hold (the description has up to 60 characters), in the
+    // font in use; the list is as wide as its popup, so the popup opens right under it.
+    const QFontMetrics letras = cboSolicitudes->fontMetrics();
+    const int margen = letras.averageCharWidth() * 3;
+    const int anchos[] = {letras.horizontalAdvance(QStringLiteral("00000000W")) + margen,
+                          letras.horizontalAdvance(QStringLiteral("Categoría")) + margen,
+                          letras.horizontalAdvance(QStringLiteral("Grupo")) + margen,
+                          letras.horizontalAdvance(QStringLiteral("00000000W______0W.doc")) + margen,
+                          letras.horizontalAdvance(QString(60, QLatin1Char('n'))) + margen};
+    int total = 0;
+    for (int i = 0; i < 5; ++i) {
         cboSolicitudes->FijaAnchoColumna(i, anchos[i]);
+        total += anchos[i];
+    }
+    cboSolicitudes->setMinimumWidth(total + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
 
     cmdCargar = new QPushButton(QStringLiteral("Cargar Solicitud"), this);
     cmdCargar->setObjectName(QStringLiteral("cmdCargar"));
@@ -49,6 +62,10 @@ frmSeleccion::frmSeleccion(Sesion& sesion, MuestraModal muestra, QWidget* parent
     cmdBorrar->setObjectName(QStringLiteral("cmdBorrar"));
     cmdNueva = new QPushButton(QStringLiteral("Solicitud Nueva"), this);
     cmdNueva->setObjectName(QStringLiteral("cmdNueva"));
+
+    // Room around the captions, which otherwise touch the edges of the buttons.
+    for (QPushButton* boton : {cmdCargar, cmdBorrar, cmdNueva})
+        boton->setMinimumWidth(boton->sizeHint().width() + margen);
 
     auto* botones = new QHBoxLayout;
     botones->addWidget(cmdCargar);

@@ -179,6 +179,8 @@ void frmUsuario::AceptarDNI()
         cmdAceptarPwd->show();
         cmdAceptarPwd->setDefault(true);
         txtDNI->setEnabled(false);
+        // Two live "Aceptar" buttons would leave the user wondering which one to press.
+        cmdAceptarDNI->setEnabled(false);
         m_sesion.UsuarioRegistrado = true;
         txtPwd->setFocus(Qt::OtherFocusReason);
         return;

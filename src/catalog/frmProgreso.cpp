@@ -23,7 +23,8 @@ frmProgreso::frmProgreso(const QString& carpetaPrograma, const QString& rutaFich
     lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
     lblTitulo->setTextFormat(Qt::PlainText);
     lblTitulo->setWordWrap(true);
-    lblTitulo->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // Centred both ways: a short text at the top left an empty band above the bar.
+    lblTitulo->setAlignment(Qt::AlignCenter);
     lblTitulo->setMinimumHeight(120);
 
     lblCargando = new QLabel(QStringLiteral("Cargando información ..."), this);

@@ -175,6 +175,8 @@ private Q_SLOTS:
         QVERIFY(!u.Cerrado());
         QVERIFY(u.txtPwd->isVisible() && u.lblPwd->isVisible() && u.cmdAceptarPwd->isVisible());
         QVERIFY(!u.txtDNI->isEnabled());
+        // Only the password's "Aceptar" is left to press.
+        QVERIFY(!u.cmdAceptarDNI->isEnabled());
         QVERIFY(u.txtPwd->hasFocus());
         QVERIFY(u.e.sesion->UsuarioRegistrado);
         QVERIFY(!u.e.sesion->UsuarioValidado);
