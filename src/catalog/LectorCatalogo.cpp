@@ -62,11 +62,14 @@ std::vector<Columna> ColumnasDe(const Recordset& rs, formato::Tabla campos)
 void AnadeFilas(Recordset& rs, const QString& texto, const std::vector<Columna>& columnas,
                 const std::function<void(QStringView)>& trasFila = {})
 {
-    RecorreLineas(texto, [&](QStringView linea) {
+    // The rows keep the file's text and view into it, instead of a copy of every field.
+    const auto bloque = std::make_shared<const QString>(texto);
+    RecorreLineas(*bloque, [&](QStringView linea) {
         rs.AddNew();
         for (const auto& c : columnas) {
             const QStringView v = Corta(linea, c.inicio, c.largo);
-            rs.SetValue(c.campo, c.oem ? OemAAnsi(v.toString()) : v.toString());
+            if (c.oem) rs.SetValue(c.campo, OemAAnsi(v.toString()));
+            else rs.SetValue(c.campo, v, bloque);
         }
         if (trasFila) trasFila(linea);
     });
@@ -238,7 +241,7 @@ void LectorCatalogo::CreaRsOferta(const QString& tipo, RecordsetPtr& rs, const C
         ref.Find(QStringLiteral("CodConvocatoria='") + tabla.Text(codigo) + QStringLiteral("'"), 0, true);
         if (!ref.Eof())
             for (const auto& [destino, origen] : pares)
-                tabla.SetValue(destino, ref.Value(origen));
+                tabla.CopyValue(destino, ref, origen);
     });
 }
 

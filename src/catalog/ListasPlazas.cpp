@@ -27,12 +27,18 @@ std::vector<Copia> Copias(const Recordset& destino, const Recordset& origen,
 void AplicaCopias(Recordset& destino, const Recordset& origen, const std::vector<Copia>& copias)
 {
     for (const auto& c : copias)
-        if (c.origen >= 0) destino.SetValue(c.destino, origen.Value(c.origen));
+        if (c.origen >= 0) destino.CopyValue(c.destino, origen, c.origen);
 }
 
 QString CriterioConvocatoria(const QString& clave)
 {
-    return QStringLiteral("CodConvocatoria = '") + clave + QStringLiteral("'");
+    static const QString inicio = QStringLiteral("CodConvocatoria = '");
+    QString criterio;
+    criterio.reserve(inicio.size() + clave.size() + 1);
+    criterio += inicio;
+    criterio += clave;
+    criterio += u'\'';
+    return criterio;
 }
 
 // The keys of one body: rsPlazasCuerpos filtered by its code, on the first key.

@@ -1,23 +1,24 @@
 #include "Recordset.h"
 
-#include <QCollator>
 #include <QHash>
-#include <QLocale>
 #include <algorithm>
-#include <climits>
+#include <iterator>
 
 namespace marbel {
 
 namespace {
-
-// Below this many rows a scan is as quick as keeping an index up to date.
-constexpr int kFilasMinimasIndice = 64;
 
 Fallo SinFila()
 {
     return Fallo(fallos::SinFilaActual,
                  QStringLiteral("No hay fila actual: se está al principio o al final de la tabla, "
                                 "o la fila ha sido eliminada."));
+}
+
+Fallo CampoInexistente(QStringView nombre)
+{
+    return Fallo(fallos::CampoNoEncontrado,
+                 QStringLiteral("No se encuentra el campo \"%1\" en la tabla.").arg(nombre));
 }
 
 void InsertaOrdenado(std::vector<int>& ids, int id)
@@ -36,10 +37,56 @@ void QuitaOrdenado(std::vector<int>& ids, int id)
     if (it != ids.end() && *it == id) ids.erase(it);
 }
 
+// Case-insensitive equality, quick for the plain ASCII of field names and keywords.
+bool IgualesSinMayusculas(QStringView a, QStringView b)
+{
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y) continue;
+        if (x >= 0x80 || y >= 0x80) return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (x >= u'A' && x <= u'Z') x += 32;
+        if (y >= u'A' && y <= u'Z') y += 32;
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The key under which a text is indexed: texts compare without regard to case. Codes are mostly
+// digits and capitals, so the common case costs one copy.
+QString Plegado(QStringView v)
+{
+    for (QChar c : v)
+        if (c.unicode() >= 0x80 || (c.unicode() >= u'A' && c.unicode() <= u'Z')) return v.toString().toCaseFolded();
+    return v.toString();
+}
+
+// A sort key that orders names as a Spanish reader expects: case and accents do not split them,
+// and "ñ" comes after every "n".
+QString ClaveOrden(QStringView s)
+{
+    QString k;
+    k.reserve(s.size() + 2);
+    for (QChar c : s) {
+        char16_t u = c.unicode();
+        if (u == u'ñ' || u == u'Ñ') {
+            k += u'n';
+            k += QChar(0xFFFF);
+            continue;
+        }
+        if (u >= 0xC0) {
+            const QString descompuesto = c.decomposition();
+            if (!descompuesto.isEmpty() && c.decompositionTag() == QChar::Canonical) u = descompuesto[0].unicode();
+        }
+        k += QChar(u).toCaseFolded();
+    }
+    return k;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Shared store
+// Shared store: one column per field, rows by id.
 
 struct CampoDef
 {
@@ -47,6 +94,45 @@ struct CampoDef
     int tipo;
     int tamano;
 };
+
+// The characters of a table's texts live in blocks; a cell is a view into one of them. Copying a
+// text to another table copies the view, and that table then keeps the block alive too. A block
+// is never written after a view into it has been handed out.
+struct Almacen
+{
+    static constexpr qsizetype kBloque = 32 * 1024;
+
+    std::vector<std::shared_ptr<const QString>> bloques; // shared with whoever filled them
+    std::vector<std::shared_ptr<const Almacen>> ajenos;  // stores whose texts were copied in
+    std::shared_ptr<QString> actual;                     // the block being filled by SetValue
+
+    QStringView Guarda(QStringView texto)
+    {
+        if (texto.isEmpty()) return {};
+        if (!actual || actual->capacity() - actual->size() < texto.size()) {
+            actual = std::make_shared<QString>();
+            actual->reserve(std::max(kBloque, texto.size()));
+            bloques.push_back(actual);
+        }
+        const qsizetype inicio = actual->size();
+        actual->append(texto); // within capacity: the block does not move
+        return QStringView(actual->constData() + inicio, texto.size());
+    }
+
+    void Retiene(const std::shared_ptr<const QString>& bloque)
+    {
+        if (bloques.empty() || bloques.back() != bloque) bloques.push_back(bloque);
+    }
+
+    void Retiene(const std::shared_ptr<const Almacen>& otro, const Almacen* propio)
+    {
+        if (otro.get() == propio) return;
+        for (auto it = ajenos.rbegin(); it != ajenos.rend(); ++it)
+            if (*it == otro) return;
+        ajenos.push_back(otro);
+    }
+};
+
 
 struct Indice
 {
@@ -56,21 +142,75 @@ struct Indice
 struct Recordset::Datos
 {
     std::vector<CampoDef> campos;
-    QHash<QString, int> porNombre;        // as declared
-    QHash<QString, int> porNombrePlegado; // case-folded
-    std::vector<std::vector<QVariant>> filas;
+    // Cells row by row, texts and numbers apart: a row's cells share cache lines, which matters
+    // when rows are copied from table to table.
+    std::vector<int> ordinal; // per field: its place among the fields of its kind
+    int nt = 0, nn = 0;       // text fields, 64-bit fields
+    std::vector<QStringView> textos;
+    std::vector<qint64> numeros;
+    std::vector<char> nulos; // 1 while a 64-bit value was never set
+    std::shared_ptr<Almacen> almacen = std::make_shared<Almacen>();
+    int filas = 0;
     std::vector<char> borrada;
     int numBorradas = 0;
     quint64 generacion = 0; // grows with each deletion
     bool usaIndices = true;
-    std::vector<std::unique_ptr<Indice>> indices; // one slot per field, built on demand
+    std::vector<std::unique_ptr<Indice>> indices; // one slot per field, built on first use
 
     // Live row ids in store order; only needed once rows have been deleted.
     std::vector<int> vivos;
     quint64 generacionVivos = ~quint64(0);
-    size_t filasVivos = 0;
+    int filasVivos = 0;
 
-    int Vivas() const { return int(filas.size()) - numBorradas; }
+    int Vivas() const { return filas - numBorradas; }
+    bool EsTexto(int campo) const { return campos[size_t(campo)].tipo == adVarChar; }
+    bool EsNulo(int campo, int id) const
+    {
+        return !EsTexto(campo) && nulos[Num(campo, id)] != 0;
+    }
+    size_t Txt(int campo, int id) const { return size_t(id) * size_t(nt) + size_t(ordinal[size_t(campo)]); }
+    size_t Num(int campo, int id) const { return size_t(id) * size_t(nn) + size_t(ordinal[size_t(campo)]); }
+    QStringView TextoDe(int campo, int id) const { return textos[Txt(campo, id)]; }
+    qint64 NumeroDe(int campo, int id) const { return numeros[Num(campo, id)]; }
+
+    void AnadeCampo(int tipo)
+    {
+        // Rows already there get the new cell; rare, so the cells are simply laid out again.
+        const bool texto = tipo == adVarChar;
+        const int antes = texto ? nt : nn;
+        if (texto) {
+            std::vector<QStringView> nuevos(size_t(filas) * size_t(nt + 1));
+            for (int id = 0; id < filas; ++id)
+                for (int k = 0; k < nt; ++k) nuevos[size_t(id) * size_t(nt + 1) + size_t(k)] = textos[size_t(id) * size_t(nt) + size_t(k)];
+            textos.swap(nuevos);
+            ++nt;
+        } else {
+            std::vector<qint64> nuevos(size_t(filas) * size_t(nn + 1));
+            std::vector<char> nuevosNulos(size_t(filas) * size_t(nn + 1), 1);
+            for (int id = 0; id < filas; ++id)
+                for (int k = 0; k < nn; ++k) {
+                    nuevos[size_t(id) * size_t(nn + 1) + size_t(k)] = numeros[size_t(id) * size_t(nn) + size_t(k)];
+                    nuevosNulos[size_t(id) * size_t(nn + 1) + size_t(k)] = nulos[size_t(id) * size_t(nn) + size_t(k)];
+                }
+            numeros.swap(nuevos);
+            nulos.swap(nuevosNulos);
+            ++nn;
+        }
+        ordinal.push_back(antes);
+    }
+
+    QVariant Valor(int campo, int id) const
+    {
+        if (EsTexto(campo)) return TextoDe(campo, id).toString();
+        if (EsNulo(campo, id)) return QVariant();
+        return QVariant(qlonglong(NumeroDe(campo, id)));
+    }
+
+    QString Texto(int campo, int id) const
+    {
+        if (EsTexto(campo)) return TextoDe(campo, id).toString();
+        return EsNulo(campo, id) ? QString() : QString::number(NumeroDe(campo, id));
+    }
 
     const std::vector<int>& Vivos()
     {
@@ -80,52 +220,59 @@ struct Recordset::Datos
             generacionVivos = generacion;
         }
         // Rows appended since the last call only extend the list.
-        for (; filasVivos < filas.size(); ++filasVivos)
-            if (!borrada[filasVivos]) vivos.push_back(int(filasVivos));
+        for (; filasVivos < filas; ++filasVivos)
+            if (!borrada[size_t(filasVivos)]) vivos.push_back(filasVivos);
         return vivos;
     }
 
-    static bool ClaveDe(const CampoDef& c, const QVariant& v, QString* clave)
+    bool ClaveDe(int campo, int id, QString* clave) const
     {
-        if (c.tipo == adBigInt) {
-            if (v.isNull()) return false;
-            *clave = QString::number(v.toLongLong());
+        if (!EsTexto(campo)) {
+            if (EsNulo(campo, id)) return false;
+            *clave = QString::number(NumeroDe(campo, id));
             return true;
         }
-        *clave = v.toString().toCaseFolded();
+        *clave = Plegado(TextoDe(campo, id));
         return true;
     }
 
     Indice* IndiceDe(int campo)
     {
-        if (!usaIndices || Vivas() < kFilasMinimasIndice) return indices[size_t(campo)].get();
-        if (!indices[size_t(campo)]) {
-            auto indice = std::make_unique<Indice>();
-            const CampoDef& c = campos[size_t(campo)];
+        if (!usaIndices) return nullptr;
+        auto& slot = indices[size_t(campo)];
+        if (!slot) {
+            slot = std::make_unique<Indice>();
             QString clave;
-            for (int id = 0; id < int(filas.size()); ++id) {
-                if (borrada[size_t(id)]) continue;
-                if (ClaveDe(c, filas[size_t(id)][size_t(campo)], &clave)) indice->ids[clave].push_back(id);
-            }
-            indices[size_t(campo)] = std::move(indice);
+            for (int id = 0; id < filas; ++id)
+                if (!borrada[size_t(id)] && ClaveDe(campo, id, &clave)) slot->ids[clave].push_back(id);
         }
-        return indices[size_t(campo)].get();
+        return slot.get();
     }
 
-    void IndexaValor(int campo, int id, const QVariant& antes, const QVariant& despues)
+    void Desindexa(int campo, int id)
     {
         Indice* indice = indices[size_t(campo)].get();
-        if (!indice) return;
-        const CampoDef& c = campos[size_t(campo)];
         QString clave;
-        if (ClaveDe(c, antes, &clave)) {
-            auto it = indice->ids.find(clave);
-            if (it != indice->ids.end()) {
-                QuitaOrdenado(it.value(), id);
-                if (it.value().empty()) indice->ids.erase(it);
-            }
-        }
-        if (ClaveDe(c, despues, &clave)) InsertaOrdenado(indice->ids[clave], id);
+        if (!indice || !ClaveDe(campo, id, &clave)) return;
+        auto it = indice->ids.find(clave);
+        if (it == indice->ids.end()) return;
+        QuitaOrdenado(it.value(), id);
+        if (it.value().empty()) indice->ids.erase(it);
+    }
+
+    void Indexa(int campo, int id)
+    {
+        Indice* indice = indices[size_t(campo)].get();
+        QString clave;
+        if (indice && ClaveDe(campo, id, &clave)) InsertaOrdenado(indice->ids[clave], id);
+    }
+
+    int CampoDe(QStringView nombre) const
+    {
+        // Few fields: a case-insensitive walk beats building a key.
+        for (size_t i = 0; i < campos.size(); ++i)
+            if (IgualesSinMayusculas(nombre, campos[i].nombre)) return int(i);
+        return -1;
     }
 };
 
@@ -140,7 +287,6 @@ struct Recordset::Expresion
     Tipo tipo = Tipo::Comparacion;
     std::vector<Expresion> hijos;
 
-    QString nombreCampo;
     int campo = -1;
     Op op = Op::Igual;
     bool literalTexto = false; // quoted
@@ -155,10 +301,11 @@ namespace {
 
 using Expr = Recordset::Expresion;
 
+// Parses an expression; with a store at hand, field names are resolved as they are read.
 class Analizador
 {
 public:
-    explicit Analizador(const QString& s) : m_s(s) {}
+    Analizador(const QString& s, const Recordset::Datos* datos) : m_s(s), m_datos(datos) {}
 
     bool Analiza(Expr* salida, QString* error)
     {
@@ -170,16 +317,15 @@ public:
         } catch (const QString& e) {
             if (error) *error = e;
             return false;
+        } catch (const Fallo&) {
+            throw;
         }
     }
 
 private:
     [[noreturn]] void Falla(const QString& que)
     {
-        throw QStringLiteral("La expresión \"%1\" no es válida (posición %2): %3.")
-            .arg(m_s)
-            .arg(m_i + 1)
-            .arg(que);
+        throw QStringLiteral("La expresión \"%1\" no es válida (posición %2): %3.").arg(m_s).arg(m_i + 1).arg(que);
     }
 
     void Blancos()
@@ -187,45 +333,48 @@ private:
         while (m_i < m_s.size() && m_s[m_i].isSpace()) ++m_i;
     }
 
-    bool PalabraClave(const char* palabra)
+    static bool EsDePalabra(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+    bool Sigue(QLatin1String palabra)
     {
         Blancos();
-        const int n = int(qstrlen(palabra));
-        if (m_s.mid(m_i, n).compare(QLatin1String(palabra), Qt::CaseInsensitive) != 0) return false;
-        const int fin = m_i + n;
-        if (fin < m_s.size() && (m_s[fin].isLetterOrNumber() || m_s[fin] == u'_')) return false;
-        m_i = fin;
+        const int fin = m_i + int(palabra.size());
+        if (fin > m_s.size()) return false;
+        for (qsizetype k = 0; k < palabra.size(); ++k) {
+            char16_t c = m_s[m_i + int(k)].unicode();
+            if (c >= u'a' && c <= u'z') c -= 32;
+            if (c != char16_t(palabra[k].unicode())) return false;
+        }
+        return fin == m_s.size() || !EsDePalabra(m_s[fin]);
+    }
+
+    bool Toma(QLatin1String palabra)
+    {
+        if (!Sigue(palabra)) return false;
+        m_i += int(palabra.size());
         return true;
     }
 
     Expr O()
     {
         Expr e = Y();
-        if (!PalabraClaveSigue("OR")) return e;
+        if (!Sigue(QLatin1String("OR"))) return e;
         Expr o;
         o.tipo = Expr::Tipo::O;
         o.hijos.push_back(std::move(e));
-        while (PalabraClave("OR")) o.hijos.push_back(Y());
+        while (Toma(QLatin1String("OR"))) o.hijos.push_back(Y());
         return o;
     }
 
     Expr Y()
     {
         Expr e = Primario();
-        if (!PalabraClaveSigue("AND")) return e;
+        if (!Sigue(QLatin1String("AND"))) return e;
         Expr y;
         y.tipo = Expr::Tipo::Y;
         y.hijos.push_back(std::move(e));
-        while (PalabraClave("AND")) y.hijos.push_back(Primario());
+        while (Toma(QLatin1String("AND"))) y.hijos.push_back(Primario());
         return y;
-    }
-
-    bool PalabraClaveSigue(const char* palabra)
-    {
-        const int guardado = m_i;
-        const bool si = PalabraClave(palabra);
-        m_i = guardado;
-        return si;
     }
 
     Expr Primario()
@@ -240,60 +389,54 @@ private:
             ++m_i;
             return e;
         }
-        return Comparacion();
-    }
-
-    Expr Comparacion()
-    {
         Expr e;
-        e.nombreCampo = Campo();
+        Campo(&e);
         e.op = Operador();
         Valor(&e);
         return e;
     }
 
-    QString Campo()
+    void Campo(Expr* e)
     {
         Blancos();
+        QStringView nombre;
         if (m_i < m_s.size() && m_s[m_i] == u'[') {
             const int fin = m_s.indexOf(u']', m_i + 1);
             if (fin < 0) Falla(QStringLiteral("falta \"]\""));
-            const QString nombre = m_s.mid(m_i + 1, fin - m_i - 1).trimmed();
-            m_i = fin + 1;
+            nombre = QStringView(m_s).sliced(m_i + 1, fin - m_i - 1).trimmed();
             if (nombre.isEmpty()) Falla(QStringLiteral("falta el nombre del campo"));
-            return nombre;
+            m_i = fin + 1;
+        } else {
+            const int inicio = m_i;
+            while (m_i < m_s.size() && EsDePalabra(m_s[m_i])) ++m_i;
+            nombre = QStringView(m_s).sliced(inicio, m_i - inicio);
+            if (nombre.isEmpty() || nombre.front().isDigit() || IgualesSinMayusculas(nombre, u"AND") ||
+                IgualesSinMayusculas(nombre, u"OR")) {
+                m_i = inicio;
+                Falla(QStringLiteral("se esperaba el nombre de un campo"));
+            }
         }
-        const int inicio = m_i;
-        while (m_i < m_s.size() && (m_s[m_i].isLetterOrNumber() || m_s[m_i] == u'_')) ++m_i;
-        if (m_i == inicio || m_s[inicio].isDigit()) {
-            m_i = inicio;
-            Falla(QStringLiteral("se esperaba el nombre de un campo"));
+        if (m_datos) {
+            e->campo = m_datos->CampoDe(nombre);
+            if (e->campo < 0) throw CampoInexistente(nombre);
         }
-        const QString nombre = m_s.mid(inicio, m_i - inicio);
-        if (nombre.compare(u"AND", Qt::CaseInsensitive) == 0 || nombre.compare(u"OR", Qt::CaseInsensitive) == 0) {
-            m_i = inicio;
-            Falla(QStringLiteral("se esperaba el nombre de un campo"));
-        }
-        return nombre;
     }
 
     Expr::Op Operador()
     {
         Blancos();
-        auto sigue = [&](const char* op) {
-            const int n = int(qstrlen(op));
-            if (m_s.mid(m_i, n) == QLatin1String(op)) {
-                m_i += n;
-                return true;
-            }
-            return false;
+        const QChar a = m_i < m_s.size() ? m_s[m_i] : QChar();
+        const QChar b = m_i + 1 < m_s.size() ? m_s[m_i + 1] : QChar();
+        auto toma = [&](int n, Expr::Op op) {
+            m_i += n;
+            return op;
         };
-        if (sigue("<>")) return Expr::Op::Distinto;
-        if (sigue("<=")) return Expr::Op::MenorIgual;
-        if (sigue(">=")) return Expr::Op::MayorIgual;
-        if (sigue("=")) return Expr::Op::Igual;
-        if (sigue("<")) return Expr::Op::Menor;
-        if (sigue(">")) return Expr::Op::Mayor;
+        if (a == u'<' && b == u'>') return toma(2, Expr::Op::Distinto);
+        if (a == u'<' && b == u'=') return toma(2, Expr::Op::MenorIgual);
+        if (a == u'>' && b == u'=') return toma(2, Expr::Op::MayorIgual);
+        if (a == u'=') return toma(1, Expr::Op::Igual);
+        if (a == u'<') return toma(1, Expr::Op::Menor);
+        if (a == u'>') return toma(1, Expr::Op::Mayor);
         Falla(QStringLiteral("se esperaba un operador (=, <>, <, <=, >, >=)"));
     }
 
@@ -302,35 +445,38 @@ private:
         Blancos();
         if (m_i >= m_s.size()) Falla(QStringLiteral("falta el valor"));
         if (m_s[m_i] == u'\'') {
-            QString texto;
-            ++m_i;
+            const int inicio = ++m_i;
+            bool doblada = false;
             for (;;) {
                 if (m_i >= m_s.size()) Falla(QStringLiteral("falta la comilla de cierre"));
                 if (m_s[m_i] == u'\'') {
                     if (m_i + 1 < m_s.size() && m_s[m_i + 1] == u'\'') { // '' is a quote inside the text
-                        texto += u'\'';
+                        doblada = true;
                         m_i += 2;
                         continue;
                     }
-                    ++m_i;
                     break;
                 }
-                texto += m_s[m_i++];
+                ++m_i;
             }
+            e->texto = m_s.mid(inicio, m_i - inicio);
+            if (doblada) e->texto.replace(QStringLiteral("''"), QStringLiteral("'"));
+            ++m_i;
             e->literalTexto = true;
-            e->texto = texto;
         } else {
             const int inicio = m_i;
             if (m_s[m_i] == u'-' || m_s[m_i] == u'+') ++m_i;
             while (m_i < m_s.size() && (m_s[m_i].isDigit() || m_s[m_i] == u'.')) ++m_i;
+            const bool pegado = m_i < m_s.size() && EsDePalabra(m_s[m_i]);
             e->texto = m_s.mid(inicio, m_i - inicio);
-            if (m_i < m_s.size() && (m_s[m_i].isLetter() || m_s[m_i] == u'_')) e->texto.clear();
-            if (e->texto.isEmpty() || e->texto == u"-" || e->texto == u"+") {
+            if (pegado || e->texto.isEmpty() || e->texto == u"-" || e->texto == u"+") {
                 m_i = inicio;
                 Falla(QStringLiteral("se esperaba un texto entre comillas simples o un número"));
             }
         }
-        const QString t = e->texto.trimmed();
+        // A quoted text against a text field is never read as a number.
+        if (e->literalTexto && m_datos && m_datos->EsTexto(e->campo)) return;
+        const QStringView t = QStringView(e->texto).trimmed();
         bool ok = false;
         e->entero = t.toLongLong(&ok);
         if (ok) {
@@ -343,12 +489,12 @@ private:
         if (!e->literalTexto && !e->esNumero) Falla(QStringLiteral("número no válido"));
     }
 
-    QString m_s;
+    const QString& m_s;
+    const Recordset::Datos* m_datos;
     int m_i = 0;
 };
 
-template <typename T>
-int Signo(T a, T b)
+template <typename T> int Signo(T a, T b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -366,89 +512,98 @@ bool Cumple(Expr::Op op, int c)
     return false;
 }
 
-bool CompruebaComparacion(const CampoDef& campo, const QVariant& celda, const Expr& e)
+bool CompruebaComparacion(const Recordset::Datos& d, int id, const Expr& e)
 {
-    if (campo.tipo == Recordset::adBigInt) {
+    if (!d.EsTexto(e.campo)) {
         // A 64-bit field matches a number bare or in quotes; a never-set value matches nothing.
-        if (celda.isNull() || !e.esNumero) return false;
-        const qint64 v = celda.toLongLong();
+        if (d.EsNulo(e.campo, id) || !e.esNumero) return false;
+        const qint64 v = d.NumeroDe(e.campo, id);
         return Cumple(e.op, e.esEntero ? Signo(v, e.entero) : Signo(double(v), e.real));
     }
-    const QString s = celda.toString();
+    const QStringView s = d.TextoDe(e.campo, id);
     if (!e.literalTexto) {
         bool ok = false;
         const double v = s.trimmed().toDouble(&ok);
         if (ok) return Cumple(e.op, Signo(v, e.real));
     }
     // Texts compare without regard to case.
-    return Cumple(e.op, QString::compare(s, e.texto, Qt::CaseInsensitive));
+    return Cumple(e.op, s.compare(e.texto, Qt::CaseInsensitive));
 }
 
-bool Evalua(const Expr& e, const std::vector<CampoDef>& campos, const std::vector<QVariant>& fila)
+bool Evalua(const Expr& e, const Recordset::Datos& d, int id)
 {
     switch (e.tipo) {
-    case Expr::Tipo::Comparacion:
-        return CompruebaComparacion(campos[size_t(e.campo)], fila[size_t(e.campo)], e);
+    case Expr::Tipo::Comparacion: return CompruebaComparacion(d, id, e);
     case Expr::Tipo::Y:
         for (const auto& h : e.hijos)
-            if (!Evalua(h, campos, fila)) return false;
+            if (!Evalua(h, d, id)) return false;
         return true;
     case Expr::Tipo::O:
         for (const auto& h : e.hijos)
-            if (Evalua(h, campos, fila)) return true;
+            if (Evalua(h, d, id)) return true;
         return false;
     }
     return false;
 }
 
-// Candidate rows for an expression from the indexes: a superset of the matching rows in ascending
-// id order, or nothing when the indexes cannot narrow it.
-std::optional<std::vector<int>> CandidatosIndice(const Expr& e, Recordset::Datos& d);
+// Rows that may meet an expression, taken from the indexes, in ascending id order. `exactos` says
+// every one of them meets it, so they need no further test.
+struct ListaCandidatos
+{
+    const std::vector<int>* indice = nullptr; // the index's own list, when it is used as it is
+    std::vector<int> propios;
+    bool exactos = false;
+    const std::vector<int>& Ids() const { return indice ? *indice : propios; }
+};
 
-} // namespace
+const std::vector<int> kNinguno;
 
-namespace {
-std::optional<std::vector<int>> CandidatosIndice(const Expr& e, Recordset::Datos& d)
+std::optional<ListaCandidatos> CandidatosIndice(const Expr& e, Recordset::Datos& d)
 {
     switch (e.tipo) {
     case Expr::Tipo::Comparacion: {
         if (e.op != Expr::Op::Igual) return std::nullopt;
-        const CampoDef& c = d.campos[size_t(e.campo)];
         QString clave;
-        if (c.tipo == Recordset::adBigInt) {
+        if (!d.EsTexto(e.campo)) {
             if (!e.esEntero) return std::nullopt;
             clave = QString::number(e.entero);
         } else {
             if (!e.literalTexto) return std::nullopt;
-            clave = e.texto.toCaseFolded();
+            clave = Plegado(e.texto);
         }
         Indice* indice = d.IndiceDe(e.campo);
         if (!indice) return std::nullopt;
+        ListaCandidatos c;
         auto it = indice->ids.constFind(clave);
-        return it == indice->ids.cend() ? std::vector<int>{} : it.value();
+        c.indice = it == indice->ids.cend() ? &kNinguno : &it.value();
+        c.exactos = true;
+        return c;
     }
     case Expr::Tipo::Y: {
-        std::optional<std::vector<int>> mejor;
+        std::optional<ListaCandidatos> mejor;
         for (const auto& h : e.hijos) {
             auto c = CandidatosIndice(h, d);
-            if (c && (!mejor || c->size() < mejor->size())) mejor = std::move(c);
+            if (c && (!mejor || c->Ids().size() < mejor->Ids().size())) mejor = std::move(c);
         }
+        if (mejor) mejor->exactos = false;
         return mejor;
     }
     case Expr::Tipo::O: {
-        std::vector<int> todos;
+        ListaCandidatos todos;
         for (const auto& h : e.hijos) {
             auto c = CandidatosIndice(h, d);
             if (!c) return std::nullopt;
             std::vector<int> union_;
-            std::set_union(todos.begin(), todos.end(), c->begin(), c->end(), std::back_inserter(union_));
-            todos.swap(union_);
+            std::set_union(todos.propios.begin(), todos.propios.end(), c->Ids().begin(), c->Ids().end(),
+                           std::back_inserter(union_));
+            todos.propios.swap(union_);
         }
         return todos;
     }
     }
     return std::nullopt;
 }
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -471,15 +626,12 @@ void Recordset::AppendField(const QString& nombre, int tipo, int tamano)
         throw Fallo(fallos::OperacionNoPermitida, QStringLiteral("No se pueden añadir campos a una tabla abierta."));
     if (tipo != adBigInt && tipo != adVarChar)
         throw Fallo(fallos::ArgumentoNoValido, QStringLiteral("Tipo de campo no admitido: %1.").arg(tipo));
-    const QString plegado = nombre.toCaseFolded();
-    if (nombre.trimmed().isEmpty() || d->porNombrePlegado.contains(plegado))
-        throw Fallo(fallos::ArgumentoNoValido, QStringLiteral("Nombre de campo no válido o repetido: \"%1\".").arg(nombre));
-    const int i = int(d->campos.size());
+    if (nombre.trimmed().isEmpty() || d->CampoDe(nombre) >= 0)
+        throw Fallo(fallos::ArgumentoNoValido,
+                    QStringLiteral("Nombre de campo no válido o repetido: \"%1\".").arg(nombre));
     d->campos.push_back(CampoDef{nombre, tipo, tamano});
-    d->porNombre.insert(nombre, i);
-    d->porNombrePlegado.insert(plegado, i);
+    d->AnadeCampo(tipo);
     d->indices.emplace_back();
-    for (auto& fila : d->filas) fila.emplace_back();
 }
 
 void Recordset::Open()
@@ -495,7 +647,6 @@ void Recordset::Open()
     m_posicionesValidas = false;
     m_generacion = d->generacion;
     m_enBorrada = false;
-    m_pos = 0;
     AsignaActual(0);
 }
 
@@ -519,8 +670,7 @@ int Recordset::State() const
 void Recordset::CompruebaAbierto() const
 {
     if (!m_abierto)
-        throw Fallo(fallos::OperacionNoPermitida,
-                    QStringLiteral("No se permite la operación si la tabla está cerrada."));
+        throw Fallo(fallos::OperacionNoPermitida, QStringLiteral("No se permite la operación si la tabla está cerrada."));
     Sincroniza();
 }
 
@@ -529,40 +679,41 @@ int Recordset::FieldCount() const
     return int(d->campos.size());
 }
 
+namespace {
+void CompruebaIndiceCampo(int i, int n)
+{
+    if (i < 0 || i >= n)
+        throw Fallo(fallos::CampoNoEncontrado, QStringLiteral("No existe el campo número %1.").arg(i));
+}
+} // namespace
+
 QString Recordset::FieldName(int i) const
 {
-    if (i < 0 || i >= FieldCount())
-        throw Fallo(fallos::CampoNoEncontrado, QStringLiteral("No existe el campo número %1.").arg(i));
+    CompruebaIndiceCampo(i, FieldCount());
     return d->campos[size_t(i)].nombre;
 }
 
 int Recordset::FieldType(int i) const
 {
-    if (i < 0 || i >= FieldCount())
-        throw Fallo(fallos::CampoNoEncontrado, QStringLiteral("No existe el campo número %1.").arg(i));
+    CompruebaIndiceCampo(i, FieldCount());
     return d->campos[size_t(i)].tipo;
 }
 
 int Recordset::FieldSize(int i) const
 {
-    if (i < 0 || i >= FieldCount())
-        throw Fallo(fallos::CampoNoEncontrado, QStringLiteral("No existe el campo número %1.").arg(i));
+    CompruebaIndiceCampo(i, FieldCount());
     return d->campos[size_t(i)].tamano;
 }
 
 int Recordset::FieldIndex(const QString& nombre) const
 {
-    auto it = d->porNombre.constFind(nombre);
-    if (it != d->porNombre.cend()) return it.value();
-    return d->porNombrePlegado.value(nombre.trimmed().toCaseFolded(), -1);
+    return d->CampoDe(QStringView(nombre).trimmed());
 }
 
 int Recordset::Campo(const QString& nombre) const
 {
     const int i = FieldIndex(nombre);
-    if (i < 0)
-        throw Fallo(fallos::CampoNoEncontrado,
-                    QStringLiteral("No se encuentra el campo \"%1\" en la tabla.").arg(nombre));
+    if (i < 0) throw CampoInexistente(nombre);
     return i;
 }
 
@@ -584,7 +735,7 @@ int Recordset::IdEn(int posicion) const
 // Position of a row id in the view, or -1 when the row is not in it.
 int Recordset::PosicionDe(int id) const
 {
-    if (id < 0 || id >= int(d->filas.size()) || d->borrada[size_t(id)]) return -1;
+    if (id < 0 || id >= d->filas || d->borrada[size_t(id)]) return -1;
     if (m_vistaTodas) {
         if (d->numBorradas == 0) return id;
         const auto& v = d->Vivos();
@@ -592,7 +743,7 @@ int Recordset::PosicionDe(int id) const
         return (it != v.end() && *it == id) ? int(it - v.begin()) : -1;
     }
     if (!m_posicionesValidas) {
-        m_posicionEnVista.assign(d->filas.size(), -1);
+        m_posicionEnVista.assign(size_t(d->filas), -1);
         for (int p = 0; p < int(m_vista.size()); ++p) m_posicionEnVista[size_t(m_vista[size_t(p)])] = p;
         m_posicionesValidas = true;
     }
@@ -631,8 +782,7 @@ void Recordset::Sincroniza() const
     int nueva = n;
     if (m_vistaTodas || m_campoOrden < 0) {
         const auto& v = m_vistaTodas ? d->Vivos() : m_vista;
-        if (m_vistaTodas && d->numBorradas == 0) nueva = std::min(anterior, n);
-        else nueva = int(std::lower_bound(v.begin(), v.end(), anterior) - v.begin());
+        nueva = int(std::lower_bound(v.begin(), v.end(), anterior) - v.begin());
     } else {
         const int p = PosicionDe(anterior);
         nueva = p >= 0 ? p : std::min(m_pos, n);
@@ -643,26 +793,26 @@ void Recordset::Sincroniza() const
 
 int Recordset::FilaActual() const
 {
-    CompruebaAbierto();
-    if (m_enBorrada || m_pos < 0 || m_pos >= RecordCount()) throw SinFila();
-    return IdEn(m_pos);
+    if (!m_abierto || m_generacion != d->generacion) CompruebaAbierto();
+    if (m_enBorrada || m_idActual < 0) throw SinFila();
+    return m_idActual;
 }
 
 std::vector<int> Recordset::Candidatos() const
 {
-    if (m_expresion && d->usaIndices) {
+    std::vector<int> r;
+    if (m_expresion) {
         if (auto c = CandidatosIndice(*m_expresion, *d)) {
-            std::vector<int> r;
-            r.reserve(c->size());
-            for (int id : *c)
-                if (Evalua(*m_expresion, d->campos, d->filas[size_t(id)])) r.push_back(id);
+            if (c->exactos) return c->Ids();
+            r.reserve(c->Ids().size());
+            for (int id : c->Ids())
+                if (Evalua(*m_expresion, *d, id)) r.push_back(id);
             return r;
         }
     }
-    std::vector<int> r;
-    for (int id = 0; id < int(d->filas.size()); ++id) {
+    for (int id = 0; id < d->filas; ++id) {
         if (d->borrada[size_t(id)]) continue;
-        if (!m_expresion || Evalua(*m_expresion, d->campos, d->filas[size_t(id)])) r.push_back(id);
+        if (!m_expresion || Evalua(*m_expresion, *d, id)) r.push_back(id);
     }
     return r;
 }
@@ -681,31 +831,76 @@ void Recordset::ReconstruyeVista()
         if (m_campoOrden >= 0) {
             const int c = m_campoOrden;
             const bool desc = m_ordenDescendente;
-            if (d->campos[size_t(c)].tipo == adBigInt) {
+            if (!d->EsTexto(c)) {
                 // Never-set values sort first.
                 auto clave = [&](int id) {
-                    const QVariant& v = d->filas[size_t(id)][size_t(c)];
-                    return std::pair<bool, qint64>(!v.isNull(), v.isNull() ? 0 : v.toLongLong());
+                    return std::pair<bool, qint64>(!d->EsNulo(c, id), d->EsNulo(c, id) ? 0 : d->NumeroDe(c, id));
                 };
-                std::stable_sort(m_vista.begin(), m_vista.end(), [&](int a, int b) {
-                    return desc ? clave(b) < clave(a) : clave(a) < clave(b);
-                });
+                std::stable_sort(m_vista.begin(), m_vista.end(),
+                                 [&](int a, int b) { return desc ? clave(b) < clave(a) : clave(a) < clave(b); });
             } else {
-                // Names sort as a Spanish reader expects: accents and case do not split them.
-                QCollator colador(QLocale(QLocale::Spanish, QLocale::Spain));
-                colador.setCaseSensitivity(Qt::CaseInsensitive);
-                std::vector<std::pair<QCollatorSortKey, int>> claves;
+                std::vector<std::pair<QString, int>> claves;
                 claves.reserve(m_vista.size());
-                for (int id : m_vista) claves.emplace_back(colador.sortKey(d->filas[size_t(id)][size_t(c)].toString()), id);
-                std::stable_sort(claves.begin(), claves.end(), [&](const auto& a, const auto& b) {
-                    const int r = a.first.compare(b.first);
+                for (int id : m_vista) claves.emplace_back(ClaveOrden(d->TextoDe(c, id)), id);
+                auto menor = [&](const std::pair<QString, int>& a, const std::pair<QString, int>& b) {
+                    int r = QString::compare(a.first, b.first, Qt::CaseSensitive);
+                    if (r == 0) r = d->TextoDe(c, a.second).compare(d->TextoDe(c, b.second));
                     return desc ? r > 0 : r < 0;
-                });
+                };
+                std::stable_sort(claves.begin(), claves.end(), menor);
                 for (size_t i = 0; i < claves.size(); ++i) m_vista[i] = claves[i].second;
             }
         }
     }
     AsignaActual(0);
+}
+
+namespace {
+// The catalog loading asks hundreds of thousands of times for one field equal to one quoted text
+// ("CodConvocatoria = '41017'"); that shape is read here without the general parser. Anything
+// else, or anything unusual in it, goes to the parser.
+bool AnalizaIgualdadSimple(const QString& s, const Recordset::Datos& d, Expr* e)
+{
+    const QChar* p = s.constData();
+    const QChar* const fin = p + s.size();
+    auto blancos = [&] {
+        while (p < fin && (*p == u' ' || *p == u'\t')) ++p;
+    };
+    blancos();
+    const QChar* nombre = p;
+    while (p < fin && (p->isLetterOrNumber() || *p == u'_') && p->unicode() < 0x80) ++p;
+    if (p == nombre || nombre->isDigit()) return false;
+    const QStringView campo(nombre, p);
+    blancos();
+    if (p >= fin || *p != u'=') return false;
+    ++p;
+    blancos();
+    if (p >= fin || *p != u'\'') return false;
+    const QChar* literal = ++p;
+    while (p < fin && *p != u'\'') ++p;
+    if (p >= fin) return false;
+    const QChar* finLiteral = p++;
+    if (p < fin && *p == u'\'') return false; // a doubled quote: the parser unfolds it
+    blancos();
+    if (p != fin) return false;
+    e->campo = d.CampoDe(campo);
+    if (e->campo < 0 || !d.EsTexto(e->campo) || IgualesSinMayusculas(campo, u"AND") || IgualesSinMayusculas(campo, u"OR"))
+        return false;
+    e->tipo = Expr::Tipo::Comparacion;
+    e->op = Expr::Op::Igual;
+    e->literalTexto = true;
+    e->texto = QString(literal, finLiteral - literal);
+    return true;
+}
+} // namespace
+
+Recordset::Expresion Recordset::Analiza(const QString& expresion) const
+{
+    Expresion e;
+    if (AnalizaIgualdadSimple(expresion, *d, &e)) return e;
+    QString error;
+    if (!Analizador(expresion, d.get()).Analiza(&e, &error)) throw Fallo(fallos::ArgumentoNoValido, error);
+    return e;
 }
 
 void Recordset::SetFilter(const QVariant& filtro)
@@ -715,7 +910,7 @@ void Recordset::SetFilter(const QVariant& filtro)
     if (!filtro.isValid() || filtro.isNull()) {
         quita = true;
     } else if (filtro.typeId() == QMetaType::QString) {
-        const QString t = filtro.toString().trimmed();
+        const QStringView t = QStringView(filtro.toString()).trimmed();
         quita = t.isEmpty() || t == u"0";
     } else {
         bool ok = false;
@@ -724,18 +919,19 @@ void Recordset::SetFilter(const QVariant& filtro)
         quita = true;
     }
     if (quita) {
+        if (!m_expresion && m_vistaTodas && m_filtro == QVariant(0)) {
+            // Already unfiltered and unsorted: only the current row returns to the first one.
+            m_enBorrada = false;
+            AsignaActual(0);
+            return;
+        }
         m_filtro = 0;
         m_expresion.reset();
     } else {
-        if (filtro.typeId() != QMetaType::QString)
-            throw Fallo(fallos::ArgumentoNoValido, QStringLiteral("Valor de filtro no admitido."));
         const QString texto = filtro.toString();
-        Expresion e;
-        QString error;
-        if (!Analizador(texto).Analiza(&e, &error)) throw Fallo(fallos::ArgumentoNoValido, error);
-        ResuelveCampos(e);
+        auto e = std::make_shared<const Expresion>(Analiza(texto));
         m_filtro = texto;
-        m_expresion = std::make_shared<const Expresion>(std::move(e));
+        m_expresion = std::move(e);
     }
     ReconstruyeVista();
 }
@@ -777,44 +973,38 @@ QString Recordset::Sort() const
     return m_orden;
 }
 
-void Recordset::ResuelveCampos(Expresion& e) const
-{
-    if (e.tipo == Expresion::Tipo::Comparacion) e.campo = Campo(e.nombreCampo);
-    for (auto& h : e.hijos) ResuelveCampos(h);
-}
-
 bool Recordset::ValidaExpresion(const QString& expresion, QString* error)
 {
     Expresion e;
-    return Analizador(expresion).Analiza(&e, error);
+    return Analizador(expresion, nullptr).Analiza(&e, error);
 }
 
 // Rows ------------------------------------------------------------------------------------------
 
 void Recordset::AddNew()
 {
-    CompruebaAbierto();
-    const int id = int(d->filas.size());
-    d->filas.emplace_back(d->campos.size());
+    if (!m_abierto || m_generacion != d->generacion) CompruebaAbierto();
+    const int id = d->filas++;
     d->borrada.push_back(0);
     // Text fields start as empty text (indexed under ""), 64-bit fields as never set.
-    auto& fila = d->filas.back();
-    for (int c = 0; c < FieldCount(); ++c) {
-        if (d->campos[size_t(c)].tipo != adVarChar) continue;
-        fila[size_t(c)] = QString();
-        if (d->indices[size_t(c)]) InsertaOrdenado(d->indices[size_t(c)]->ids[QString()], id);
-    }
+    d->textos.resize(d->textos.size() + size_t(d->nt));
+    d->numeros.resize(d->numeros.size() + size_t(d->nn));
+    d->nulos.resize(d->nulos.size() + size_t(d->nn), 1);
+    for (size_t c = 0; c < d->campos.size(); ++c)
+        if (d->indices[c] && d->EsTexto(int(c))) InsertaOrdenado(d->indices[c]->ids[QString()], id);
     m_enBorrada = false;
     if (m_vistaTodas) {
-        AsignaActual(d->Vivas() - 1);
+        m_pos = d->Vivas() - 1;
+        m_idActual = id;
     } else {
         // A new row joins this cursor's view at the end, whatever its filter or sort.
         m_vista.push_back(id);
         if (m_posicionesValidas) {
-            m_posicionEnVista.resize(d->filas.size(), -1);
+            m_posicionEnVista.resize(size_t(d->filas), -1);
             m_posicionEnVista[size_t(id)] = int(m_vista.size()) - 1;
         }
-        AsignaActual(int(m_vista.size()) - 1);
+        m_pos = int(m_vista.size()) - 1;
+        m_idActual = id;
     }
 }
 
@@ -827,8 +1017,7 @@ void Recordset::Update()
 void Recordset::Delete()
 {
     const int id = FilaActual();
-    for (int c = 0; c < FieldCount(); ++c)
-        d->IndexaValor(c, id, d->filas[size_t(id)][size_t(c)], QVariant());
+    for (int c = 0; c < FieldCount(); ++c) d->Desindexa(c, id);
     d->borrada[size_t(id)] = 1;
     ++d->numBorradas;
     ++d->generacion;
@@ -843,9 +1032,8 @@ void Recordset::Delete()
 QVariant Recordset::Value(int campo) const
 {
     const int id = FilaActual();
-    if (campo < 0 || campo >= FieldCount())
-        throw Fallo(fallos::CampoNoEncontrado, QStringLiteral("No existe el campo número %1.").arg(campo));
-    return d->filas[size_t(id)][size_t(campo)];
+    CompruebaIndiceCampo(campo, FieldCount());
+    return d->Valor(campo, id);
 }
 
 QVariant Recordset::Value(const QString& campo) const
@@ -855,9 +1043,9 @@ QVariant Recordset::Value(const QString& campo) const
 
 QString Recordset::Text(int campo) const
 {
-    const QVariant v = Value(campo);
-    if (v.isNull()) return QString();
-    return d->campos[size_t(campo)].tipo == adBigInt ? QString::number(v.toLongLong()) : v.toString();
+    const int id = FilaActual();
+    CompruebaIndiceCampo(campo, FieldCount());
+    return d->Texto(campo, id);
 }
 
 QString Recordset::Text(const QString& campo) const
@@ -865,36 +1053,80 @@ QString Recordset::Text(const QString& campo) const
     return Text(Campo(campo));
 }
 
+// `valor` must already lie in a block this table keeps alive.
+void Recordset::AsignaTexto(int id, int campo, QStringView valor)
+{
+    const bool indexado = d->indices[size_t(campo)] != nullptr;
+    if (indexado) d->Desindexa(campo, id);
+    // A text longer than the field's maximum is kept whole: no data is lost.
+    d->textos[d->Txt(campo, id)] = valor;
+    if (indexado) d->Indexa(campo, id);
+}
+
+void Recordset::SetValue(int campo, const QString& valor)
+{
+    SetValue(campo, QStringView(valor));
+}
+
+void Recordset::SetValue(int campo, QStringView valor)
+{
+    const int id = FilaActual();
+    CompruebaIndiceCampo(campo, FieldCount());
+    if (d->EsTexto(campo)) return AsignaTexto(id, campo, d->almacen->Guarda(valor));
+    SetValue(campo, QVariant(valor.toString()));
+}
+
+void Recordset::SetValue(int campo, QStringView valor, const std::shared_ptr<const QString>& bloque)
+{
+    const int id = FilaActual();
+    CompruebaIndiceCampo(campo, FieldCount());
+    if (!d->EsTexto(campo)) return SetValue(campo, QVariant(valor.toString()));
+    if (valor.isEmpty()) return AsignaTexto(id, campo, {});
+    Q_ASSERT(bloque && valor.data() >= bloque->constData() &&
+             valor.data() + valor.size() <= bloque->constData() + bloque->size());
+    d->almacen->Retiene(bloque);
+    AsignaTexto(id, campo, valor);
+}
+
 void Recordset::SetValue(int campo, const QVariant& valor)
 {
     const int id = FilaActual();
-    if (campo < 0 || campo >= FieldCount())
-        throw Fallo(fallos::CampoNoEncontrado, QStringLiteral("No existe el campo número %1.").arg(campo));
-    const CampoDef& c = d->campos[size_t(campo)];
-    QVariant nuevo;
-    if (c.tipo == adBigInt) {
-        if (!valor.isNull() && !(valor.typeId() == QMetaType::QString && valor.toString().trimmed().isEmpty())) {
-            bool ok = false;
-            const qlonglong n = valor.typeId() == QMetaType::QString ? valor.toString().trimmed().toLongLong(&ok)
-                                                                      : valor.toLongLong(&ok);
-            if (!ok)
-                throw Fallo(fallos::ArgumentoNoValido,
-                            QStringLiteral("El valor \"%1\" no es un número entero para el campo \"%2\".")
-                                .arg(valor.toString(), c.nombre));
-            nuevo = QVariant(n);
-        }
-    } else {
-        // A text longer than the field's maximum is kept whole: no data is lost.
-        nuevo = valor.isNull() ? QString() : valor.toString();
+    CompruebaIndiceCampo(campo, FieldCount());
+    if (d->EsTexto(campo)) {
+        const QString texto = valor.isNull() ? QString() : valor.toString();
+        return AsignaTexto(id, campo, d->almacen->Guarda(texto));
     }
-    QVariant& celda = d->filas[size_t(id)][size_t(campo)];
-    if (d->indices[size_t(campo)]) d->IndexaValor(campo, id, celda, nuevo);
-    celda = std::move(nuevo);
+    bool nulo = valor.isNull() || (valor.typeId() == QMetaType::QString && valor.toString().trimmed().isEmpty());
+    qint64 n = 0;
+    if (!nulo) {
+        bool ok = false;
+        n = valor.typeId() == QMetaType::QString ? valor.toString().trimmed().toLongLong(&ok) : valor.toLongLong(&ok);
+        if (!ok)
+            throw Fallo(fallos::ArgumentoNoValido, QStringLiteral("El valor \"%1\" no es un número entero para el campo \"%2\".")
+                                                       .arg(valor.toString(), d->campos[size_t(campo)].nombre));
+    }
+    const bool indexado = d->indices[size_t(campo)] != nullptr;
+    if (indexado) d->Desindexa(campo, id);
+    d->numeros[d->Num(campo, id)] = n;
+    d->nulos[d->Num(campo, id)] = nulo ? 1 : 0;
+    if (indexado) d->Indexa(campo, id);
 }
 
 void Recordset::SetValue(const QString& campo, const QVariant& valor)
 {
     SetValue(Campo(campo), valor);
+}
+
+void Recordset::CopyValue(int campo, const Recordset& origen, int campoOrigen)
+{
+    const int idOrigen = origen.FilaActual();
+    CompruebaIndiceCampo(campoOrigen, origen.FieldCount());
+    if (d->EsTexto(campo) && origen.d->EsTexto(campoOrigen)) {
+        const int id = FilaActual();
+        d->almacen->Retiene(origen.d->almacen, d->almacen.get());
+        return AsignaTexto(id, campo, origen.d->TextoDe(campoOrigen, idOrigen));
+    }
+    SetValue(campo, origen.d->Valor(campoOrigen, idOrigen));
 }
 
 // Navigation ------------------------------------------------------------------------------------
@@ -903,11 +1135,9 @@ void Recordset::MoveFirst()
 {
     CompruebaAbierto();
     m_enBorrada = false;
-    if (RecordCount() == 0) {
-        AsignaActual(0);
-        throw Fallo(fallos::SinFilaActual, QStringLiteral("La tabla no tiene filas: no hay primera fila."));
-    }
     AsignaActual(0);
+    if (RecordCount() == 0)
+        throw Fallo(fallos::SinFilaActual, QStringLiteral("La tabla no tiene filas: no hay primera fila."));
 }
 
 void Recordset::MoveLast()
@@ -915,11 +1145,8 @@ void Recordset::MoveLast()
     CompruebaAbierto();
     m_enBorrada = false;
     const int n = RecordCount();
-    if (n == 0) {
-        AsignaActual(0);
-        throw Fallo(fallos::SinFilaActual, QStringLiteral("La tabla no tiene filas: no hay última fila."));
-    }
-    AsignaActual(n - 1);
+    AsignaActual(n == 0 ? 0 : n - 1);
+    if (n == 0) throw Fallo(fallos::SinFilaActual, QStringLiteral("La tabla no tiene filas: no hay última fila."));
 }
 
 void Recordset::MoveNext()
@@ -966,14 +1193,14 @@ QVariant Recordset::ValueAt(int posicion, int campo) const
 {
     if (posicion < 0 || posicion >= RecordCount() || campo < 0 || campo >= FieldCount())
         throw Fallo(fallos::ArgumentoNoValido, QStringLiteral("Posición o campo fuera de la tabla."));
-    return d->filas[size_t(IdEn(posicion))][size_t(campo)];
+    return d->Valor(campo, IdEn(posicion));
 }
 
 QString Recordset::TextAt(int posicion, int campo) const
 {
-    const QVariant v = ValueAt(posicion, campo);
-    if (v.isNull()) return QString();
-    return d->campos[size_t(campo)].tipo == adBigInt ? QString::number(v.toLongLong()) : v.toString();
+    if (posicion < 0 || posicion >= RecordCount() || campo < 0 || campo >= FieldCount())
+        throw Fallo(fallos::ArgumentoNoValido, QStringLiteral("Posición o campo fuera de la tabla."));
+    return d->Texto(campo, IdEn(posicion));
 }
 
 Recordset::Marcador Recordset::BookmarkAt(int posicion) const
@@ -999,7 +1226,8 @@ void Recordset::SetBookmark(Marcador marcador)
 {
     CompruebaAbierto();
     const int p = PosicionDe(marcador);
-    if (p < 0) throw Fallo(fallos::ArgumentoNoValido, QStringLiteral("El marcador no corresponde a ninguna fila visible."));
+    if (p < 0)
+        throw Fallo(fallos::ArgumentoNoValido, QStringLiteral("El marcador no corresponde a ninguna fila visible."));
     m_enBorrada = false;
     AsignaActual(p);
 }
@@ -1022,17 +1250,15 @@ void Recordset::SetAbsolutePosition(int posicion)
 void Recordset::Find(const QString& criterio, int saltar, bool adelante, std::optional<Marcador> inicio)
 {
     CompruebaAbierto();
-    Expresion e;
-    QString error;
-    if (!Analizador(criterio).Analiza(&e, &error)) throw Fallo(fallos::ArgumentoNoValido, error);
-    ResuelveCampos(e);
+    const Expresion e = Analiza(criterio);
 
     const int n = RecordCount();
     int desde;
     if (inicio) {
         desde = PosicionDe(*inicio);
         if (desde < 0)
-            throw Fallo(fallos::ArgumentoNoValido, QStringLiteral("El marcador de inicio no corresponde a ninguna fila visible."));
+            throw Fallo(fallos::ArgumentoNoValido,
+                        QStringLiteral("El marcador de inicio no corresponde a ninguna fila visible."));
     } else if (m_enBorrada) {
         desde = adelante ? m_pos : m_pos - 1;
     } else {
@@ -1046,44 +1272,43 @@ void Recordset::Find(const QString& criterio, int saltar, bool adelante, std::op
     if (!adelante && desde < 0) return AsignaActual(-1);
     desde = std::max(desde, 0);
 
-    std::optional<std::vector<int>> candidatos;
-    if (d->usaIndices) candidatos = CandidatosIndice(e, *d);
-    if (candidatos) {
+    if (auto candidatos = CandidatosIndice(e, *d)) {
+        const auto& c = candidatos->Ids();
+        auto cumple = [&](int id) { return candidatos->exactos || Evalua(e, *d, id); };
         int mejor = adelante ? n : -1;
         if (m_vistaTodas && d->numBorradas == 0) {
             // Positions are ids: the first candidate at or after the start is the answer.
-            const auto& c = *candidatos;
             if (adelante) {
                 for (auto it = std::lower_bound(c.begin(), c.end(), desde); it != c.end(); ++it)
-                    if (Evalua(e, d->campos, d->filas[size_t(*it)])) {
+                    if (cumple(*it)) {
                         mejor = *it;
                         break;
                     }
             } else {
                 for (auto it = std::upper_bound(c.begin(), c.end(), desde); it != c.begin();) {
                     --it;
-                    if (Evalua(e, d->campos, d->filas[size_t(*it)])) {
+                    if (cumple(*it)) {
                         mejor = *it;
                         break;
                     }
                 }
             }
         } else {
-            for (int id : *candidatos) {
+            for (int id : c) {
                 const int p = PosicionDe(id);
                 if (p < 0 || (adelante ? (p < desde || p >= mejor) : (p > desde || p <= mejor))) continue;
-                if (Evalua(e, d->campos, d->filas[size_t(id)])) mejor = p;
+                if (cumple(id)) mejor = p;
             }
         }
         return AsignaActual(mejor);
     }
     if (adelante) {
         for (int p = desde; p < n; ++p)
-            if (Evalua(e, d->campos, d->filas[size_t(IdEn(p))])) return AsignaActual(p);
+            if (Evalua(e, *d, IdEn(p))) return AsignaActual(p);
         return AsignaActual(n);
     }
     for (int p = desde; p >= 0; --p)
-        if (Evalua(e, d->campos, d->filas[size_t(IdEn(p))])) return AsignaActual(p);
+        if (Evalua(e, *d, IdEn(p))) return AsignaActual(p);
     AsignaActual(-1);
 }
 

@@ -57,6 +57,16 @@ public:
     QString Text(int campo) const;
     void SetValue(const QString& campo, const QVariant& valor);
     void SetValue(int campo, const QVariant& valor);
+    // Texts go straight into the row, without a QVariant in between (the loaders set millions).
+    void SetValue(int campo, const QString& valor);
+    void SetValue(int campo, QStringView valor);
+    // A text that lies within `bloque`: the table keeps the block instead of copying the text.
+    void SetValue(int campo, QStringView valor, const std::shared_ptr<const QString>& bloque);
+    void SetValue(int campo, const char* valor) { SetValue(campo, QString::fromUtf8(valor)); }
+    void SetValue(const QString& campo, const QString& valor) { SetValue(Campo(campo), valor); }
+    void SetValue(const QString& campo, const char* valor) { SetValue(Campo(campo), QString::fromUtf8(valor)); }
+    // Copies a field of another table's current row into a field of this one's, as it is.
+    void CopyValue(int campo, const Recordset& origen, int campoOrigen);
 
     // Filter: 0 or "" removes it. The view is fixed when the filter is set: a pass from the first
     // row to EOF visits every row visible then exactly once, whatever the pass changes.
@@ -113,10 +123,11 @@ private:
     int PosicionDe(int id) const;
     int FilaActual() const;
     int Campo(const QString& nombre) const;
+    void AsignaTexto(int id, int campo, QStringView valor);
     void ReconstruyeVista();
     std::vector<int> Candidatos() const;
     void AsignaActual(int posicion);
-    void ResuelveCampos(Expresion& e) const;
+    Expresion Analiza(const QString& expresion) const;
 
     std::shared_ptr<Datos> d;
     bool m_abierto = false;
