@@ -105,6 +105,44 @@ private Q_SLOTS:
         QCOMPARE(rs->Text("Nombre"), largo);
     }
 
+    // Texts are kept in blocks shared between tables: a copy must outlive the table it came from,
+    // and texts set one by one must survive the blocks filling up.
+    void textosCompartidosSobrevivenAlOrigen()
+    {
+        RecordsetPtr destino = Tabla({});
+        {
+            auto origen = Tabla({});
+            const auto bloque = std::make_shared<const QString>(QStringLiteral("41017Sevilla"));
+            origen->AddNew();
+            origen->SetValue(0, QStringView(*bloque).first(5), bloque);
+            origen->SetValue(1, QStringView(*bloque).sliced(5), bloque);
+            origen->SetValue(2, 7);
+            for (int i = 0; i < 5000; ++i) { // several blocks' worth of texts set one by one
+                origen->AddNew();
+                origen->SetValue("Cod", QString::number(i));
+                origen->SetValue("Nombre", QString("Nombre número %1").arg(i));
+            }
+            origen->MoveFirst();
+            while (!origen->Eof()) {
+                destino->AddNew();
+                for (int c = 0; c < 3; ++c) destino->CopyValue(c, *origen, c);
+                origen->MoveNext();
+            }
+        }
+        destino->MoveFirst();
+        QCOMPARE(destino->Text("Cod"), QString("41017"));
+        QCOMPARE(destino->Text("Nombre"), QString("Sevilla"));
+        QCOMPARE(destino->Value("Orden").toLongLong(), 7LL);
+        destino->MoveLast();
+        QCOMPARE(destino->Text("Nombre"), QString("Nombre número 4999"));
+        destino->Find("Cod='2500'", 0, false);
+        QCOMPARE(destino->Text("Nombre"), QString("Nombre número 2500"));
+        QVERIFY(destino->Value("Orden").isNull());
+        // A value changed after the copy leaves the other table's text alone.
+        destino->SetValue("Nombre", "Otro");
+        QCOMPARE(destino->Text("Nombre"), QString("Otro"));
+    }
+
     void filtro_data()
     {
         QTest::addColumn<QString>("filtro");
