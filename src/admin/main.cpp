@@ -1,5 +1,8 @@
 // marbel-admin: the support tool. Runs the program's own code paths without a screen.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <unistd.h>
 #include <QMap>
 #include <cstdio>
 
@@ -33,6 +36,13 @@ int main(int argc, char** argv)
     using namespace marbel::admin;
     // No window is ever shown; printing still needs a GUI application object.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        // Qt wants a private runtime folder; without a desktop session there is none.
+        const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/marbel-admin-" + QByteArray::number(getuid());
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        QFile::setPermissions(QString::fromLocal8Bit(dir), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", dir);
+    }
     QApplication app(argc, argv);
     QTextStream salida(stdout);
     QTextStream errores(stderr);
