@@ -39,38 +39,6 @@ int OrdenCatalogo(Contexto& ctx)
     return Subcomandos().value(nombre).comando(ctx);
 }
 
-// Every table of the session that the catalog holds, by its variable name.
-QMap<QString, RecordsetPtr> TablasDe(const marbel::Catalogo& c)
-{
-    return {
-        {"rsCuerpos", c.rsCuerpos},
-        {"rsGrupos", c.rsGrupos},
-        {"rsLocalidades", c.rsLocalidades},
-        {"rsLocalidadesVac", c.rsLocalidadesVac},
-        {"rsLocalidadesRes", c.rsLocalidadesRes},
-        {"rsLocalidadesClon", c.rsLocalidadesClon},
-        {"rsProvincias", c.rsProvincias},
-        {"rsProvincias2", c.rsProvincias2},
-        {"rsConsejerias", c.rsConsejerias},
-        {"rsConsejerias2", c.rsConsejerias2},
-        {"rsAreas", c.rsAreas},
-        {"rsAreas2", c.rsAreas2},
-        {"rsZonas", c.rsZonas},
-        {"rsZonas2", c.rsZonas2},
-        {"rsSituaciones", c.rsSituaciones},
-        {"rsInstituciones", c.rsInstituciones},
-        {"rsPlazasCuerpos", c.rsPlazasCuerpos},
-        {"rsPlazasGrupos", c.rsPlazasGrupos},
-        {"rsOfertaVacantes", c.rsOfertaVacantes},
-        {"rsOfertaResultas", c.rsOfertaResultas},
-        {"rsConvocatorias9", c.rsConvocatorias9},
-        {"rsConvocatorias10", c.rsConvocatorias10},
-        {"rsSolVacantes", c.rsSolVacantes},
-        {"rsSolResultas", c.rsSolResultas},
-        {"rsSolCursos", c.rsSolCursos},
-        {"rsSolDocumentos", c.rsSolDocumentos},
-    };
-}
 
 // Tabs and line ends inside a value would break the columns.
 QString Escapa(const QString& valor)
@@ -101,7 +69,7 @@ bool CargaTodo(Contexto& ctx, Sesion& sesion, ServicioMensajes& mensajes)
 
 int Volcar(Contexto& ctx)
 {
-    const QMap<QString, RecordsetPtr> vacias = TablasDe(marbel::Catalogo{});
+    const QMap<QString, RecordsetPtr> vacias = marbel::TablasPorNombre(marbel::Catalogo{});
     if (ctx.argumentos.size() != 1) {
         ctx.errores << "Uso: marbel-admin [--carpeta DIR] catalogo volcar TABLA\n  TABLA: "
                     << vacias.keys().join(", ") << "\n";
@@ -121,7 +89,7 @@ int Volcar(Contexto& ctx)
     Sesion sesion(ctx.carpeta, mensajes);
     if (!CargaTodo(ctx, sesion, mensajes)) return 1;
 
-    const RecordsetPtr rs = TablasDe(sesion.cat).value(nombre);
+    const RecordsetPtr rs = marbel::TablasPorNombre(sesion.cat).value(nombre);
     if (!rs) {
         ctx.errores << "La carga no ha creado " << nombre << ".\n";
         return 1;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QMap>
 #include <QString>
 #include <vector>
 
@@ -44,5 +45,9 @@ struct Catalogo
 
     RecordsetPtr rsSolVacantes, rsSolResultas, rsSolCursos, rsSolDocumentos;
 };
+
+// Every table of the catalog by its variable name ("rsCuerpos", "rsZonas2", ...), for tools that
+// name tables in their arguments.
+QMap<QString, RecordsetPtr> TablasPorNombre(const Catalogo& c);
 
 } // namespace marbel

@@ -33,34 +33,7 @@ protected:
 // "name=rows" for each table, "name=-" for one never created.
 QString Estado(const Catalogo& c, const QString& nombre)
 {
-    const QMap<QString, RecordsetPtr> tablas{
-        {"rsCuerpos", c.rsCuerpos},
-        {"rsGrupos", c.rsGrupos},
-        {"rsLocalidades", c.rsLocalidades},
-        {"rsLocalidadesVac", c.rsLocalidadesVac},
-        {"rsLocalidadesRes", c.rsLocalidadesRes},
-        {"rsLocalidadesClon", c.rsLocalidadesClon},
-        {"rsProvincias", c.rsProvincias},
-        {"rsProvincias2", c.rsProvincias2},
-        {"rsConsejerias", c.rsConsejerias},
-        {"rsConsejerias2", c.rsConsejerias2},
-        {"rsAreas", c.rsAreas},
-        {"rsAreas2", c.rsAreas2},
-        {"rsZonas", c.rsZonas},
-        {"rsZonas2", c.rsZonas2},
-        {"rsSituaciones", c.rsSituaciones},
-        {"rsInstituciones", c.rsInstituciones},
-        {"rsPlazasCuerpos", c.rsPlazasCuerpos},
-        {"rsPlazasGrupos", c.rsPlazasGrupos},
-        {"rsOfertaVacantes", c.rsOfertaVacantes},
-        {"rsOfertaResultas", c.rsOfertaResultas},
-        {"rsConvocatorias9", c.rsConvocatorias9},
-        {"rsConvocatorias10", c.rsConvocatorias10},
-        {"rsSolVacantes", c.rsSolVacantes},
-        {"rsSolResultas", c.rsSolResultas},
-        {"rsSolCursos", c.rsSolCursos},
-        {"rsSolDocumentos", c.rsSolDocumentos},
-    };
+    const QMap<QString, RecordsetPtr> tablas = TablasPorNombre(c);
     Q_ASSERT(tablas.contains(nombre));
     const RecordsetPtr rs = tablas.value(nombre);
     return nombre + u'=' + (rs ? QString::number(rs->RecordCount()) : QStringLiteral("-"));
