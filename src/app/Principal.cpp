@@ -38,7 +38,7 @@ void Main(Sesion& sesion, const MuestraModal& muestra)
     // The folders were fixed when the session was made from the program folder.
     const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, sesion.Mensajes());
     if (!cuerpos.Terminada()) {
-        // No body table, no program: say why and end, as the original's runtime did.
+        // No body table, no program: say why and end.
         sesion.Mensajes().Muestra(
             QStringLiteral("Se ha producido el error '%1' en tiempo de ejecución:\n\n%2")
                 .arg(cuerpos.numero)

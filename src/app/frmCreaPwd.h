@@ -27,7 +27,7 @@ private:
     void Vacia();
 
     Sesion& m_sesion;
-    // The original's control array txtPwd(0), txtPwd(1): object names "txtPwd" and "txtPwd_1".
+    // The two password fields are one pair: object names "txtPwd" and "txtPwd_1".
     QLineEdit* txtPwd[2];
     QPushButton* cmdAceptar;
     QPushButton* cmdSalir;

@@ -14,8 +14,8 @@ class Sesion;
 // DNIUsuario, UsuarioValidado and UsuarioRegistrado of the session and closes with Accepted;
 // "Salir" or closing the window leaves UsuarioValidado false.
 //
-// The original form also had a button `Command1` that opened the password form for whatever DNI
-// was typed, without asking for the current password; it is not offered.
+// There is deliberately no button (`Command1`) that opens the password form for whatever DNI is
+// typed: it would let anyone replace a password without knowing the current one.
 class frmUsuario : public QDialog
 {
     Q_OBJECT

@@ -10,7 +10,7 @@ constexpr int VariableNoEstablecida = 91; // object variable not set (a node or 
 } // namespace fallos
 
 // The descriptions that go with the failure numbers the catalog code raises, in the words the
-// users of the original program saw.
+// users of earlier versions of the program saw.
 namespace descripciones {
 inline const QString LlamadaNoValida = QStringLiteral("Llamada a procedimiento o argumento no válido");
 inline const QString Desbordamiento = QStringLiteral("Desbordamiento");

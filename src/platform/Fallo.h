@@ -21,7 +21,7 @@ private:
     QString m_descripcion;
 };
 
-// Failure numbers used across the program (the numbering of the original runtime, kept so that
+// Failure numbers used across the program (the numbers of the runtime the users knew, kept so that
 // support staff recognise them).
 namespace fallos {
 constexpr int LlamadaNoValida = 5;       // invalid procedure call or argument

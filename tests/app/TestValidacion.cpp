@@ -77,7 +77,7 @@ class TestValidacion : public QObject
 private Q_SLOTS:
     void digestoDelPrograma()
     {
-        // The file is shared with the original program: its digests must be plain SHA-256.
+        // Other tools read this file too: its digests must be plain SHA-256.
         QCOMPARE(HashSHA256("12345678Z"), Digesto("12345678Z"));
     }
 
