@@ -228,6 +228,7 @@ void LectorCatalogo::CreaRsOferta(const QString& tipo, RecordsetPtr& rs, const C
     const QString texto = LeeFicheroTrabajo(fichero);
     Recordset& ref = TablaDe(referencia);
     const int codigo = CampoDe(tabla, QStringLiteral("CodConvocatoria"));
+    const int codigoEnReferencia = CampoDe(ref, QStringLiteral("CodConvocatoria"));
     static const char* const copiados[] = {"NomConvocatoria", "Consejeria",   "Localidad",
                                            "CodConsejeria",   "CodLocalidad", "CodProvincia",
                                            "CodArea",         "CodZona",      "Area"};
@@ -238,7 +239,7 @@ void LectorCatalogo::CreaRsOferta(const QString& tipo, RecordsetPtr& rs, const C
 
     AnadeFilas(tabla, texto, ColumnasDe(tabla, formato::Oferta), [&](QStringView) {
         ref.MoveFirst();
-        ref.Find(QStringLiteral("CodConvocatoria='") + tabla.Text(codigo) + QStringLiteral("'"), 0, true);
+        ref.FindEqual(codigoEnReferencia, tabla.Text(codigo)); // Find "CodConvocatoria='<code>'"
         if (!ref.Eof())
             for (const auto& [destino, origen] : pares)
                 tabla.CopyValue(destino, ref, origen);

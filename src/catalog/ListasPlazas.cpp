@@ -30,17 +30,6 @@ void AplicaCopias(Recordset& destino, const Recordset& origen, const std::vector
         if (c.origen >= 0) destino.CopyValue(c.destino, origen, c.origen);
 }
 
-QString CriterioConvocatoria(const QString& clave)
-{
-    static const QString inicio = QStringLiteral("CodConvocatoria = '");
-    QString criterio;
-    criterio.reserve(inicio.size() + clave.size() + 1);
-    criterio += inicio;
-    criterio += clave;
-    criterio += u'\'';
-    return criterio;
-}
-
 // The keys of one body: rsPlazasCuerpos filtered by its code, on the first key.
 void FiltraPlazasCuerpo(Recordset& plazas, const QString& cuerpo)
 {
@@ -54,6 +43,8 @@ void FiltraPlazasCuerpo(Recordset& plazas, const QString& cuerpo)
 void AnadePlazasCuerpo(Recordset& claves, Recordset& destino, Recordset& origen)
 {
     const int plaza = CampoDe(claves, QStringLiteral("CodPlaza"));
+    // Each key is looked up as Find "CodConvocatoria = '<key>'" would.
+    const int convocatoria = CampoDe(origen, QStringLiteral("CodConvocatoria"));
     const int codigo = CampoDe(destino, QStringLiteral("CodConvocatoria"));
     // The offer tables have no Demarcacion: a post copied from them keeps it empty.
     const std::vector<Copia> copias = Copias(destino, origen,
@@ -65,7 +56,7 @@ void AnadePlazasCuerpo(Recordset& claves, Recordset& destino, Recordset& origen)
         const QString clave = claves.Text(plaza);
         origen.SetFilter(0);
         origen.MoveFirst();
-        origen.Find(CriterioConvocatoria(clave), 0, true);
+        origen.FindEqual(convocatoria, clave);
         if (!origen.Eof()) {
             destino.AddNew();
             destino.SetValue(codigo, clave.left(5));
@@ -80,6 +71,8 @@ void AnadePlazasGrupo(Recordset& claves, Recordset& destino, Recordset& origen)
 {
     if (claves.RecordCount() == 0) return;
     const int plaza = CampoDe(claves, QStringLiteral("CodPlaza"));
+    // Each key is looked up as Find "CodConvocatoria = '<key>'" would.
+    const int convocatoria = CampoDe(origen, QStringLiteral("CodConvocatoria"));
     const std::vector<Copia> copias =
         Copias(destino, origen,
                {"CodConvocatoria", "NomConvocatoria", "Localidad", "Consejeria", "CodConsejeria",
@@ -89,7 +82,7 @@ void AnadePlazasGrupo(Recordset& claves, Recordset& destino, Recordset& origen)
     while (!claves.Eof()) {
         origen.MoveFirst();
         origen.SetFilter(0);
-        origen.Find(CriterioConvocatoria(claves.Text(plaza)), 0, true);
+        origen.FindEqual(convocatoria, claves.Text(plaza));
         if (!origen.Eof()) {
             destino.AddNew();
             AplicaCopias(destino, origen, copias);

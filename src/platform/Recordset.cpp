@@ -1250,8 +1250,28 @@ void Recordset::SetAbsolutePosition(int posicion)
 void Recordset::Find(const QString& criterio, int saltar, bool adelante, std::optional<Marcador> inicio)
 {
     CompruebaAbierto();
-    const Expresion e = Analiza(criterio);
+    Busca(Analiza(criterio), saltar, adelante, inicio);
+}
 
+void Recordset::FindEqual(int campo, const QString& valor)
+{
+    CompruebaAbierto();
+    CompruebaIndiceCampo(campo, FieldCount());
+    Expresion e;
+    e.campo = campo;
+    e.literalTexto = true;
+    e.texto = valor;
+    if (!d->EsTexto(campo)) {
+        bool ok = false;
+        e.entero = QStringView(valor).trimmed().toLongLong(&ok);
+        e.esNumero = e.esEntero = ok;
+        e.real = double(e.entero);
+    }
+    Busca(e, 0, true, std::nullopt);
+}
+
+void Recordset::Busca(const Expresion& e, int saltar, bool adelante, std::optional<Marcador> inicio)
+{
     const int n = RecordCount();
     int desde;
     if (inicio) {

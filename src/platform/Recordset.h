@@ -82,6 +82,10 @@ public:
     void Find(const QString& criterio, int saltar = 0, bool adelante = true,
               std::optional<Marcador> inicio = std::nullopt);
 
+    // The same as Find("<field> = '<valor>'") from the current row forwards, for callers that
+    // search many values in a row: no criterion text to build and read.
+    void FindEqual(int campo, const QString& valor);
+
     void MoveFirst();
     void MoveLast();
     void MoveNext();
@@ -128,6 +132,7 @@ private:
     std::vector<int> Candidatos() const;
     void AsignaActual(int posicion);
     Expresion Analiza(const QString& expresion) const;
+    void Busca(const Expresion& e, int saltar, bool adelante, std::optional<Marcador> inicio);
 
     std::shared_ptr<Datos> d;
     bool m_abierto = false;

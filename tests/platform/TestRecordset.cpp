@@ -325,6 +325,17 @@ private Q_SLOTS:
         rs->Find("Cod='A1'");
         QVERIFY(rs->Eof());
         QVERIFY_THROWS_EXCEPTION(Fallo, rs->Find("Cod=="));
+
+        // FindEqual answers as Find with "field = 'value'", quotes in the value included.
+        auto otra = Muestra();
+        otra->MoveFirst();
+        otra->FindEqual(1, "o'donnell");
+        QCOMPARE(otra->Text("Cod"), QString("D7"));
+        otra->MoveFirst();
+        otra->FindEqual(2, "5");
+        QCOMPARE(otra->Text("Cod"), QString("B5"));
+        otra->FindEqual(0, "A1");
+        QVERIFY(otra->Eof());
     }
 
     void leerPorPosicionNoMueveLaFilaActual()
