@@ -1,6 +1,6 @@
 #include "Recordset.h"
 
-#include <QHash>
+#include <unordered_map>
 #include <algorithm>
 #include <iterator>
 
@@ -50,15 +50,6 @@ bool IgualesSinMayusculas(QStringView a, QStringView b)
         if (x != y) return false;
     }
     return true;
-}
-
-// The key under which a text is indexed: texts compare without regard to case. Codes are mostly
-// digits and capitals, so the common case costs one copy.
-QString Plegado(QStringView v)
-{
-    for (QChar c : v)
-        if (c.unicode() >= 0x80 || (c.unicode() >= u'A' && c.unicode() <= u'Z')) return v.toString().toCaseFolded();
-    return v.toString();
 }
 
 // A sort key that orders names as a Spanish reader expects: case and accents do not split them,
@@ -124,19 +115,44 @@ struct Almacen
         if (bloques.empty() || bloques.back() != bloque) bloques.push_back(bloque);
     }
 
-    void Retiene(const std::shared_ptr<const Almacen>& otro, const Almacen* propio)
+    void Retiene(const std::shared_ptr<Almacen>& otro)
     {
-        if (otro.get() == propio) return;
         for (auto it = ajenos.rbegin(); it != ajenos.rend(); ++it)
-            if (*it == otro) return;
+            if (it->get() == otro.get()) return;
         ajenos.push_back(otro);
     }
 };
 
 
+// Texts are indexed without regard to case. The keys view the stored texts themselves (blocks are
+// never overwritten), so neither building nor searching copies a text.
+struct HashSinMayusculas
+{
+    size_t operator()(QStringView v) const noexcept
+    {
+        size_t h = 1469598103934665603ull;
+        for (QChar c : v) {
+            char32_t u = c.unicode();
+            if (u < 0x80) {
+                if (u >= U'A' && u <= U'Z') u += 32;
+            } else {
+                u = QChar::toCaseFolded(u);
+            }
+            h = (h ^ size_t(u)) * 1099511628211ull;
+        }
+        return h;
+    }
+};
+
+struct IgualSinMayusculas
+{
+    bool operator()(QStringView a, QStringView b) const noexcept { return IgualesSinMayusculas(a, b); }
+};
+
 struct Indice
 {
-    QHash<QString, std::vector<int>> ids; // key -> ascending row ids
+    std::unordered_map<QStringView, std::vector<int>, HashSinMayusculas, IgualSinMayusculas> textos;
+    std::unordered_map<qint64, std::vector<int>> numeros; // 64-bit fields; never-set values are left out
 };
 
 struct Recordset::Datos
@@ -225,46 +241,52 @@ struct Recordset::Datos
         return vivos;
     }
 
-    bool ClaveDe(int campo, int id, QString* clave) const
-    {
-        if (!EsTexto(campo)) {
-            if (EsNulo(campo, id)) return false;
-            *clave = QString::number(NumeroDe(campo, id));
-            return true;
-        }
-        *clave = Plegado(TextoDe(campo, id));
-        return true;
-    }
-
     Indice* IndiceDe(int campo)
     {
         if (!usaIndices) return nullptr;
         auto& slot = indices[size_t(campo)];
         if (!slot) {
             slot = std::make_unique<Indice>();
-            QString clave;
             for (int id = 0; id < filas; ++id)
-                if (!borrada[size_t(id)] && ClaveDe(campo, id, &clave)) slot->ids[clave].push_back(id);
+                if (!borrada[size_t(id)]) Indexa(campo, id);
         }
         return slot.get();
     }
 
-    void Desindexa(int campo, int id)
+    // The index's list for a row's value, or null when the value is never indexed.
+    template <class F> void ConLista(int campo, int id, bool crea, F&& f)
     {
         Indice* indice = indices[size_t(campo)].get();
-        QString clave;
-        if (!indice || !ClaveDe(campo, id, &clave)) return;
-        auto it = indice->ids.find(clave);
-        if (it == indice->ids.end()) return;
-        QuitaOrdenado(it.value(), id);
-        if (it.value().empty()) indice->ids.erase(it);
+        if (!indice) return;
+        if (EsTexto(campo)) {
+            const QStringView t = TextoDe(campo, id);
+            auto it = indice->textos.find(t);
+            if (it == indice->textos.end()) {
+                if (!crea) return;
+                it = indice->textos.emplace(t, std::vector<int>{}).first;
+            }
+            f(it->second);
+            if (it->second.empty()) indice->textos.erase(it);
+        } else {
+            if (EsNulo(campo, id)) return;
+            auto it = indice->numeros.find(NumeroDe(campo, id));
+            if (it == indice->numeros.end()) {
+                if (!crea) return;
+                it = indice->numeros.emplace(NumeroDe(campo, id), std::vector<int>{}).first;
+            }
+            f(it->second);
+            if (it->second.empty()) indice->numeros.erase(it);
+        }
+    }
+
+    void Desindexa(int campo, int id)
+    {
+        ConLista(campo, id, false, [&](std::vector<int>& ids) { QuitaOrdenado(ids, id); });
     }
 
     void Indexa(int campo, int id)
     {
-        Indice* indice = indices[size_t(campo)].get();
-        QString clave;
-        if (indice && ClaveDe(campo, id, &clave)) InsertaOrdenado(indice->ids[clave], id);
+        ConLista(campo, id, true, [&](std::vector<int>& ids) { InsertaOrdenado(ids, id); });
     }
 
     int CampoDe(QStringView nombre) const
@@ -563,19 +585,18 @@ std::optional<ListaCandidatos> CandidatosIndice(const Expr& e, Recordset::Datos&
     switch (e.tipo) {
     case Expr::Tipo::Comparacion: {
         if (e.op != Expr::Op::Igual) return std::nullopt;
-        QString clave;
-        if (!d.EsTexto(e.campo)) {
-            if (!e.esEntero) return std::nullopt;
-            clave = QString::number(e.entero);
-        } else {
-            if (!e.literalTexto) return std::nullopt;
-            clave = Plegado(e.texto);
-        }
+        if (d.EsTexto(e.campo) ? !e.literalTexto : !e.esEntero) return std::nullopt;
         Indice* indice = d.IndiceDe(e.campo);
         if (!indice) return std::nullopt;
         ListaCandidatos c;
-        auto it = indice->ids.constFind(clave);
-        c.indice = it == indice->ids.cend() ? &kNinguno : &it.value();
+        c.indice = &kNinguno;
+        if (d.EsTexto(e.campo)) {
+            auto it = indice->textos.find(QStringView(e.texto));
+            if (it != indice->textos.end()) c.indice = &it->second;
+        } else {
+            auto it = indice->numeros.find(e.entero);
+            if (it != indice->numeros.end()) c.indice = &it->second;
+        }
         c.exactos = true;
         return c;
     }
@@ -991,7 +1012,7 @@ void Recordset::AddNew()
     d->numeros.resize(d->numeros.size() + size_t(d->nn));
     d->nulos.resize(d->nulos.size() + size_t(d->nn), 1);
     for (size_t c = 0; c < d->campos.size(); ++c)
-        if (d->indices[c] && d->EsTexto(int(c))) InsertaOrdenado(d->indices[c]->ids[QString()], id);
+        if (d->indices[c] && d->EsTexto(int(c))) d->Indexa(int(c), id);
     m_enBorrada = false;
     if (m_vistaTodas) {
         m_pos = d->Vivas() - 1;
@@ -1123,7 +1144,7 @@ void Recordset::CopyValue(int campo, const Recordset& origen, int campoOrigen)
     CompruebaIndiceCampo(campoOrigen, origen.FieldCount());
     if (d->EsTexto(campo) && origen.d->EsTexto(campoOrigen)) {
         const int id = FilaActual();
-        d->almacen->Retiene(origen.d->almacen, d->almacen.get());
+        if (origen.d->almacen != d->almacen) d->almacen->Retiene(origen.d->almacen);
         return AsignaTexto(id, campo, origen.d->TextoDe(campoOrigen, idOrigen));
     }
     SetValue(campo, origen.d->Valor(campoOrigen, idOrigen));
