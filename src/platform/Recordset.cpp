@@ -15,6 +15,16 @@ Fallo SinFila()
                                 "o la fila ha sido eliminada."));
 }
 
+[[noreturn]] Q_DECL_COLD_FUNCTION void FallaIndiceCampo(int i)
+{
+    throw Fallo(fallos::CampoNoEncontrado, QStringLiteral("No existe el campo número %1.").arg(i));
+}
+
+inline void CompruebaIndiceCampo(int i, int n)
+{
+    if (i < 0 || i >= n) FallaIndiceCampo(i);
+}
+
 Fallo CampoInexistente(QStringView nombre)
 {
     return Fallo(fallos::CampoNoEncontrado,
@@ -297,6 +307,19 @@ struct Recordset::Datos
         return -1;
     }
 };
+
+// Hot paths of every row operation, kept inline.
+inline void Recordset::Sincroniza() const
+{
+    if (m_generacion != d->generacion) SincronizaLento();
+}
+
+inline int Recordset::FilaActual() const
+{
+    if (!m_abierto || m_generacion != d->generacion) CompruebaAbierto();
+    if (m_enBorrada || m_idActual < 0) throw SinFila();
+    return m_idActual;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Expressions: comparisons joined by AND / OR, with parenthesised groups.
@@ -700,13 +723,6 @@ int Recordset::FieldCount() const
     return int(d->campos.size());
 }
 
-namespace {
-void CompruebaIndiceCampo(int i, int n)
-{
-    if (i < 0 || i >= n)
-        throw Fallo(fallos::CampoNoEncontrado, QStringLiteral("No existe el campo número %1.").arg(i));
-}
-} // namespace
 
 QString Recordset::FieldName(int i) const
 {
@@ -780,9 +796,8 @@ void Recordset::AsignaActual(int posicion)
 
 // Catches up with deletions made through other cursors: deleted rows leave the view, and the
 // current row stays the same row (or the next one when it was the deleted one).
-void Recordset::Sincroniza() const
+void Recordset::SincronizaLento() const
 {
-    if (m_generacion == d->generacion) return;
     auto* self = const_cast<Recordset*>(this);
     const int anterior = m_idActual;
     const bool alFinal = m_pos >= 0 && anterior < 0;
@@ -812,12 +827,6 @@ void Recordset::Sincroniza() const
     m_idActual = nueva < n ? IdEn(nueva) : -1;
 }
 
-int Recordset::FilaActual() const
-{
-    if (!m_abierto || m_generacion != d->generacion) CompruebaAbierto();
-    if (m_enBorrada || m_idActual < 0) throw SinFila();
-    return m_idActual;
-}
 
 std::vector<int> Recordset::Candidatos() const
 {

@@ -123,6 +123,7 @@ private:
     explicit Recordset(std::shared_ptr<Datos> datos);
     void CompruebaAbierto() const;
     void Sincroniza() const;
+    void SincronizaLento() const;
     int IdEn(int posicion) const;
     int PosicionDe(int id) const;
     int FilaActual() const;
