@@ -136,9 +136,16 @@ struct Almacen
 
 // Texts are indexed without regard to case. The keys view the stored texts themselves (blocks are
 // never overwritten), so neither building nor searching copies a text.
-struct HashSinMayusculas
+// A text key carries its hash: the table's buckets are walked comparing hashes first, and the
+// hash of a text is worked out once.
+struct ClaveTexto
 {
-    size_t operator()(QStringView v) const noexcept
+    QStringView texto;
+    size_t hash;
+
+    explicit ClaveTexto(QStringView t) : texto(t), hash(Calcula(t)) {}
+
+    static size_t Calcula(QStringView v) noexcept
     {
         size_t h = 1469598103934665603ull;
         for (QChar c : v) {
@@ -152,16 +159,20 @@ struct HashSinMayusculas
         }
         return h;
     }
+    bool operator==(const ClaveTexto& o) const noexcept
+    {
+        return hash == o.hash && IgualesSinMayusculas(texto, o.texto);
+    }
 };
 
-struct IgualSinMayusculas
+struct HashClaveTexto
 {
-    bool operator()(QStringView a, QStringView b) const noexcept { return IgualesSinMayusculas(a, b); }
+    size_t operator()(const ClaveTexto& k) const noexcept { return k.hash; }
 };
 
 struct Indice
 {
-    std::unordered_map<QStringView, std::vector<int>, HashSinMayusculas, IgualSinMayusculas> textos;
+    std::unordered_map<ClaveTexto, std::vector<int>, HashClaveTexto> textos;
     std::unordered_map<qint64, std::vector<int>> numeros; // 64-bit fields; never-set values are left out
 };
 
@@ -269,7 +280,7 @@ struct Recordset::Datos
         Indice* indice = indices[size_t(campo)].get();
         if (!indice) return;
         if (EsTexto(campo)) {
-            const QStringView t = TextoDe(campo, id);
+            const ClaveTexto t(TextoDe(campo, id));
             auto it = indice->textos.find(t);
             if (it == indice->textos.end()) {
                 if (!crea) return;
@@ -614,7 +625,7 @@ std::optional<ListaCandidatos> CandidatosIndice(const Expr& e, Recordset::Datos&
         ListaCandidatos c;
         c.indice = &kNinguno;
         if (d.EsTexto(e.campo)) {
-            auto it = indice->textos.find(QStringView(e.texto));
+            auto it = indice->textos.find(ClaveTexto(e.texto));
             if (it != indice->textos.end()) c.indice = &it->second;
         } else {
             auto it = indice->numeros.find(e.entero);
