@@ -257,25 +257,40 @@ bool LeeOpcionCp850(const QString& valor, std::vector<std::pair<int, int>>& colu
 // ---------------------------------------------------------------------------------------------
 // cifrar [--sin-cifrar] [--cp850 INICIO:ANCHO]... ENTRADA SALIDA
 
-int Cifra(Contexto& ctx)
+// The words of cifrar and descifrar: "--cp850 INICIO:ANCHO" (any number), "--sin-cifrar" where it
+// is allowed, and the positional words.
+struct Opciones
 {
     bool cifrada = true;
     std::vector<std::pair<int, int>> columnasCp850;
     QStringList posicionales;
-    QString error;
-    const QStringList& args = ctx.argumentos;
+};
+
+bool LeeOpciones(const QStringList& args, bool admiteSinCifrar, Opciones& o, QString& error)
+{
     for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--sin-cifrar")) {
-            cifrada = false;
+        if (admiteSinCifrar && args[i] == QLatin1String("--sin-cifrar")) {
+            o.cifrada = false;
         } else if (args[i] == QLatin1String("--cp850") && i + 1 < args.size()) {
-            if (!LeeOpcionCp850(args[++i], columnasCp850, error)) {
-                ctx.errores << error << "\n";
-                return 2;
-            }
+            if (!LeeOpcionCp850(args[++i], o.columnasCp850, error)) return false;
         } else {
-            posicionales << args[i];
+            o.posicionales << args[i];
         }
     }
+    return true;
+}
+
+int Cifra(Contexto& ctx)
+{
+    Opciones o;
+    QString error;
+    if (!LeeOpciones(ctx.argumentos, true, o, error)) {
+        ctx.errores << error << "\n";
+        return 2;
+    }
+    const bool cifrada = o.cifrada;
+    const std::vector<std::pair<int, int>>& columnasCp850 = o.columnasCp850;
+    const QStringList& posicionales = o.posicionales;
     if (posicionales.size() != 2) {
         ctx.errores << "Uso: marbel-admin catalogo cifrar [--sin-cifrar] [--cp850 INICIO:ANCHO]... "
                        "ENTRADA SALIDA\n";
@@ -357,20 +372,14 @@ int Cifra(Contexto& ctx)
 
 int Descifra(Contexto& ctx)
 {
-    std::vector<std::pair<int, int>> columnasCp850;
-    QStringList posicionales;
+    Opciones o;
     QString error;
-    const QStringList& args = ctx.argumentos;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--cp850") && i + 1 < args.size()) {
-            if (!LeeOpcionCp850(args[++i], columnasCp850, error)) {
-                ctx.errores << error << "\n";
-                return 2;
-            }
-        } else {
-            posicionales << args[i];
-        }
+    if (!LeeOpciones(ctx.argumentos, false, o, error)) {
+        ctx.errores << error << "\n";
+        return 2;
     }
+    const std::vector<std::pair<int, int>>& columnasCp850 = o.columnasCp850;
+    const QStringList& posicionales = o.posicionales;
     if (posicionales.size() != 2) {
         ctx.errores << "Uso: marbel-admin catalogo descifrar [--cp850 INICIO:ANCHO]... ENTRADA SALIDA\n";
         return 2;
