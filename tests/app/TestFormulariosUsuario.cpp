@@ -15,22 +15,16 @@
 #include "frmCreaPwd.h"
 #include "frmUsuario.h"
 
+#include "UsuariosPrueba.h"
+
 using namespace marbel;
 using Icono = ServicioMensajes::Icono;
 using Botones = ServicioMensajes::Botones;
 
 namespace {
 
-QString Digesto(const QString& texto)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(texto.toLatin1(), QCryptographicHash::Sha256).toHex().toUpper());
-}
-
-QString Entrada(const QString& dni, const QString& pwd)
-{
-    return "<Usuario><DNI>" + Digesto(dni) + "</DNI><Pwd>" + Digesto(pwd) + "</Pwd></Usuario>";
-}
+using pruebas::Digesto;
+using pruebas::Entrada;
 
 // 12345678Z set the password "Secreto" (stored upper-cased); 00000000T has a password too.
 const QString Usuarios =

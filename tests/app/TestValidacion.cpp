@@ -9,21 +9,14 @@
 #include "Validacion.h"
 #include "XmlDocumento.h"
 
+#include "UsuariosPrueba.h"
+
 using namespace marbel;
 
 namespace {
 
-// The digest as the user file holds it, computed independently of the program's own SHA-256.
-QString Digesto(const QString& texto)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(texto.toLatin1(), QCryptographicHash::Sha256).toHex().toUpper());
-}
-
-QString Entrada(const QString& dni, const QString& pwd)
-{
-    return "<Usuario><DNI>" + Digesto(dni) + "</DNI><Pwd>" + Digesto(pwd) + "</Pwd></Usuario>";
-}
+using pruebas::Digesto;
+using pruebas::Entrada;
 
 QByteArray Lee(const QString& ruta)
 {
