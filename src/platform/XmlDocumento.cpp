@@ -1,8 +1,6 @@
 #include "XmlDocumento.h"
 
-#include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <pugixml.hpp>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "Fallo.h"
+#include "FicheroSeguro.h"
 #include "PaginasCodigo.h"
 
 namespace marbel {
@@ -24,6 +23,7 @@ struct XmlDocumento::Impl
 {
     pugi::xml_document doc;
     QString error;
+    QString motivo;
 };
 
 namespace {
@@ -114,6 +114,33 @@ QString DescripcionEstado(pugi::xml_parse_status estado)
     }
 }
 
+// No settings, user or application file nests anywhere near this deep. Deeper documents are
+// refused: they can only be damaged or hostile, and each level costs indentation on every save.
+constexpr int ProfundidadMaxima = 100;
+
+// The first element nested deeper than ProfundidadMaxima, or null. Walked without recursion, so
+// that any depth pugixml accepts can be measured.
+pugi::xml_node DemasiadoProfundo(const pugi::xml_node& raiz)
+{
+    int profundidad = 0;
+    pugi::xml_node n = raiz.first_child();
+    while (n) {
+        if (n.type() == pugi::node_element && profundidad + 1 > ProfundidadMaxima) return n;
+        if (n.first_child()) {
+            ++profundidad;
+            n = n.first_child();
+            continue;
+        }
+        while (n && !n.next_sibling() && n != raiz) {
+            n = n.parent();
+            --profundidad;
+        }
+        if (!n || n == raiz) break;
+        n = n.next_sibling();
+    }
+    return {};
+}
+
 // Parses UTF-8 text; on failure empties the document and returns the reason. Being parsed as a
 // fragment, the result is checked here for what a whole document needs: one root element and no
 // text outside it.
@@ -141,6 +168,16 @@ QString Analiza(pugi::xml_document& doc, const QByteArray& utf8)
         }
         if (error.isEmpty() && elementos == 0) error = DescripcionEstado(pugi::status_no_document_element);
         if (error.isEmpty() && elementos > 1) error = QStringLiteral("hay más de un elemento raíz");
+        if (error.isEmpty()) {
+            if (const pugi::xml_node hondo = DemasiadoProfundo(doc)) {
+                // pugixml places an element at its name; the user looks for its "<".
+                ptrdiff_t donde = hondo.offset_debug();
+                if (donde > 0 && donde <= utf8.size() && utf8.at(qsizetype(donde - 1)) == '<') --donde;
+                error = QStringLiteral("los elementos se anidan en más de %1 niveles (%2)")
+                            .arg(ProfundidadMaxima)
+                            .arg(Posicion(utf8, donde));
+            }
+        }
     }
     if (!error.isEmpty()) doc.reset();
     return error;
@@ -182,13 +219,21 @@ QByteArray AUnByte(const QString& texto, bool windows1252)
     return bytes;
 }
 
+// The texts of every descendant of `nodo`, in document order. Walked without recursion: the
+// depth of a document must never decide whether the program's stack holds.
 void ConcatenaTexto(const pugi::xml_node& nodo, std::string& salida)
 {
-    for (pugi::xml_node h = nodo.first_child(); h; h = h.next_sibling()) {
-        if (h.type() == pugi::node_pcdata || h.type() == pugi::node_cdata)
-            salida += h.value();
-        else if (h.type() == pugi::node_element)
-            ConcatenaTexto(h, salida);
+    pugi::xml_node h = nodo.first_child();
+    while (h) {
+        if (h.type() == pugi::node_pcdata || h.type() == pugi::node_cdata) salida += h.value();
+        if (h.type() == pugi::node_element && h.first_child()) {
+            h = h.first_child();
+            continue;
+        }
+        while (h != nodo && !h.next_sibling())
+            h = h.parent();
+        if (h == nodo) break;
+        h = h.next_sibling();
     }
 }
 
@@ -377,16 +422,21 @@ bool XmlDocumento::Carga(const QString& ruta)
 {
     p->doc.reset();
     p->error.clear();
-    QFile fichero(ruta);
-    if (!fichero.exists()) {
+    p->motivo.clear();
+    QByteArray bytes;
+    QString motivo;
+    switch (LeeFicheroRegular(ruta, bytes, &motivo)) {
+    case FalloLectura::Ninguno:
+        break;
+    case FalloLectura::NoExiste:
+        p->motivo = QStringLiteral("no existe");
         p->error = QStringLiteral("No existe el fichero «%1»").arg(ruta);
         return false;
-    }
-    if (!fichero.open(QIODevice::ReadOnly)) {
-        p->error = QStringLiteral("No se puede abrir el fichero «%1»: %2").arg(ruta, fichero.errorString());
+    default:
+        p->motivo = QStringLiteral("no se puede leer: ") + motivo;
+        p->error = QStringLiteral("No se puede leer el fichero «%1»: %2").arg(ruta, motivo);
         return false;
     }
-    const QByteArray bytes = fichero.readAll();
 
     // Everything is turned into UTF-8 here and parsed as such: the bytes say which encoding they
     // are in by a byte-order mark, by UTF-16's zero bytes, or by the declaration.
@@ -428,6 +478,7 @@ bool XmlDocumento::Carga(const QString& ruta)
     }
     if (fallo.isEmpty()) fallo = Analiza(p->doc, utf8);
     if (!fallo.isEmpty()) {
+        p->motivo = QStringLiteral("no es un XML válido: ") + fallo;
         p->error = QStringLiteral("El fichero «%1» no es un XML válido: %2").arg(ruta, fallo);
         return false;
     }
@@ -437,8 +488,10 @@ bool XmlDocumento::Carga(const QString& ruta)
 bool XmlDocumento::CargaTexto(const QString& texto)
 {
     p->error.clear();
+    p->motivo.clear();
     const QString fallo = Analiza(p->doc, texto.toUtf8());
     if (!fallo.isEmpty()) {
+        p->motivo = QStringLiteral("no es un XML válido: ") + fallo;
         p->error = QStringLiteral("El texto no es un XML válido: %1").arg(fallo);
         return false;
     }
@@ -448,6 +501,7 @@ bool XmlDocumento::CargaTexto(const QString& texto)
 bool XmlDocumento::Guarda(const QString& ruta) const
 {
     p->error.clear();
+    p->motivo.clear();
     // The bytes follow the document's own declaration, so that a reader is told the truth.
     QString declarado;
     for (const pugi::xml_node n : p->doc.children())
@@ -472,15 +526,17 @@ bool XmlDocumento::Guarda(const QString& ruta) const
         break;
     }
     case Codificacion::NoAdmitida:
+        p->motivo = QStringLiteral("la codificación declarada (%1) no se admite").arg(declarado);
         p->error =
             QStringLiteral("No se puede guardar «%1» en la codificación declarada (%2)").arg(ruta, declarado);
         return false;
     }
 
     // Written aside and renamed, so a failed save never leaves a half-written file behind.
-    QSaveFile fichero(ruta);
-    if (!fichero.open(QIODevice::WriteOnly) || fichero.write(bytes) != bytes.size() || !fichero.commit()) {
-        p->error = QStringLiteral("No se puede guardar el fichero «%1»: %2").arg(ruta, fichero.errorString());
+    QString error;
+    if (!GuardaFicheroSeguro(ruta, bytes, &error)) {
+        p->error = error;
+        p->motivo = error.section(QLatin1Char('\n'), 2);
         return false;
     }
     return true;
@@ -489,6 +545,11 @@ bool XmlDocumento::Guarda(const QString& ruta) const
 QString XmlDocumento::Error() const
 {
     return p->error;
+}
+
+QString XmlDocumento::Motivo() const
+{
+    return p->motivo;
 }
 
 QString XmlDocumento::Texto() const

@@ -53,10 +53,15 @@ public:
     XmlDocumento& operator=(const XmlDocumento&) = delete;
 
     // Each returns false, with a message in Error(), on failure; the document is then empty.
+    // Carga reads regular files only (a FIFO would block it) and refuses a document whose
+    // elements nest more than 100 levels deep. Guarda writes through GuardaFicheroSeguro.
     bool Carga(const QString& ruta);
     bool CargaTexto(const QString& texto);
     bool Guarda(const QString& ruta) const;
     QString Error() const;
+    // The reason of the last failure without the file's path ("no existe", "no es un XML válido:
+    // etiqueta de cierre mal formada (línea 3, columna 7)"), for messages that give the path apart.
+    QString Motivo() const;
     QString Texto() const; // the whole document as text
 
     XmlNodo Raiz() const;      // the document element, or null

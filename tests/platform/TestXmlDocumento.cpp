@@ -1,9 +1,11 @@
+#include <QDir>
 #include <QFile>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "Fallo.h"
+#include "FicherosPrueba.h"
 #include "TestMain.h"
 #include "XmlDocumento.h"
 
@@ -316,6 +318,107 @@ private Q_SLOTS:
         XmlNodo copia = nulo;
         QVERIFY(copia.AnadeElemento("X").EsNulo());
         QVERIFY(!copia.QuitaHijo(nulo));
+    }
+
+    void anidamiento_data()
+    {
+        QTest::addColumn<int>("niveles");
+        QTest::addColumn<bool>("admitido");
+        QTest::newRow("100 niveles") << 100 << true;
+        QTest::newRow("101 niveles") << 101 << false;
+        // A few hundred KB, enough to exhaust the stack of a recursive walk.
+        QTest::newRow("200.000 niveles") << 200000 << false;
+    }
+    void anidamiento()
+    {
+        QFETCH(int, niveles);
+        QFETCH(bool, admitido);
+        QByteArray xml = "<Usuarios>\n";
+        for (int i = 1; i < niveles; ++i)
+            xml += "<a>";
+        xml += "texto";
+        for (int i = 1; i < niveles; ++i)
+            xml += "</a>";
+        xml += "\n</Usuarios>";
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath("usuarios.xml");
+        QVERIFY(EscribeBytes(ruta, xml));
+
+        XmlDocumento doc;
+        QCOMPARE(doc.Carga(ruta), admitido);
+        QCOMPARE(doc.CargaTexto(QString::fromUtf8(xml)), admitido);
+        if (admitido) {
+            QCOMPARE(doc.Raiz().Texto().trimmed(), QString("texto"));
+            QCOMPARE(doc.SeleccionaNodo("/").Texto().trimmed(), QString("texto"));
+            QVERIFY(doc.Guarda(ruta));
+            QVERIFY(doc.Carga(ruta));
+            return;
+        }
+        doc.Carga(ruta);
+        // Where the 101st level opens: line 2, after the root and 99 levels of <a>.
+        const QString donde = niveles == 101 ? "(línea 2, columna 298)" : "(línea 2, columna";
+        QVERIFY2(doc.Error().contains("no es un XML válido: los elementos se anidan en más de 100 niveles " +
+                                      donde),
+                 qPrintable(doc.Error()));
+        QVERIFY2(doc.Error().contains(ruta), qPrintable(doc.Error()));
+        QVERIFY(doc.Motivo().startsWith("no es un XML válido: los elementos se anidan"));
+        QVERIFY(!doc.Motivo().contains(ruta));
+        QVERIFY(doc.Raiz().EsNulo());
+    }
+
+    void textoDeDescendientesEnOrden()
+    {
+        XmlDocumento doc;
+        QVERIFY(doc.CargaTexto("<r>1<a>2<b>3</b><c/>4</a><![CDATA[5]]><d><e><f>6</f></e></d>7</r>"));
+        QCOMPARE(doc.Raiz().Texto(), QString("1234567"));
+        QCOMPARE(doc.SeleccionaNodo("//a").Texto(), QString("234"));
+        QCOMPARE(doc.SeleccionaNodo("//c").Texto(), QString());
+    }
+
+    void soloSeLeenFicherosRegulares_data()
+    {
+        QTest::addColumn<QString>("clase");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("no existe") << "nada"
+                                   << "no existe";
+        QTest::newRow("carpeta") << "carpeta"
+                                 << "no se puede leer: es una carpeta";
+        QTest::newRow("fifo") << "fifo"
+                              << "no se puede leer: es una tubería (FIFO)";
+    }
+    void soloSeLeenFicherosRegulares()
+    {
+        QFETCH(QString, clase);
+        QFETCH(QString, motivo);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("carpeta"));
+        QVERIFY(marbel::pruebas::CreaFifo(dir.filePath("fifo")));
+        // Were the FIFO opened, this keeps the test from waiting for ever.
+        marbel::pruebas::GuardaFifo guarda(dir.filePath("fifo"));
+        XmlDocumento doc;
+        QVERIFY(!doc.Carga(dir.filePath(clase)));
+        QVERIFY2(doc.Motivo().startsWith(motivo), qPrintable(doc.Motivo()));
+        QVERIFY2(doc.Error().contains(dir.filePath(clase)), qPrintable(doc.Error()));
+    }
+
+    void unGuardadoFallidoDejaElFicheroAnterior()
+    {
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath("usuarios.xml");
+        QVERIFY(EscribeBytes(ruta, kUsuarios));
+        XmlDocumento doc;
+        QVERIFY(doc.Carga(ruta));
+        XmlNodo raiz = doc.Raiz();
+        for (int i = 0; i < 2000; ++i)
+            raiz.AnadeElemento("Usuario").AnadeElemento("DNI").FijaTexto(QString(64, 'F'));
+        {
+            marbel::pruebas::LimiteTamano limite(4096);
+            QVERIFY(!doc.Guarda(ruta));
+        }
+        QVERIFY2(doc.Error().startsWith("No se ha podido guardar el fichero\n" + ruta + "\n"),
+                 qPrintable(doc.Error()));
+        QVERIFY2(doc.Motivo().startsWith("Error al escribir: "), qPrintable(doc.Motivo()));
+        QCOMPARE(LeeBytes(ruta), QByteArray(kUsuarios));
     }
 };
 

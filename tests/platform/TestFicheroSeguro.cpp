@@ -1,0 +1,254 @@
+// Writing through a temporary file and a rename, and reading only regular files.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <thread>
+
+#include "FicheroSeguro.h"
+#include "FicherosPrueba.h"
+#include "TestMain.h"
+
+using namespace marbel;
+
+namespace {
+
+QByteArray Lee(const QString& ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool Escribe(const QString& ruta, const QByteArray& contenido)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::WriteOnly) && f.write(contenido) == contenido.size();
+}
+
+// The names in a folder, hidden ones included: a failed save must leave no temporary file.
+QStringList Nombres(const QString& carpeta)
+{
+    return QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                   QDir::Name);
+}
+
+// Words of the system's own English messages that must never reach the user.
+void CompruebaEspanol(const QString& texto)
+{
+    for (const char* ingles : {"No space", "too large", "denied", "No such", "Is a directory", "error"})
+        QVERIFY2(!texto.contains(QLatin1String(ingles)), qPrintable(texto));
+}
+
+// A failed save: false, the old file (or none) exactly as before, nothing else left in the folder,
+// and a message that names the file and the reason.
+void CompruebaFallo(const QString& ruta, const QByteArray& contenido, const QByteArray& antes,
+                    const QString& motivo)
+{
+    const QStringList nombres = Nombres(QFileInfo(ruta).absolutePath());
+    QString error = "sin tocar";
+    QVERIFY(!GuardaFicheroSeguro(ruta, contenido, &error));
+    QVERIFY2(error.startsWith("No se ha podido guardar el fichero\n" + ruta + "\n"), qPrintable(error));
+    QVERIFY2(error.contains(motivo), qPrintable(error));
+    CompruebaEspanol(error);
+    if (antes.isNull())
+        QVERIFY(!QFileInfo::exists(ruta));
+    else
+        QCOMPARE(Lee(ruta), antes);
+    QCOMPARE(Nombres(QFileInfo(ruta).absolutePath()), nombres);
+}
+
+} // namespace
+
+class TestFicheroSeguro : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void guardaYSustituyeConservandoPermisos()
+    {
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath("usuarios.xml");
+        QString error = "sin tocar";
+        QVERIFY(GuardaFicheroSeguro(ruta, "uno", &error));
+        QVERIFY(error.isEmpty());
+        QCOMPARE(Lee(ruta), QByteArray("uno"));
+        QCOMPARE(chmod(QFile::encodeName(ruta).constData(), 0640), 0);
+        QVERIFY(GuardaFicheroSeguro(ruta, QByteArray(100000, 'x')));
+        QCOMPARE(Lee(ruta), QByteArray(100000, 'x'));
+        struct stat st
+        {
+        };
+        QCOMPARE(stat(QFile::encodeName(ruta).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0640));
+        QVERIFY(GuardaFicheroSeguro(ruta, QByteArray()));
+        QCOMPARE(Lee(ruta), QByteArray());
+        QCOMPARE(Nombres(dir.path()), QStringList{"usuarios.xml"});
+    }
+
+    void escrituraQueFalla_data()
+    {
+        QTest::addColumn<QByteArray>("antes"); // null: no file before
+        QTest::newRow("sobre un fichero") << QByteArray("<Usuarios><Usuario/></Usuarios>");
+        QTest::newRow("fichero nuevo") << QByteArray();
+    }
+    void escrituraQueFalla()
+    {
+        // The write fails halfway, as on a disk that fills up while writing.
+        QFETCH(QByteArray, antes);
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath("usuarios.xml");
+        if (!antes.isNull()) QVERIFY(Escribe(ruta, antes));
+        pruebas::LimiteTamano limite(4096);
+        CompruebaFallo(ruta, QByteArray(100000, 'x'), antes,
+                       "Error al escribir: el fichero supera el tamaño");
+    }
+
+    void discoLleno()
+    {
+        pruebas::DiscoPequeno disco(64 * 1024);
+        if (!disco.Montada()) QSKIP("montar un tmpfs pequeño requiere ser root");
+        const QString ruta = disco.Ruta() + "/F0001.enc";
+        const QByteArray antes(20000, 'a');
+        QVERIFY(Escribe(ruta, antes));
+        CompruebaFallo(ruta, QByteArray(60000, 'b'), antes, "no queda espacio en el disco");
+        // Once there is room again the same call succeeds.
+        QVERIFY(GuardaFicheroSeguro(ruta, QByteArray(30000, 'c')));
+        QCOMPARE(Lee(ruta), QByteArray(30000, 'c'));
+    }
+
+    void rutasQueNoSePuedenEscribir_data()
+    {
+        QTest::addColumn<QString>("relativa");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("carpeta que no existe") << "falta/usuarios.xml"
+                                               << "No se puede crear un fichero en su carpeta: no existe";
+        QTest::newRow("una carpeta en su lugar")
+            << "carpeta"
+            << "No se puede sustituir el fichero anterior: es una carpeta";
+    }
+    void rutasQueNoSePuedenEscribir()
+    {
+        QFETCH(QString, relativa);
+        QFETCH(QString, motivo);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("carpeta"));
+        const QString ruta = dir.filePath(relativa);
+        QString error;
+        QVERIFY(!GuardaFicheroSeguro(ruta, "x", &error));
+        QVERIFY2(error.startsWith("No se ha podido guardar el fichero\n" + ruta + "\n"), qPrintable(error));
+        QVERIFY2(error.contains(motivo), qPrintable(error));
+        CompruebaEspanol(error);
+        QCOMPARE(Nombres(dir.path()), QStringList{"carpeta"});
+    }
+
+    void enlaces_data()
+    {
+        QTest::addColumn<bool>("sustituye");
+        QTest::newRow("escribe el destino") << false;
+        QTest::newRow("sustituye el enlace") << true;
+    }
+    void enlaces()
+    {
+        QFETCH(bool, sustituye);
+        QTemporaryDir dir;
+        const QString destino = dir.filePath("usuarios.xml");
+        const QString enlace = dir.filePath("temp.tmp");
+        QVERIFY(Escribe(destino, "usuarios"));
+        QVERIFY(QFile::link("usuarios.xml", enlace)); // relative, as a hand-made link often is
+        QVERIFY(GuardaFicheroSeguro(enlace, "nuevo", nullptr,
+                                    sustituye ? EnlaceAlGuardar::SustituyeElEnlace
+                                              : EnlaceAlGuardar::EscribeElDestino));
+        QCOMPARE(Lee(enlace), QByteArray("nuevo"));
+        QCOMPARE(QFileInfo(enlace).isSymLink(), !sustituye);
+        QCOMPARE(Lee(destino), sustituye ? QByteArray("usuarios") : QByteArray("nuevo"));
+    }
+
+    void unaFifoSeSustituyeSinEsperar()
+    {
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath("temp.tmp");
+        QVERIFY(pruebas::CreaFifo(ruta));
+        pruebas::GuardaFifo guarda(ruta);
+        QVERIFY(GuardaFicheroSeguro(ruta, "plano\r\n", nullptr, EnlaceAlGuardar::SustituyeElEnlace));
+        QVERIFY(QFileInfo(ruta).isFile());
+        QCOMPARE(Lee(ruta), QByteArray("plano\r\n"));
+    }
+
+    void leeSoloFicherosRegulares_data()
+    {
+        QTest::addColumn<QString>("clase");
+        QTest::addColumn<int>("fallo");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("fichero") << "fichero" << int(FalloLectura::Ninguno) << "";
+        QTest::newRow("enlace a un fichero") << "enlace" << int(FalloLectura::Ninguno) << "";
+        QTest::newRow("no existe") << "nada" << int(FalloLectura::NoExiste) << "no existe";
+        QTest::newRow("carpeta") << "carpeta" << int(FalloLectura::NoEsFichero) << "es una carpeta";
+        QTest::newRow("fifo sin escritor") << "fifo" << int(FalloLectura::NoEsFichero) << "FIFO";
+        QTest::newRow("dispositivo") << "dispositivo" << int(FalloLectura::NoEsFichero) << "dispositivo";
+    }
+    void leeSoloFicherosRegulares()
+    {
+        QFETCH(QString, clase);
+        QFETCH(int, fallo);
+        QFETCH(QString, motivo);
+        QTemporaryDir dir;
+        QVERIFY(Escribe(dir.filePath("fichero"), "datos"));
+        QVERIFY(QFile::link(dir.filePath("fichero"), dir.filePath("enlace")));
+        QVERIFY(QDir(dir.path()).mkdir("carpeta"));
+        QVERIFY(pruebas::CreaFifo(dir.filePath("fifo")));
+        const QString ruta = clase == "dispositivo" ? QStringLiteral("/dev/null") : dir.filePath(clase);
+        pruebas::GuardaFifo guarda(dir.filePath("fifo"));
+
+        QByteArray datos = "previo";
+        QString texto = "sin tocar";
+        QCOMPARE(int(LeeFicheroRegular(ruta, datos, &texto)), fallo);
+        if (fallo == int(FalloLectura::Ninguno)) {
+            QCOMPARE(datos, QByteArray("datos"));
+            QVERIFY(texto.isEmpty());
+        } else {
+            QCOMPARE(datos, QByteArray());
+            QVERIFY2(texto.contains(motivo), qPrintable(texto));
+            CompruebaEspanol(texto);
+        }
+    }
+
+    void laHerramientaLeeUnaFifoConEscritor()
+    {
+        // What the tool's user names on purpose (a pipe from another command) is read as it comes.
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath("fifo");
+        QVERIFY(pruebas::CreaFifo(ruta));
+        std::thread escritor([&] {
+            QFile f(ruta);
+            if (f.open(QIODevice::WriteOnly)) f.write("por la tubería");
+        });
+        QByteArray datos;
+        const FalloLectura r = LeeFicheroRegular(ruta, datos, nullptr, false);
+        escritor.join();
+        QCOMPARE(int(r), int(FalloLectura::Ninguno));
+        QCOMPARE(QString::fromUtf8(datos), QString("por la tubería"));
+    }
+
+    void descripcionesEnEspanol_data()
+    {
+        QTest::addColumn<int>("numero");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("disco lleno") << ENOSPC << "no queda espacio en el disco";
+        QTest::newRow("solo lectura") << EROFS << "el sistema de ficheros es de solo lectura";
+        QTest::newRow("permiso") << EACCES << "permiso denegado";
+        QTest::newRow("desconocido") << 9999 << "error del sistema número 9999";
+    }
+    void descripcionesEnEspanol()
+    {
+        QFETCH(int, numero);
+        QFETCH(QString, texto);
+        QCOMPARE(DescripcionErrorSistema(numero), texto);
+    }
+};
+
+MARBEL_TEST_MAIN(TestFicheroSeguro)
+#include "TestFicheroSeguro.moc"
