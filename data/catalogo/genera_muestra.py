@@ -316,17 +316,19 @@ MAPA = [
 
 GRUPOS = ["A", "B", "C", "D", "E"]
 
-# Bodies: four-character codes, group letter first (see LEEME.md for why four).
+# Bodies: codes of two to four characters, group letter first (see LEEME.md for why no more than
+# four). "A5", "B6" and "B4" are the three bodies for which the printed application cites the
+# legal order of the competition; the others follow the group letter with three digits.
 CUERPOS = [
-    ("A110", "Médicos Titulares"),
+    ("A5", "Médicos Titulares"),
     ("A111", "Médicos de Asistencia Pública Domiciliaria (A.P.D.)"),
     ("A120", "Farmacéuticos Titulares"),
     ("A121", "Cuerpo Superior Facultativo de Instituciones Sanitarias, opción Farmacia"),
     ("A130", "Veterinarios Titulares"),
     ("A131", "Cuerpo Superior Facultativo de Instituciones Sanitarias, opción Veterinaria"),
-    ("B210", "Practicantes Titulares (ATS/DUE)"),
+    ("B6", "Practicantes Titulares (ATS/DUE)"),
     ("B211", "Enfermeros de Asistencia Pública Domiciliaria (ATS/DUE de A.P.D.)"),
-    ("B220", "Matronas Titulares"),
+    ("B4", "Matronas Titulares"),
     ("B221", "Matronas de Asistencia Pública Domiciliaria"),
     ("B230", "Fisioterapeutas de Atención Primaria"),
     ("B240", "Trabajadores Sociales de Atención Primaria"),
@@ -343,15 +345,15 @@ CUERPOS = [
 # Kinds of post: weight in the draw, the bodies that may take it, the names it is called by, and
 # who employs it (weights for district, provincial health office, council, provincial council).
 PROFESIONES = [
-    (24, ["A110", "A111"], ["Médico Titular de A.P.D.", "Médico de Familia de E.B.A.P.",
+    (24, ["A5", "A111"], ["Médico Titular de A.P.D.", "Médico de Familia de E.B.A.P.",
                             "Médico de Urgencias de Atención Primaria"], (85, 0, 5, 10)),
     (7, ["A120", "A121"], ["Farmacéutico Titular", "Farmacéutico de Salud Pública"],
      (40, 50, 10, 0)),
     (8, ["A130", "A131"], ["Veterinario Titular", "Veterinario de Salud Pública"],
      (40, 50, 10, 0)),
-    (20, ["B210", "B211"], ["Practicante Titular (ATS/DUE)", "Enfermero de A.P.D.",
+    (20, ["B6", "B211"], ["Practicante Titular (ATS/DUE)", "Enfermero de A.P.D.",
                             "Enfermero de E.B.A.P."], (85, 0, 5, 10)),
-    (7, ["B220", "B221"], ["Matrona Titular", "Matrona de A.P.D."], (85, 0, 5, 10)),
+    (7, ["B4", "B221"], ["Matrona Titular", "Matrona de A.P.D."], (85, 0, 5, 10)),
     (3, ["B230"], ["Fisioterapeuta de Atención Primaria"], (90, 0, 0, 10)),
     (3, ["B240"], ["Trabajador Social de Zona Básica de Salud"], (70, 0, 15, 15)),
     (2, ["C310"], ["Técnico Especialista de Laboratorio"], (100, 0, 0, 0)),
@@ -526,7 +528,8 @@ class Muestra:
                 self.enlaces_cuerpo.append((retirada, cuerpo))
         self.oferta_vacantes = [p for p in self.vacantes if rng.random() < PARTE_OFERTA_VACANTES]
         self.oferta_resultas = [p for p in self.resultas if rng.random() < PARTE_OFERTA_RESULTAS]
-        self.enlaces_cuerpo.sort()
+        # By post; the bodies of a post keep the order of their kind of post.
+        self.enlaces_cuerpo.sort(key=lambda e: e[0])
         self.enlaces_grupo.sort()
 
     def nombre_institucion(self, codigo):

@@ -9,9 +9,11 @@
 #include <QTest>
 #include <algorithm>
 
+#include "CargaCatalogo.h"
 #include "Fallo.h"
 #include "FicheroCifrado.h"
 #include "PaginasCodigo.h"
+#include "ServicioMensajes.h"
 #include "TestMain.h"
 #include "XmlDocumento.h"
 
@@ -22,15 +24,15 @@ namespace {
 const QString kCarpeta = QStringLiteral(MARBEL_PROGRAM_DIR);
 
 // A catalog file, unscrambled: its plain lines, or the reason it cannot be read as one.
-struct Catalogo
+struct CatalogoPlano
 {
     QStringList lineas;
     QString error;
 };
 
-Catalogo LeeCatalogo(const QString& ruta)
+CatalogoPlano LeeCatalogo(const QString& ruta)
 {
-    Catalogo c;
+    CatalogoPlano c;
     QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly)) {
         c.error = ruta + QStringLiteral(": no se puede abrir");
@@ -62,7 +64,7 @@ Catalogo LeeCatalogo(const QString& ruta)
 
 QStringList Muestra(const QString& fichero)
 {
-    const Catalogo c = LeeCatalogo(kCarpeta + QStringLiteral("/ficheros/") + fichero);
+    const CatalogoPlano c = LeeCatalogo(kCarpeta + QStringLiteral("/ficheros/") + fichero);
     if (!c.error.isEmpty()) qWarning("%s", qPrintable(c.error));
     return c.lineas;
 }
@@ -159,7 +161,7 @@ private Q_SLOTS:
         QFETCH(QString, fichero);
         QFETCH(int, minimo);
         QFETCH(int, maximo);
-        const Catalogo c = LeeCatalogo(kCarpeta + QStringLiteral("/ficheros/") + fichero);
+        const CatalogoPlano c = LeeCatalogo(kCarpeta + QStringLiteral("/ficheros/") + fichero);
         QVERIFY2(c.error.isEmpty(), qPrintable(c.error));
         QVERIFY2(c.lineas.size() >= minimo && c.lineas.size() <= maximo,
                  qPrintable(QStringLiteral("%1 líneas").arg(c.lineas.size())));
@@ -303,6 +305,52 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 de %2 cuerpos").arg(completos).arg(evaluados)));
     }
 
+    // The printed application cites the competition's legal order only for the bodies "A5", "B6"
+    // and "B4": the sample has each of them, in its group, with posts to choose on both pages.
+    void cuerposConOrdenDeLaConvocatoria_data()
+    {
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<QString>("grupo");
+        QTest::newRow("A5") << QStringLiteral("A5") << QStringLiteral("A");
+        QTest::newRow("B6") << QStringLiteral("B6") << QStringLiteral("B");
+        QTest::newRow("B4") << QStringLiteral("B4") << QStringLiteral("B");
+    }
+    void cuerposConOrdenDeLaConvocatoria()
+    {
+        QFETCH(QString, codigo);
+        QFETCH(QString, grupo);
+        // Loaded as the program loads it: the bodies at start-up, then the loading sequence.
+        ServicioMensajesGuion mensajes;
+        ProgresoCarga progreso;
+        Catalogo c;
+        const QString ficheros = kCarpeta + QStringLiteral("/ficheros/");
+        QVERIFY(CargaCuerposInicio(ficheros, c, mensajes).Terminada());
+        QVERIFY(CargaCatalogo(kCarpeta, ficheros, c, mensajes, progreso).Terminada());
+        QCOMPARE(mensajes.Textos(), QStringList());
+
+        const RecordsetPtr& cuerpos = c.rsCuerpos;
+        const int campoCodigo = cuerpos->FieldIndex(QStringLiteral("CodCuerpo"));
+        const int campoGrupo = cuerpos->FieldIndex(QStringLiteral("Grupo"));
+        const int campoDescripcion = cuerpos->FieldIndex(QStringLiteral("DescCuerpo"));
+        int fila = -1;
+        for (int i = 0; i < cuerpos->RecordCount(); ++i)
+            if (cuerpos->TextAt(i, campoCodigo) == codigo) fila = i;
+        QVERIFY2(fila >= 0, qPrintable(codigo));
+        QCOMPARE(cuerpos->TextAt(fila, campoGrupo), grupo);
+        QVERIFY(!cuerpos->TextAt(fila, campoDescripcion).isEmpty());
+
+        // Both entries of the body, from the calls (what the form offers) and from the offers.
+        int entradas = 0;
+        for (const PlazasCuerpo& e : c.aPlazasCuerpo) {
+            if (e.Codigo != codigo) continue;
+            ++entradas;
+            const char* origen = e.DeConvocatorias ? "convocatorias" : "ofertas";
+            QVERIFY2(e.rsVacantes && e.rsVacantes->RecordCount() > 0, origen);
+            QVERIFY2(e.rsResultas && e.rsResultas->RecordCount() > 0, origen);
+        }
+        QCOMPARE(entradas, 2);
+    }
+
     void ofertasYGrupos()
     {
         const auto vacantes = Claves(Muestra(QStringLiteral("F0009.enc")), 1, 7);
@@ -414,7 +462,7 @@ private Q_SLOTS:
         QVERIFY(Escribe(dir.filePath("f.txt"), fuente));
         const Resultado r = Ejecuta({"cifrar", dir.filePath("f.txt"), dir.filePath("f.enc")});
         QVERIFY2(r.codigo == 0, qPrintable(r.errores));
-        const Catalogo c = LeeCatalogo(dir.filePath("f.enc"));
+        const CatalogoPlano c = LeeCatalogo(dir.filePath("f.enc"));
         QVERIFY2(c.error.isEmpty(), qPrintable(c.error));
         QCOMPARE(c.lineas.size(), 1);
         const QString l = c.lineas[0];
@@ -482,7 +530,7 @@ private Q_SLOTS:
         QHash<QString, QStringList> f;
         for (int n = 1; n <= 16; ++n) {
             const QString nombre = QStringLiteral("F%1.enc").arg(n, 4, 10, QLatin1Char('0'));
-            const Catalogo c = LeeCatalogo(carpeta + QStringLiteral("/ficheros/") + nombre);
+            const CatalogoPlano c = LeeCatalogo(carpeta + QStringLiteral("/ficheros/") + nombre);
             QVERIFY2(c.error.isEmpty(), qPrintable(c.error));
             f.insert(nombre, c.lineas);
         }
