@@ -170,7 +170,8 @@ bool CodigoBarrasPDF417::GuardaBmp(const QString& ruta, int anchoTwips, int alto
         if (error) *error = ruta + QStringLiteral(": ") + escritor.errorString();
         return false;
     }
-    return GuardaFicheroSeguro(ruta, bmp, error);
+    // A working file: a link planted at its name is replaced, never written through.
+    return GuardaFicheroSeguro(ruta, bmp, error, EnlaceAlGuardar::SustituyeElEnlace);
 }
 
 } // namespace marbel

@@ -260,6 +260,16 @@ private Q_SLOTS:
         // Only the picture: no temporary file is left beside it.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"2024031210300030.bmp"});
 
+        // A link at the picture's name: the picture replaces the link, the file it aimed at stays.
+        const QString ajeno = dir.filePath("ajeno.txt");
+        QVERIFY(QFile(ajeno).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::remove(ruta));
+        QVERIFY(QFile::link(ajeno, ruta));
+        QVERIFY2(codigo.GuardaBmp(ruta, 6000, 2600, &error), qPrintable(error));
+        QVERIFY(!QFileInfo(ruta).isSymLink());
+        QCOMPARE(QFileInfo(ajeno).size(), 0);
+        QCOMPARE(LeeCodigosPDF417(QImage(ruta)), QList<QByteArray>{datos});
+
         // A folder that does not exist: an error, and nothing written.
         const QString otra = dir.filePath("no/existe.bmp");
         error.clear();
