@@ -5,8 +5,10 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include "GuardadoSolicitud.h"
 #include "Principal.h"
 #include "Sesion.h"
+#include "frmSolicitudes.h"
 
 namespace {
 bool HayFormularioAbierto()
@@ -33,6 +35,8 @@ int main(int argc, char** argv)
     const QString carpeta = marbel::CarpetaProgramaDe(argumentos);
     marbel::ServicioMensajesQt mensajes;
     marbel::Sesion sesion(carpeta, mensajes);
+    marbel::GuardadoNoDisponible guardado;
+    marbel::InstalaFormularioSolicitud(sesion, guardado);
 
     marbel::Main(sesion);
     // Main returns with a form left open (selection or application form) or with none, when the

@@ -44,6 +44,8 @@ public:
     Catalogo cat;
     RecordsetPtr rsSolicitudesUsuario;
     RecordsetPtr rsPuestosVacantes, rsPuestosResultas;
+    // Cursors of their own over rsAreas and rsZonas, made by the application form for the Resultas page.
+    RecordsetPtr rsAreasClon, rsZonasClon;
 
     // Opens the application form; installed by the layer that owns that form.
     std::function<void(Sesion&)> AbreSolicitud;

@@ -1,0 +1,23 @@
+#pragma once
+#include <span>
+
+#include "RegistroSolicitud.h"
+
+namespace marbel {
+
+// The data controls of the personal page in the form's control order: the one order in which
+// saving, reloading and printing walk the form. `clave` is the field key, the name of the document
+// field that holds the control's value; controls without one are listed for the barcode record.
+struct DefinicionCampo
+{
+    const char* control;
+    const char* clave;
+    CampoSolicitud::Tipo tipo;
+};
+
+std::span<const DefinicionCampo> CamposDatosPersonales();
+
+// The name of the widget property that carries a control's field key.
+inline constexpr const char* kPropiedadClave = "clave";
+
+} // namespace marbel

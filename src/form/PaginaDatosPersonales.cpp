@@ -1,0 +1,727 @@
+#include "PaginaDatosPersonales.h"
+
+#include <QButtonGroup>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "CamposSolicitud.h"
+#include "ComprobacionesEntrada.h"
+#include "ListaDatos.h"
+#include "ReglasSolicitud.h"
+#include "Reloj.h"
+#include "ServicioMensajes.h"
+
+namespace marbel {
+
+namespace {
+
+QLabel* Etiqueta(const QString& texto, QWidget* campo, QWidget* padre)
+{
+    auto* l = new QLabel(texto, padre);
+    l->setBuddy(campo);
+    return l;
+}
+
+// One option pair, exclusive even when both sit in the same frame as other options.
+QButtonGroup* Par(QRadioButton* a, QRadioButton* b)
+{
+    auto* g = new QButtonGroup(a->parent());
+    g->addButton(a);
+    g->addButton(b);
+    return g;
+}
+
+// Sets an option, also off when its pair is exclusive (a saved document may hold both off).
+void FijaOpcion(QRadioButton* o, bool marcado)
+{
+    if (o->isChecked() == marcado) return;
+    QButtonGroup* g = o->group();
+    if (!marcado && g) g->setExclusive(false);
+    o->setChecked(marcado);
+    if (!marcado && g) g->setExclusive(true);
+}
+
+void Muestra(std::initializer_list<QWidget*> ws, bool visible)
+{
+    for (QWidget* w : ws)
+        w->setVisible(visible);
+}
+
+// A control that keeps its place in the layout while hidden, so the page does not jump.
+void ConservaSitio(QWidget* w)
+{
+    QSizePolicy p = w->sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(p);
+}
+
+} // namespace
+
+void ReenlazaDependiente(ListaDatos* lista, const RecordsetPtr& tabla)
+{
+    EnlazaCombo(lista, tabla);
+    // A value still offered is emptied; one that no longer is stays as typed.
+    if (lista->EsElemento()) lista->FijaValor(QString());
+}
+
+PaginaDatosPersonales::PaginaDatosPersonales(ServicioMensajes& mensajes, QWidget* parent)
+    : QWidget(parent), m_mensajes(mensajes)
+{
+    setObjectName(QStringLiteral("PaginaDatosPersonales"));
+    Construye();
+    AsignaClaves();
+    Conecta();
+}
+
+QLineEdit* PaginaDatosPersonales::Texto(const char* nombre, int caracteres)
+{
+    auto* t = new QLineEdit(this);
+    t->setObjectName(QString::fromLatin1(nombre));
+    if (caracteres > 0)
+        t->setMaximumWidth(t->fontMetrics().horizontalAdvance(QString(caracteres + 2, QLatin1Char('0'))) + 12);
+    t->installEventFilter(this);
+    return t;
+}
+
+ListaDatos* PaginaDatosPersonales::Lista(const char* nombre)
+{
+    auto* l = new ListaDatos(this);
+    l->setObjectName(QString::fromLatin1(nombre));
+    return l;
+}
+
+QRadioButton* PaginaDatosPersonales::Opcion(const char* nombre, const QString& texto)
+{
+    auto* o = new QRadioButton(texto, this);
+    o->setObjectName(QString::fromLatin1(nombre));
+    return o;
+}
+
+void PaginaDatosPersonales::Construye()
+{
+    lblGrid = new QLabel(this);
+    lblGrid->setObjectName(QStringLiteral("lblGrid"));
+    QFont negrita = lblGrid->font();
+    negrita.setBold(true);
+    lblGrid->setFont(negrita);
+
+    // Personal data ------------------------------------------------------------------------------
+    fraPersonales = new QGroupBox(QStringLiteral("Datos Personales"), this);
+    fraPersonales->setObjectName(QStringLiteral("fraPersonales"));
+    txtApellido1 = Texto("txtApellido1");
+    txtApellido2 = Texto("txtApellido2");
+    txtNombre = Texto("txtNombre");
+    txtDNI = Texto("txtDNI", 9);
+    txtDNI->setMaxLength(9);
+    txtFecNacimiento = Texto("txtFecNacimiento", 10);
+    txtDomicilio = Texto("txtDomicilio");
+    txtLocalidad = Texto("txtLocalidad");
+    cboProvincia = Lista("cboProvincia");
+    txtCP = Texto("txtCP", 5);
+    txtCP->setMaxLength(5);
+    txtTelefono = Texto("txtTelefono", 12);
+    txtTelefono->setMaxLength(15);
+    {
+        auto* g = new QGridLayout(fraPersonales);
+        int f = 0;
+        g->addWidget(Etiqueta(QStringLiteral("Primer Apellido"), txtApellido1, this), f, 0);
+        g->addWidget(txtApellido1, f++, 1, 1, 3);
+        g->addWidget(Etiqueta(QStringLiteral("Segundo Apellido"), txtApellido2, this), f, 0);
+        g->addWidget(txtApellido2, f++, 1, 1, 3);
+        g->addWidget(Etiqueta(QStringLiteral("Nombre"), txtNombre, this), f, 0);
+        g->addWidget(txtNombre, f++, 1, 1, 3);
+        g->addWidget(Etiqueta(QStringLiteral("NIF"), txtDNI, this), f, 0);
+        g->addWidget(txtDNI, f, 1);
+        g->addWidget(Etiqueta(QStringLiteral("Fec Nacimiento"), txtFecNacimiento, this), f, 2, Qt::AlignRight);
+        g->addWidget(txtFecNacimiento, f++, 3);
+        g->addWidget(Etiqueta(QStringLiteral("Teléfono"), txtTelefono, this), f, 0);
+        g->addWidget(txtTelefono, f++, 1);
+        g->addWidget(Etiqueta(QStringLiteral("Domicilio"), txtDomicilio, this), f, 0);
+        g->addWidget(txtDomicilio, f++, 1, 1, 3);
+        g->addWidget(Etiqueta(QStringLiteral("Localidad"), txtLocalidad, this), f, 0);
+        g->addWidget(txtLocalidad, f++, 1, 1, 3);
+        g->addWidget(Etiqueta(QStringLiteral("Provincia"), cboProvincia, this), f, 0);
+        g->addWidget(cboProvincia, f, 1);
+        g->addWidget(Etiqueta(QStringLiteral("Cº Postal"), txtCP, this), f, 2, Qt::AlignRight);
+        g->addWidget(txtCP, f++, 3);
+
+        fraDiscapacidad = new QGroupBox(QStringLiteral("Discapacidad"), this);
+        fraDiscapacidad->setObjectName(QStringLiteral("fraDiscapacidad"));
+        optDiscNo = Opcion("optDiscNo", QStringLiteral("No"));
+        optDiscSi = Opcion("optDiscSi", QStringLiteral("Sí"));
+        Par(optDiscNo, optDiscSi);
+        txtTipoDisc = Texto("txtTipoDisc");
+        txtAdaptaciones = Texto("txtAdaptaciones");
+        lblTipoDis = Etiqueta(QStringLiteral("Tipo"), txtTipoDisc, this);
+        lblTipoDis->setObjectName(QStringLiteral("lblTipoDis"));
+        lblAdap = Etiqueta(QStringLiteral("Adaptaciones Precisas"), txtAdaptaciones, this);
+        lblAdap->setObjectName(QStringLiteral("lblAdap"));
+        for (QWidget* w : {static_cast<QWidget*>(txtTipoDisc), static_cast<QWidget*>(txtAdaptaciones),
+                           static_cast<QWidget*>(lblTipoDis), static_cast<QWidget*>(lblAdap)})
+            ConservaSitio(w);
+        auto* d = new QGridLayout(fraDiscapacidad);
+        auto* opciones = new QHBoxLayout;
+        opciones->addWidget(optDiscNo);
+        opciones->addWidget(optDiscSi);
+        opciones->addStretch();
+        d->addLayout(opciones, 0, 0, 1, 2);
+        d->addWidget(lblTipoDis, 1, 0);
+        d->addWidget(txtTipoDisc, 1, 1);
+        d->addWidget(lblAdap, 2, 0);
+        d->addWidget(txtAdaptaciones, 2, 1);
+        g->addWidget(fraDiscapacidad, f++, 0, 1, 4);
+        g->setColumnStretch(1, 1);
+        g->setRowStretch(f, 1);
+    }
+
+    // Professional data and administrative situation ---------------------------------------------
+    fraProfesionales = new QGroupBox(QStringLiteral("Datos Profesionales"), this);
+    fraProfesionales->setObjectName(QStringLiteral("fraProfesionales"));
+    cboCuerpo = Lista("cboCuerpo");
+    cboCuerpo->FijaColumnas({QStringLiteral("CodCuerpo"), QStringLiteral("DescCuerpo"), QStringLiteral("Grupo")},
+                            {QStringLiteral("Código"), QStringLiteral("Categoría"), QStringLiteral("Grupo")});
+    // 900 and 5700 twips.
+    cboCuerpo->FijaAnchoColumna(0, 60);
+    cboCuerpo->FijaAnchoColumna(1, 380);
+    cboGrupo = Lista("cboGrupo");
+    lblCat = new QLabel(this);
+    lblCat->setObjectName(QStringLiteral("lblCat"));
+    lblCat->setWordWrap(true);
+    lblCat->setMinimumHeight(lblCat->fontMetrics().height() * 2);
+    lblCat->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont cursiva = lblCat->font();
+    cursiva.setItalic(true);
+    lblCat->setFont(cursiva);
+    txtNRP = Texto("txtNRP", 16);
+    txtFechaIngreso = Texto("txtFechaIngreso", 10);
+    fraSitAdmva = new QGroupBox(QStringLiteral("Situación Administrativa"), this);
+    fraSitAdmva->setObjectName(QStringLiteral("fraSitAdmva"));
+    optActivo = Opcion("optActivo", QStringLiteral("Activo"));
+    optOtras = Opcion("optOtras", QStringLiteral("Otras"));
+    Par(optActivo, optOtras);
+    cboSituaciones = Lista("cboSituaciones");
+    cboSituaciones->FijaColumnas({QStringLiteral("CodSituacion"), QStringLiteral("Situacion"), QStringLiteral("esOtras")},
+                                 {QStringLiteral("Codigo"), QStringLiteral("Situacion"), QStringLiteral("esOtras")});
+    cboSituaciones->FijaAnchoColumna(2, 0);
+    txtSitAdm = Texto("txtSitAdm");
+    txtFechaSit = Texto("txtFechaSit", 10);
+    lblFechaSit = Etiqueta(QStringLiteral("Fecha"), txtFechaSit, this);
+    lblFechaSit->setObjectName(QStringLiteral("lblFechaSit"));
+    for (QWidget* w : {static_cast<QWidget*>(cboSituaciones), static_cast<QWidget*>(txtSitAdm),
+                       static_cast<QWidget*>(txtFechaSit), static_cast<QWidget*>(lblFechaSit)})
+        ConservaSitio(w);
+    {
+        auto* s = new QGridLayout(fraSitAdmva);
+        s->addWidget(optActivo, 0, 0);
+        s->addWidget(optOtras, 0, 1);
+        s->addWidget(cboSituaciones, 0, 2, 1, 2);
+        s->addWidget(txtSitAdm, 1, 0, 1, 4);
+        s->addWidget(lblFechaSit, 2, 2, Qt::AlignRight);
+        s->addWidget(txtFechaSit, 2, 3);
+        s->setColumnStretch(3, 1);
+
+        auto* g = new QGridLayout(fraProfesionales);
+        g->addWidget(Etiqueta(QStringLiteral("Cuerpo o Escala"), cboCuerpo, this), 0, 0);
+        g->addWidget(cboCuerpo, 0, 1, 1, 3);
+        g->addWidget(lblCat, 1, 1, 1, 3);
+        g->addWidget(Etiqueta(QStringLiteral("Grupo"), cboGrupo, this), 2, 0);
+        g->addWidget(cboGrupo, 2, 1);
+        g->addWidget(Etiqueta(QStringLiteral("NºRegistro Personal"), txtNRP, this), 2, 2, Qt::AlignRight);
+        g->addWidget(txtNRP, 2, 3);
+        g->addWidget(Etiqueta(QStringLiteral("Fecha Ingreso en la categoría como fijo"), txtFechaIngreso, this),
+                     3, 0, 1, 3);
+        g->addWidget(txtFechaIngreso, 3, 3);
+        g->addWidget(fraSitAdmva, 4, 0, 1, 4);
+        g->setColumnStretch(1, 1);
+        g->setRowStretch(5, 1);
+    }
+
+    // Conditions of the application -------------------------------------------------------------
+    Frame1 = new QGroupBox(QStringLiteral("Datos del Concurso"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    fraForzVol = new QGroupBox(QStringLiteral("Participación"), this);
+    fraForzVol->setObjectName(QStringLiteral("fraForzVol"));
+    optVoluntario = Opcion("optVoluntario", QStringLiteral("Voluntario"));
+    optForzoso = Opcion("optForzoso", QStringLiteral("Forzoso"));
+    Par(optVoluntario, optForzoso);
+    fraAcopPetConyu = new QGroupBox(this);
+    fraAcopPetConyu->setObjectName(QStringLiteral("fraAcopPetConyu"));
+    optPetConyugeSi = Opcion("optPetConyugeSi", QStringLiteral("Sí"));
+    optPetConyugeNo = Opcion("optPetConyugeNo", QStringLiteral("No"));
+    Par(optPetConyugeSi, optPetConyugeNo);
+    fraDNIConyuge =
+        new QGroupBox(QStringLiteral("Datos del/la solicitante con el/la que condiciona su solicitud"), this);
+    fraDNIConyuge->setObjectName(QStringLiteral("fraDNIConyuge"));
+    txtConyuApellido1 = Texto("txtConyuApellido1");
+    txtCOnyuApellido2 = Texto("txtCOnyuApellido2");
+    txtConyuNombre = Texto("txtConyuNombre");
+    txtDNIConyuge = Texto("txtDNIConyuge", 9);
+    txtDNIConyuge->setMaxLength(9);
+    // The frame's own caption is "Solicita Reingeso"; the line inside reads it correctly.
+    fraReingreso = new QGroupBox(this);
+    fraReingreso->setObjectName(QStringLiteral("fraReingreso"));
+    fraReingreso->setAccessibleName(QStringLiteral("Solicita Reingeso"));
+    optReingesoSi = Opcion("optReingesoSi", QStringLiteral("Sí"));
+    optReingresoNo = Opcion("optReingresoNo", QStringLiteral("No"));
+    Par(optReingesoSi, optReingresoNo);
+    fraPreferencia = new QGroupBox(QStringLiteral("Preferencia que alega"), this);
+    fraPreferencia->setObjectName(QStringLiteral("fraPreferencia"));
+    cboPrefArea = Lista("cboPrefArea");
+    cboPrefProvincia = Lista("cboPrefProvincia");
+    cboPrefLocalidad = Lista("cboPrefLocalidad");
+    {
+        auto* fv = new QHBoxLayout(fraForzVol);
+        fv->addWidget(optVoluntario);
+        fv->addWidget(optForzoso);
+        fv->addStretch();
+
+        auto* ac = new QHBoxLayout(fraAcopPetConyu);
+        auto* lblAcop = new QLabel(QStringLiteral("Condiciona su solicitud por convivencia familiar"), this);
+        lblAcop->setWordWrap(true);
+        ac->addWidget(lblAcop, 1);
+        ac->addWidget(optPetConyugeSi);
+        ac->addWidget(optPetConyugeNo);
+
+        auto* dc = new QGridLayout(fraDNIConyuge);
+        dc->addWidget(Etiqueta(QStringLiteral("Primer Apellido"), txtConyuApellido1, this), 0, 0);
+        dc->addWidget(txtConyuApellido1, 0, 1, 1, 3);
+        dc->addWidget(Etiqueta(QStringLiteral("Segundo Apellido"), txtCOnyuApellido2, this), 1, 0);
+        dc->addWidget(txtCOnyuApellido2, 1, 1, 1, 3);
+        dc->addWidget(Etiqueta(QStringLiteral("Nombre"), txtConyuNombre, this), 2, 0);
+        dc->addWidget(txtConyuNombre, 2, 1);
+        dc->addWidget(Etiqueta(QStringLiteral("NIF"), txtDNIConyuge, this), 2, 2, Qt::AlignRight);
+        dc->addWidget(txtDNIConyuge, 2, 3);
+        dc->setColumnStretch(1, 1);
+
+        auto* re = new QHBoxLayout(fraReingreso);
+        re->addWidget(new QLabel(QStringLiteral("Solicita Reingreso"), this), 1);
+        re->addWidget(optReingesoSi);
+        re->addWidget(optReingresoNo);
+
+        auto* pr = new QGridLayout(fraPreferencia);
+        pr->addWidget(Etiqueta(QStringLiteral("Área"), cboPrefArea, this), 0, 0);
+        pr->addWidget(cboPrefArea, 0, 1);
+        pr->addWidget(Etiqueta(QStringLiteral("ZBS"), cboPrefProvincia, this), 1, 0);
+        pr->addWidget(cboPrefProvincia, 1, 1);
+        pr->addWidget(Etiqueta(QStringLiteral("Localidad"), cboPrefLocalidad, this), 2, 0);
+        pr->addWidget(cboPrefLocalidad, 2, 1);
+        pr->setColumnStretch(1, 1);
+
+        auto* v = new QVBoxLayout(Frame1);
+        v->addWidget(fraForzVol);
+        v->addWidget(fraAcopPetConyu);
+        v->addWidget(fraDNIConyuge);
+        v->addWidget(fraReingreso);
+        v->addWidget(fraPreferencia);
+        v->addStretch();
+    }
+
+    // The current post ---------------------------------------------------------------------------
+    fraDestino = new QGroupBox(QStringLiteral("Destino Actual"), this);
+    fraDestino->setObjectName(QStringLiteral("fraDestino"));
+    OptSi = Opcion("OptSi", QStringLiteral("Sí"));
+    OptNo = Opcion("OptNo", QStringLiteral("No"));
+    Par(OptSi, OptNo);
+    fraDefTemp = new QGroupBox(this);
+    fraDefTemp->setObjectName(QStringLiteral("fraDefTemp"));
+    optDefinitivo = Opcion("optDefinitivo", QStringLiteral("De carácter definitivo"));
+    optTemporal = Opcion("optTemporal", QStringLiteral("De carácter provisional"));
+    Par(optDefinitivo, optTemporal);
+    txtFecPosesion = Texto("txtFecPosesion", 10);
+    lblPosesion = Etiqueta(QStringLiteral("Fecha toma posesión"), txtFecPosesion, this);
+    lblPosesion->setObjectName(QStringLiteral("lblPosesion"));
+    ConservaSitio(txtFecPosesion);
+    ConservaSitio(lblPosesion);
+    Frame7 = new QGroupBox(QStringLiteral("Servicio de Salud"), this);
+    Frame7->setObjectName(QStringLiteral("Frame7"));
+    optSSRedsa = Opcion("optSSRedsa", QStringLiteral("REDSA"));
+    optSSOtros = Opcion("optSSOtros", QStringLiteral("Otros"));
+    Par(optSSRedsa, optSSOtros);
+    txtSS = Texto("txtSS");
+    ConservaSitio(txtSS);
+    Frame3 = new QGroupBox(QStringLiteral("Puesto"), this);
+    Frame3->setObjectName(QStringLiteral("Frame3"));
+    txtPuesto = Texto("txtPuesto");
+    txtLocalidadPuesto = Texto("txtLocalidadPuesto");
+    txtProvinciaPuesto = Texto("txtProvinciaPuesto");
+    cboProvinciasReg = Lista("cboProvinciasReg");
+    cboAreaReg = Lista("cboAreaReg");
+    cboZBSReg = Lista("cboZBSReg");
+    cboLocalidadesReg = Lista("cboLocalidadesReg");
+    txtDemarDest = Texto("txtDemarDest");
+    txtLocaDest = Texto("txtLocaDest");
+    {
+        auto* dt = new QHBoxLayout(fraDefTemp);
+        dt->addWidget(optDefinitivo);
+        dt->addWidget(optTemporal);
+        dt->addSpacing(12);
+        dt->addWidget(lblPosesion);
+        dt->addWidget(txtFecPosesion);
+        dt->addStretch();
+
+        auto* ss = new QHBoxLayout(Frame7);
+        ss->addWidget(optSSRedsa);
+        ss->addWidget(optSSOtros);
+        ss->addWidget(txtSS, 1);
+
+        auto* p = new QGridLayout(Frame3);
+        p->addWidget(Etiqueta(QStringLiteral("Institución"), txtPuesto, this), 0, 0);
+        p->addWidget(txtPuesto, 0, 1, 1, 5);
+        p->addWidget(Etiqueta(QStringLiteral("Localidad"), txtLocalidadPuesto, this), 1, 0);
+        p->addWidget(txtLocalidadPuesto, 1, 1, 1, 3);
+        p->addWidget(Etiqueta(QStringLiteral("Provincia"), txtProvinciaPuesto, this), 1, 4, Qt::AlignRight);
+        p->addWidget(txtProvinciaPuesto, 1, 5);
+        p->addWidget(Etiqueta(QStringLiteral("Provincia"), cboProvinciasReg, this), 2, 0);
+        p->addWidget(cboProvinciasReg, 2, 1);
+        p->addWidget(Etiqueta(QStringLiteral("Área"), cboAreaReg, this), 2, 2, Qt::AlignRight);
+        p->addWidget(cboAreaReg, 2, 3);
+        p->addWidget(Etiqueta(QStringLiteral("ZBS"), cboZBSReg, this), 2, 4, Qt::AlignRight);
+        p->addWidget(cboZBSReg, 2, 5);
+        p->addWidget(Etiqueta(QStringLiteral("Localidad"), cboLocalidadesReg, this), 3, 0);
+        p->addWidget(cboLocalidadesReg, 3, 1);
+        p->addWidget(Etiqueta(QStringLiteral("Demarcacion"), txtDemarDest, this), 3, 2, Qt::AlignRight);
+        p->addWidget(txtDemarDest, 3, 3);
+        p->addWidget(Etiqueta(QStringLiteral("Localidad"), txtLocaDest, this), 3, 4, Qt::AlignRight);
+        p->addWidget(txtLocaDest, 3, 5);
+        for (int c : {1, 3, 5})
+            p->setColumnStretch(c, 1);
+
+        auto* da = new QGridLayout(fraDestino);
+        auto* siNo = new QHBoxLayout;
+        siNo->addWidget(new QLabel(QStringLiteral("Destino Actual"), this));
+        siNo->addWidget(OptSi);
+        siNo->addWidget(OptNo);
+        siNo->addStretch();
+        da->addLayout(siNo, 0, 0);
+        da->addWidget(fraDefTemp, 0, 1);
+        da->addWidget(Frame7, 0, 2);
+        da->addWidget(Frame3, 1, 0, 1, 3);
+        da->setColumnStretch(2, 1);
+    }
+
+    // Three columns over the current post, which spans the two on the right.
+    auto* pagina = new QGridLayout(this);
+    pagina->setContentsMargins(6, 4, 6, 4);
+    pagina->setVerticalSpacing(4);
+    pagina->addWidget(lblGrid, 0, 0, 1, 3);
+    pagina->addWidget(fraPersonales, 1, 0, 2, 1);
+    pagina->addWidget(fraProfesionales, 1, 1);
+    pagina->addWidget(Frame1, 1, 2);
+    pagina->addWidget(fraDestino, 2, 1, 1, 2);
+    pagina->setColumnStretch(0, 4);
+    pagina->setColumnStretch(1, 5);
+    pagina->setColumnStretch(2, 5);
+    pagina->setRowStretch(1, 1);
+
+    // The designed starting state: nothing asked of the applicant beyond what most applications hold.
+    optDiscNo->setChecked(true);
+    optActivo->setChecked(true);
+    OptNo->setChecked(true);
+    optVoluntario->setChecked(true);
+    optPetConyugeNo->setChecked(true);
+    optReingresoNo->setChecked(true);
+    AlCambiarDiscapacidad();
+    AlCambiarSituacionAdministrativa();
+    AlCambiarDestino();
+    AlCambiarServicio();
+    AlCambiarPeticionConyuge();
+}
+
+void PaginaDatosPersonales::AsignaClaves()
+{
+    for (const DefinicionCampo& d : CamposDatosPersonales()) {
+        QWidget* w = findChild<QWidget*>(QString::fromLatin1(d.control));
+        Q_ASSERT(w);
+        w->setProperty(kPropiedadClave, QString::fromUtf8(d.clave));
+    }
+    m_fechas = {txtFecNacimiento, txtFechaIngreso, txtFechaSit, txtFecPosesion};
+}
+
+void PaginaDatosPersonales::Conecta()
+{
+    // Keys: the numeric fields take digits only; the DNI fields drop separators typed out of habit.
+    txtCP->installEventFilter(new FiltroTeclas(txtCP, true));
+    txtTelefono->installEventFilter(new FiltroTeclas(txtTelefono, true));
+    // These lists take a value only from their items: typing into them does nothing.
+    for (ListaDatos* l : {cboCuerpo, cboGrupo, cboPrefArea, cboPrefProvincia, cboPrefLocalidad, cboProvincia}) {
+        l->installEventFilter(this);
+        if (l->lineEdit()) l->lineEdit()->installEventFilter(this);
+    }
+
+    connect(optActivo, &QRadioButton::toggled, this, [this] { AlCambiarSituacionAdministrativa(); });
+    connect(cboSituaciones, &ListaDatos::Elegido, this, [this] { AlElegirSituacion(); });
+    // Each pair follows one of its options: toggling either runs the same rule.
+    connect(OptSi, &QRadioButton::toggled, this, [this] { AlCambiarDestino(); });
+    connect(optDefinitivo, &QRadioButton::toggled, this, [this] { AlCambiarCaracter(); });
+    connect(optSSOtros, &QRadioButton::toggled, this, [this] { AlCambiarServicio(); });
+    connect(optDiscSi, &QRadioButton::toggled, this, [this] { AlCambiarDiscapacidad(); });
+    connect(optPetConyugeSi, &QRadioButton::toggled, this, [this] { AlCambiarPeticionConyuge(); });
+    connect(optForzoso, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) AlElegirForzoso();
+    });
+    connect(cboProvinciasReg, &ListaDatos::Elegido, this, [this] { AlElegirProvinciaReg(); });
+    connect(cboAreaReg, &ListaDatos::Elegido, this, [this] { AlElegirAreaReg(); });
+    connect(cboPrefArea, &ListaDatos::Elegido, this, [this] { AlElegirAreaPreferencia(); });
+}
+
+// Option rules -------------------------------------------------------------------------------------
+
+void PaginaDatosPersonales::AlCambiarSituacionAdministrativa()
+{
+    if (optActivo->isChecked()) {
+        fraReingreso->setEnabled(false);
+        FijaOpcion(optReingesoSi, false);
+        FijaOpcion(optReingresoNo, true);
+        Muestra({txtFechaSit, lblFechaSit}, false);
+        txtFechaSit->clear();
+        txtSitAdm->hide();
+        txtSitAdm->clear();
+        cboSituaciones->FijaValor(QString());
+        cboSituaciones->hide();
+    } else {
+        fraReingreso->setEnabled(true);
+        if (optOtras->isChecked()) {
+            cboSituaciones->show();
+            txtSitAdm->clear();
+        }
+        Muestra({txtFechaSit, lblFechaSit}, true);
+    }
+}
+
+void PaginaDatosPersonales::AlElegirSituacion()
+{
+    txtSitAdm->clear();
+    if (cboSituaciones->Columna(QStringLiteral("esOtras")) == QLatin1String("1")) {
+        txtSitAdm->show();
+        txtSitAdm->setFocus();
+    } else {
+        txtSitAdm->hide();
+        txtSitAdm->setText(cboSituaciones->Columna(QStringLiteral("Situacion")));
+    }
+}
+
+void PaginaDatosPersonales::AlCambiarDestino()
+{
+    const bool si = OptSi->isChecked();
+    Muestra({Frame7, Frame3, fraDefTemp, txtFecPosesion, lblPosesion}, si);
+    if (!si)
+        for (QLineEdit* t : {txtFecPosesion, txtPuesto, txtLocalidadPuesto, txtProvinciaPuesto, txtSS})
+            t->clear();
+    if (si) AlCambiarCaracter();
+}
+
+void PaginaDatosPersonales::AlCambiarCaracter()
+{
+    const bool definitivo = optDefinitivo->isChecked();
+    Muestra({txtFecPosesion, lblPosesion}, definitivo);
+    if (!definitivo) txtFecPosesion->clear();
+}
+
+void PaginaDatosPersonales::AlCambiarServicio()
+{
+    txtSS->setVisible(optSSOtros->isChecked());
+    if (!optSSOtros->isChecked()) txtSS->clear();
+}
+
+void PaginaDatosPersonales::AlCambiarDiscapacidad()
+{
+    const bool si = optDiscSi->isChecked();
+    Muestra({lblAdap, lblTipoDis, txtAdaptaciones, txtTipoDisc}, si);
+    if (!si) {
+        txtAdaptaciones->clear();
+        txtTipoDisc->clear();
+    }
+}
+
+void PaginaDatosPersonales::AlCambiarPeticionConyuge()
+{
+    const bool si = optPetConyugeSi->isChecked();
+    fraDNIConyuge->setVisible(si);
+    if (!si)
+        for (QLineEdit* t : {txtDNIConyuge, txtConyuApellido1, txtCOnyuApellido2, txtConyuNombre})
+            t->clear();
+}
+
+void PaginaDatosPersonales::AlElegirForzoso()
+{
+    // A forced participant cannot condition the application on a spouse's: both frames go.
+    optPetConyugeNo->setChecked(true);
+    fraDNIConyuge->hide();
+    txtDNIConyuge->clear();
+    fraAcopPetConyu->hide();
+}
+
+// Destination and preference cascades -------------------------------------------------------------
+
+void PaginaDatosPersonales::AlElegirProvinciaReg()
+{
+    const QString provincia = cboProvinciasReg->Columna(0);
+    for (ListaDatos* dependiente : {cboAreaReg, cboLocalidadesReg}) {
+        const RecordsetPtr tabla = dependiente->Tabla();
+        if (!tabla) continue;
+        tabla->SetFilter(CriterioIgual(QStringLiteral("CodProvincia"), provincia));
+        ReenlazaDependiente(dependiente, tabla);
+    }
+}
+
+void PaginaDatosPersonales::AlElegirAreaReg()
+{
+    // The zones of the chosen area: the code is compared as it is, without a trailing blank.
+    const RecordsetPtr zonas = cboZBSReg->Tabla();
+    if (!zonas) return;
+    zonas->SetFilter(CriterioIgual(QStringLiteral("CodArea"), cboAreaReg->Columna(0)));
+    ReenlazaDependiente(cboZBSReg, zonas);
+}
+
+void PaginaDatosPersonales::AlElegirAreaPreferencia()
+{
+    if (const RecordsetPtr localidades = cboPrefLocalidad->Tabla()) {
+        localidades->SetFilter(CriterioIgual(QStringLiteral("CodProvincia"), cboPrefArea->Columna(2)));
+        ReenlazaDependiente(cboPrefLocalidad, localidades);
+    }
+    if (const RecordsetPtr zonas = cboPrefProvincia->Tabla()) {
+        zonas->SetFilter(CriterioIgual(QStringLiteral("CodArea"), cboPrefArea->Columna(0)));
+        ReenlazaDependiente(cboPrefProvincia, zonas);
+    }
+}
+
+// Field checks -------------------------------------------------------------------------------------
+
+bool PaginaDatosPersonales::CompruebaFecha(QLineEdit* campo)
+{
+    const ComprobacionFecha r = marbel::CompruebaFecha(campo->text(), Reloj::Hoy());
+    static const QString fechaErronea = QStringLiteral("Fecha Errónea");
+    static const QString formatoErroneo = QStringLiteral("Formato de Fecha erróneo");
+    switch (r.estado) {
+    case ComprobacionFecha::Estado::Vacia:
+    case ComprobacionFecha::Estado::Valida:
+        if (r.estado == ComprobacionFecha::Estado::Valida) campo->setText(r.texto);
+        return true;
+    case ComprobacionFecha::Estado::NoEsFecha:
+        if (campo == txtFecNacimiento)
+            m_mensajes.Muestra(fechaErronea);
+        else
+            m_mensajes.Muestra(fechaErronea, formatoErroneo, ServicioMensajes::Icono::Exclamacion);
+        break;
+    case ComprobacionFecha::Estado::FueraDeRango:
+        campo->setText(r.texto);
+        m_mensajes.Muestra(fechaErronea, formatoErroneo, ServicioMensajes::Icono::Exclamacion);
+        break;
+    }
+    campo->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+void PaginaDatosPersonales::AlSalir(QLineEdit* campo)
+{
+    if (m_fechas.contains(campo)) {
+        CompruebaFecha(campo);
+    } else if (campo == txtDNIConyuge) {
+        if (!campo->text().isEmpty() && !ValidaDNI(campo, m_mensajes)) campo->setFocus(Qt::OtherFocusReason);
+    } else if (campo == txtDNI) {
+        if (!ValidaDNI(campo, m_mensajes)) {
+            campo->clear();
+            campo->setFocus(Qt::OtherFocusReason);
+            Q_EMIT DNIRechazado();
+        } else {
+            Q_EMIT DNIAceptado();
+        }
+    }
+}
+
+bool PaginaDatosPersonales::eventFilter(QObject* objeto, QEvent* evento)
+{
+    auto* campo = qobject_cast<QLineEdit*>(objeto);
+    const bool esLista = !campo || qobject_cast<ListaDatos*>(campo->parent());
+    switch (evento->type()) {
+    case QEvent::KeyPress: {
+        auto* tecla = static_cast<QKeyEvent*>(evento);
+        if (esLista) {
+            // Picking only: characters and deletions are dropped, navigation keys pass.
+            const bool borra = tecla->key() == Qt::Key_Backspace || tecla->key() == Qt::Key_Delete;
+            const bool escribe = !tecla->text().isEmpty() && tecla->text().at(0).isPrint();
+            return (borra || escribe) && !(tecla->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        }
+        const QString t = tecla->text();
+        if (campo == txtDNI && (t == QLatin1String("-") || t == QLatin1String(".") || t == QLatin1String(",")))
+            return true;
+        if (campo == txtDNIConyuge && (t == QLatin1String(".") || t == QLatin1String(","))) return true;
+        break;
+    }
+    case QEvent::KeyRelease:
+        if (campo == txtDNI && !static_cast<QKeyEvent*>(evento)->isAutoRepeat() && txtDNI->text().size() == 9)
+            PulsaTab(txtDNI);
+        break;
+    case QEvent::FocusIn:
+        if (campo && !esLista) {
+            // After the click that gave the focus has placed the cursor.
+            QTimer::singleShot(0, campo, [campo] { campo->selectAll(); });
+        }
+        break;
+    case QEvent::FocusOut: {
+        const auto razon = static_cast<QFocusEvent*>(evento)->reason();
+        // Opening a popup or another window (a message box) is not leaving the field.
+        if (campo && !esLista && razon != Qt::PopupFocusReason && razon != Qt::ActiveWindowFocusReason) {
+            QPointer<QLineEdit> p(campo);
+            QTimer::singleShot(0, this, [this, p] {
+                if (p) AlSalir(p);
+            });
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(objeto, evento);
+}
+
+// The record ---------------------------------------------------------------------------------------
+
+RegistroSolicitud PaginaDatosPersonales::Registro() const
+{
+    RegistroSolicitud r;
+    for (const DefinicionCampo& d : CamposDatosPersonales()) {
+        CampoSolicitud c;
+        c.control = QString::fromLatin1(d.control);
+        c.clave = QString::fromUtf8(d.clave);
+        c.tipo = d.tipo;
+        QWidget* w = findChild<QWidget*>(c.control);
+        if (auto* t = qobject_cast<QLineEdit*>(w)) {
+            c.texto = c.valor = t->text();
+        } else if (auto* l = qobject_cast<ListaDatos*>(w)) {
+            c.texto = l->Texto();
+            c.valor = l->Valor();
+            if (l->FilaElegida() >= 0 && l->Tabla())
+                for (int i = 0; i < l->Tabla()->FieldCount(); ++i)
+                    c.columnas << l->Columna(l->Tabla()->FieldName(i));
+        } else if (auto* o = qobject_cast<QRadioButton*>(w)) {
+            c.marcado = o->isChecked();
+        }
+        r.campos.push_back(std::move(c));
+    }
+    return r;
+}
+
+void PaginaDatosPersonales::Aplica(const RegistroSolicitud& registro)
+{
+    for (const CampoSolicitud& c : registro.campos) {
+        QWidget* w = findChild<QWidget*>(c.control);
+        if (auto* t = qobject_cast<QLineEdit*>(w))
+            t->setText(c.texto);
+        else if (auto* l = qobject_cast<ListaDatos*>(w))
+            l->FijaTexto(c.texto);
+        else if (auto* o = qobject_cast<QRadioButton*>(w))
+            FijaOpcion(o, c.marcado);
+    }
+}
+
+} // namespace marbel

@@ -1,0 +1,637 @@
+#include "frmSolicitudes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+
+#include "CodigoBarrasSolicitud.h"
+#include "ComprobacionesEntrada.h"
+#include "GrillaDatos.h"
+#include "GuardadoSolicitud.h"
+#include "ListaDatos.h"
+#include "PaginaCursos.h"
+#include "PaginaDatosPersonales.h"
+#include "PaginaDocumentos.h"
+#include "PaginaResultas.h"
+#include "PaginaVacantes.h"
+#include "ReglasSolicitud.h"
+#include "Sesion.h"
+#include "Solicitudes.h"
+#include "Validacion.h"
+#include "VersionWord.h"
+#include "frmCreaPwd.h"
+#include "frmProgresoGeneral.h"
+#include "frmSeleccion.h"
+
+namespace marbel {
+
+namespace {
+using Icono = ServicioMensajes::Icono;
+using Botones = ServicioMensajes::Botones;
+using Respuesta = ServicioMensajes::Respuesta;
+
+const QString GuardandoDatos = QStringLiteral("Guardando Datos ...");
+} // namespace
+
+frmSolicitudes::frmSolicitudes(Sesion& sesion, GuardadoSolicitud& guardado, MuestraModal muestra, QWidget* parent)
+    : QMainWindow(parent), m_sesion(sesion), m_guardado(guardado), m_muestra(std::move(muestra))
+{
+    setObjectName(QStringLiteral("frmSolicitudes"));
+    AbreDocumento = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+
+    tabPrincipal = new QTabWidget(this);
+    tabPrincipal->setObjectName(QStringLiteral("tabPrincipal"));
+    pagDatos = new PaginaDatosPersonales(sesion.Mensajes());
+    pagCursos = new PaginaCursos;
+    pagVacantes = new PaginaVacantes;
+    pagResultas = new PaginaResultas;
+    pagDocumentos = new PaginaDocumentos;
+    // The personal page scrolls as a whole on screens too short for it.
+    auto* desplaza = new QScrollArea;
+    desplaza->setWidget(pagDatos);
+    desplaza->setWidgetResizable(true);
+    desplaza->setFrameShape(QFrame::NoFrame);
+    tabPrincipal->addTab(desplaza, QStringLiteral("Datos Personales"));
+    tabPrincipal->addTab(pagCursos, QStringLiteral("Cursos"));
+    tabPrincipal->addTab(pagVacantes, QStringLiteral("Plazas Vacantes"));
+    tabPrincipal->addTab(pagResultas, QStringLiteral("Plazas Resultas"));
+    tabPrincipal->addTab(pagDocumentos, QStringLiteral("Cursos Realizados"));
+    setCentralWidget(tabPrincipal);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(10000);
+
+    CreaMenu();
+    Carga();
+    if (m_cargado) Conecta();
+}
+
+frmSolicitudes::~frmSolicitudes() = default;
+
+void frmSolicitudes::CreaMenu()
+{
+    const auto accion = [this](int indice, const QString& texto, bool habilitada) {
+        auto* a = new QAction(texto, this);
+        a->setObjectName(QStringLiteral("mnuP_%1").arg(indice));
+        a->setData(indice);
+        a->setEnabled(habilitada);
+        connect(a, &QAction::triggered, this, [this, indice] { EjecutaMenu(indice); });
+        m_menu.insert(indice, a);
+        return a;
+    };
+    QAction* imprimir = accion(Imprimir, QStringLiteral("Imprimir"), false);
+    QAction* guardar = accion(Guardar, QStringLiteral("Guardar"), false);
+    QAction* cargar = accion(CargarOtra, QStringLiteral("Cargar otra solicitud"), false);
+    QAction* salir = accion(Salir, QStringLiteral("Salir"), true);
+    QAction* ayuda = accion(Ayuda, QStringLiteral("Ayuda"), true);
+    QAction* contrasena = accion(CambiarContrasena, QStringLiteral("Cambiar contraseña"), true);
+    imprimir->setShortcut(QKeySequence::Print);
+    guardar->setShortcut(QKeySequence::Save);
+    ayuda->setShortcut(QKeySequence::HelpContents);
+
+    QMenu* solicitud = menuBar()->addMenu(QStringLiteral("&Solicitud"));
+    solicitud->setObjectName(QStringLiteral("mnuP"));
+    solicitud->addAction(guardar);
+    solicitud->addAction(imprimir);
+    solicitud->addSeparator();
+    solicitud->addAction(cargar);
+    solicitud->addSeparator();
+    solicitud->addAction(salir);
+    QMenu* menuAyuda = menuBar()->addMenu(QStringLiteral("A&yuda"));
+    menuAyuda->addAction(ayuda);
+    menuAyuda->addAction(contrasena);
+
+    // The two actions people look for first, one click away.
+    QToolBar* barra = addToolBar(QStringLiteral("Solicitud"));
+    barra->setObjectName(QStringLiteral("tbrSolicitud"));
+    barra->setMovable(false);
+    barra->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    barra->addAction(guardar);
+    barra->addAction(imprimir);
+}
+
+QAction* frmSolicitudes::ElementoMenu(int indice) const
+{
+    return m_menu.value(indice);
+}
+
+// Loading --------------------------------------------------------------------------------------------
+
+bool frmSolicitudes::LeeConfiguracion()
+{
+    ConfiguracionSolicitud conf;
+    if (!LeeConfiguracionSolicitud(m_sesion.CarpetaPrograma(), conf, &m_errorCarga)) return false;
+    m_sesion.NumPlazasPorPag = conf.NumPlazasPorPag;
+    m_sesion.ClaveTabs = conf.ClaveTabs;
+    aTabs = conf.aTabs;
+    QLabel* cabeceras[] = {pagDatos->lblGrid, pagCursos->lblGrid, pagVacantes->lblGrid, pagResultas->lblGrid,
+                           pagDocumentos->lblGrid};
+    for (int i = 0; i < 5; ++i) {
+        tabPrincipal->setTabText(i, aTabs[size_t(i)].TituloTab);
+        cabeceras[i]->setText(aTabs[size_t(i)].TituloSobreGrid);
+        tabPrincipal->setTabVisible(i, conf.Visible(i));
+    }
+    setWindowTitle(conf.Titulo(QStringLiteral(MARBEL_VERSION)));
+    return true;
+}
+
+void frmSolicitudes::Carga()
+{
+    if (!LeeConfiguracion()) return;
+    Catalogo& c = m_sesion.cat;
+    PaginaDatosPersonales& p = *pagDatos;
+
+    EnlazaCombo(p.cboPrefLocalidad, c.rsLocalidades);
+    if (!m_sesion.UsuarioRegistrado) m_menu[CambiarContrasena]->setVisible(false);
+    if (c.rsCuerpos) {
+        // Bodies of group "X" are never offered.
+        c.rsCuerpos->SetFilter(0);
+        c.rsCuerpos->SetFilter(QStringLiteral("Grupo <> 'X'"));
+    }
+    EnlazaCombo(p.cboCuerpo, c.rsCuerpos);
+    EnlazaCombo(p.cboGrupo, c.rsGrupos);
+    EnlazaCombo(p.cboPrefProvincia, c.rsZonas);
+    EnlazaCombo(p.cboProvincia, c.rsProvincias2);
+    EnlazaCombo(pagVacantes->cboLocalidadVacantes, c.rsLocalidadesVac);
+    EnlazaCombo(pagResultas->cboLocalidadResultas, c.rsLocalidadesRes);
+    EnlazaCombo(pagResultas->cboProvinciaResultas, c.rsProvincias);
+    EnlazaCombo(pagVacantes->cboProvinciaVacantes, c.rsProvincias);
+    EnlazaCombo(pagResultas->cboConsejeriaResultas, c.rsConsejerias2);
+    EnlazaCombo(pagVacantes->cboConsejeriaVacantes, c.rsConsejerias);
+    EnlazaCombo(p.cboPrefArea, c.rsAreas);
+    // The Resultas page filters cursors of its own over the same zones and areas.
+    m_sesion.rsZonasClon = c.rsZonas ? c.rsZonas->Clone() : nullptr;
+    m_sesion.rsAreasClon = c.rsAreas ? c.rsAreas->Clone() : nullptr;
+    EnlazaCombo(pagResultas->cboAreasResultas, m_sesion.rsAreasClon);
+    EnlazaCombo(pagVacantes->cboAreasVacantes, c.rsAreas);
+    EnlazaCombo(pagResultas->cboZonasResultas, m_sesion.rsZonasClon);
+    EnlazaCombo(pagVacantes->cboZonasVacantes, c.rsZonas);
+    EnlazaCombo(p.cboSituaciones, c.rsSituaciones);
+    pagCursos->grdCursos->FijaTabla(c.rsSolCursos);
+    pagResultas->grdResultas->FijaTabla(c.rsSolResultas);
+    pagVacantes->grdVacantes->FijaTabla(c.rsSolVacantes);
+    pagDocumentos->grdDocumentos->FijaTabla(c.rsSolDocumentos);
+    EnlazaCombo(p.cboProvinciasReg, c.rsProvincias);
+    EnlazaCombo(p.cboAreaReg, c.rsAreas2);
+    EnlazaCombo(p.cboZBSReg, c.rsZonas2);
+    EnlazaCombo(p.cboLocalidadesReg, c.rsLocalidadesClon);
+    ModoCursos = ModoVacantes = ModoResultas = ModoDocumentos = 1;
+    m_sesion.VersionWord = QString::number(ObtenVersionWord());
+    p.fraAcopPetConyu->setVisible(true);
+    m_cargado = true;
+}
+
+void frmSolicitudes::Conecta()
+{
+    PaginaDatosPersonales& p = *pagDatos;
+    connect(tabPrincipal, &QTabWidget::currentChanged, this, &frmSolicitudes::AlCambiarPagina);
+    connect(p.cboCuerpo, &ListaDatos::Cambiado, this, &frmSolicitudes::AlCambiarCuerpo);
+    connect(p.cboCuerpo, &ListaDatos::Elegido, this, &frmSolicitudes::AlElegirCuerpo);
+    connect(p.cboGrupo, &ListaDatos::Elegido, this, &frmSolicitudes::AlElegirGrupo);
+    connect(p.cboGrupo, &ListaDatos::Cambiado, this, &frmSolicitudes::HabilitaMenuSiHayClave);
+    connect(&p, &PaginaDatosPersonales::DNIRechazado, this, [this] { HabilitaMenuClave(false); });
+    connect(&p, &PaginaDatosPersonales::DNIAceptado, this, [this] {
+        if (CompruebaSolicitudExistente() && ClaveCompleta()) HabilitaMenuClave(true);
+    });
+    connect(Timer1, &QTimer::timeout, this, &frmSolicitudes::AlTimer);
+}
+
+// Body and group ---------------------------------------------------------------------------------
+
+bool frmSolicitudes::ClaveCompleta() const
+{
+    return !pagDatos->txtDNI->text().isEmpty() && !pagDatos->cboGrupo->Valor().isEmpty() &&
+           !pagDatos->cboCuerpo->Valor().isEmpty();
+}
+
+void frmSolicitudes::HabilitaMenuClave(bool habilitar)
+{
+    for (int i : {Imprimir, Guardar, CargarOtra})
+        m_menu[i]->setEnabled(habilitar);
+}
+
+void frmSolicitudes::HabilitaMenuSiHayClave()
+{
+    if (!ClaveCompleta()) return;
+    m_menu[Imprimir]->setEnabled(true);
+    if (!m_menu[Guardar]->isEnabled()) {
+        m_menu[Guardar]->setEnabled(true);
+        m_menu[CargarOtra]->setEnabled(true);
+    }
+}
+
+void frmSolicitudes::AlCambiarCuerpo()
+{
+    CompruebaSolicitudExistente();
+    ListaDatos* cuerpo = pagDatos->cboCuerpo;
+    if (cuerpo->EsElemento() && cuerpo->Columna(QStringLiteral("Grupo")) != QLatin1String("X")) {
+        pagDatos->cboGrupo->FijaValor(cuerpo->Columna(QStringLiteral("Grupo")));
+        pagDatos->lblCat->setText(cuerpo->Columna(QStringLiteral("DescCuerpo")));
+    }
+    HabilitaMenuSiHayClave();
+}
+
+void frmSolicitudes::AlElegirCuerpo()
+{
+    PaginaDatosPersonales& p = *pagDatos;
+    ListaDatos* cuerpo = p.cboCuerpo;
+    if (cuerpo->EsElemento()) {
+        if (!cuerpo->Valor().startsWith(QLatin1Char('X'))) {
+            // The group follows from the body.
+            p.cboGrupo->FijaValor(cuerpo->Columna(QStringLiteral("Grupo")));
+            p.cboGrupo->setEnabled(false);
+            HabilitaMenuSiHayClave();
+            if (CompruebaSolicitudExistente()) return;
+            SeleccionaPlazasRS();
+            HabilitaCombosPlazas(true);
+            p.lblCat->setText(cuerpo->Columna(QStringLiteral("DescCuerpo")));
+        } else {
+            p.cboGrupo->FijaTexto(QString());
+            p.cboGrupo->setEnabled(true);
+            p.lblCat->setText(cuerpo->Columna(QStringLiteral("DescCuerpo")));
+        }
+    } else {
+        m_sesion.rsPuestosVacantes.reset();
+        m_sesion.rsPuestosResultas.reset();
+        HabilitaCombosPlazas(false);
+    }
+    PulsaTab(cuerpo);
+}
+
+void frmSolicitudes::AlElegirGrupo()
+{
+    ListaDatos* grupo = pagDatos->cboGrupo;
+    HabilitaMenuSiHayClave();
+    if (CompruebaSolicitudExistente()) return;
+    if (!grupo->EsElemento()) {
+        m_sesion.Mensajes().Aviso(QStringLiteral("El grupo seleccionado no es válido"), QStringLiteral("Grupo Erróneo"));
+        m_sesion.rsPuestosVacantes.reset();
+        m_sesion.rsPuestosResultas.reset();
+        grupo->setFocus();
+        HabilitaCombosPlazas(false);
+        return;
+    }
+    // A body whose group is chosen by hand gets its post lists once the group is known.
+    if (pagDatos->cboCuerpo->EsElemento()) {
+        SeleccionaPlazasRS();
+        HabilitaCombosPlazas(true);
+    }
+}
+
+void frmSolicitudes::SeleccionaPlazasRS()
+{
+    ListaDatos* grupo = pagDatos->cboGrupo;
+    if (!grupo->EsElemento() || grupo->Valor().isEmpty()) return;
+    const int16_t i = BuscaPlazasEnCuerpo(m_sesion.cat.aPlazasCuerpo, pagDatos->cboCuerpo->Valor(), true);
+    if (i < 0) {
+        m_sesion.Mensajes().Aviso(
+            QStringLiteral("Error en la carga de datos. Debe cerrar el programa y volver a arrancarlo. Guarde la "
+                           "información si desea conservar los cambios."),
+            QStringLiteral("Cuerpo no válido"));
+        return;
+    }
+    const PlazasCuerpo& entrada = m_sesion.cat.aPlazasCuerpo[size_t(i)];
+    m_sesion.rsPuestosVacantes = entrada.rsVacantes;
+    if (m_sesion.rsPuestosVacantes) {
+        m_sesion.rsPuestosVacantes->SetSort(QStringLiteral("CodConvocatoria"));
+        pagVacantes->lblPlazas->setText(QStringLiteral("Códigos Localizados: ") +
+                                        QString::number(m_sesion.rsPuestosVacantes->RecordCount()));
+    }
+    EnlazaCombo(pagVacantes->cboPuestoVacante, m_sesion.rsPuestosVacantes);
+    m_sesion.rsPuestosResultas = entrada.rsResultas;
+    EnlazaCombo(pagResultas->cboPuestoResultas, m_sesion.rsPuestosResultas);
+}
+
+void frmSolicitudes::HabilitaCombosPlazas(bool habilitar)
+{
+    for (ListaDatos* l : {pagResultas->cboConsejeriaResultas, pagVacantes->cboConsejeriaVacantes,
+                          pagResultas->cboProvinciaResultas, pagVacantes->cboProvinciaVacantes,
+                          pagResultas->cboLocalidadResultas, pagVacantes->cboLocalidadVacantes})
+        l->setEnabled(habilitar);
+    pagVacantes->AjustaCombosVacantes();
+}
+
+QString frmSolicitudes::NombreFichero() const
+{
+    return NombreFicheroSolicitud(pagDatos->txtDNI->text(), pagDatos->cboCuerpo->Valor(), pagDatos->cboGrupo->Valor());
+}
+
+bool frmSolicitudes::CompruebaSolicitudExistente()
+{
+    if (!ClaveCompleta()) return false;
+    const QString fichero = NombreFichero();
+    if (fichero.isEmpty() || !QFile::exists(m_sesion.RutaTemp + fichero)) return false;
+    const Respuesta r = m_sesion.Mensajes().Muestra(
+        QStringLiteral("Ya existe una solicitud con estos datos, si continúa puede sobreescribir los datos "
+                       "anteriormente guardados. ¿Qué desea hacer? Sí para cerrar la aplicación. No para teclear "
+                       "otro cuerpo y grupo"),
+        QStringLiteral("Solicitud Existente"), Icono::Critico, Botones::SiNo);
+    if (r == Respuesta::Si) {
+        SalirSinGuardar = true;
+        close();
+    } else {
+        pagDatos->cboGrupo->FijaValor(QString());
+        pagDatos->cboCuerpo->FijaValor(QString());
+    }
+    return true;
+}
+
+// Checks ----------------------------------------------------------------------------------------------
+
+bool frmSolicitudes::ValidaClave()
+{
+    PaginaDatosPersonales& p = *pagDatos;
+    const QString mensaje = CompruebaClave({p.txtDNI->text(), p.cboCuerpo->EsElemento(), p.cboGrupo->EsElemento(),
+                                            p.optPetConyugeSi->isChecked(), p.txtDNIConyuge->text()});
+    if (mensaje.isEmpty()) return true;
+    m_sesion.Mensajes().Aviso(mensaje, QStringLiteral("Datos no válidos"));
+    return false;
+}
+
+bool frmSolicitudes::ValidaDatos()
+{
+    PaginaDatosPersonales& p = *pagDatos;
+    const auto filas = [](const RecordsetPtr& t) { return t ? t->RecordCount() : 0; };
+    const QString mensaje =
+        CompruebaDatos({p.txtNombre->text(), p.txtApellido1->text(), p.txtFecNacimiento->text(),
+                        filas(m_sesion.cat.rsSolVacantes), filas(m_sesion.cat.rsSolResultas)});
+    if (mensaje.isEmpty()) return true;
+    m_sesion.Mensajes().Aviso(mensaje, QStringLiteral("Validación"));
+    return false;
+}
+
+// Saving ------------------------------------------------------------------------------------------
+
+RegistroSolicitud frmSolicitudes::Registro() const
+{
+    RegistroSolicitud r = pagDatos->Registro();
+    r.rsSolVacantes = m_sesion.cat.rsSolVacantes;
+    r.rsSolResultas = m_sesion.cat.rsSolResultas;
+    r.rsSolCursos = m_sesion.cat.rsSolCursos;
+    r.rsSolDocumentos = m_sesion.cat.rsSolDocumentos;
+    return r;
+}
+
+void frmSolicitudes::OfreceContrasena()
+{
+    const QString dni = pagDatos->txtDNI->text();
+    if (ExisteUsuario(m_sesion, dni)) return;
+    frmCreaPwd pwd(m_sesion, this);
+    pwd.strDNI = dni;
+    m_muestra(pwd);
+    m_menu[CambiarContrasena]->setVisible(true);
+    m_sesion.UsuarioRegistrado = true;
+}
+
+bool frmSolicitudes::Guarda(bool imprimir, bool borrador)
+{
+    ParametrosGuardado par;
+    par.fichero = NombreFichero();
+    par.ruta = m_sesion.RutaTemp;
+    par.rutaFicheros = m_sesion.RutaFicheros;
+    par.claveTabs = m_sesion.ClaveTabs;
+    par.numPlazasPorPag = m_sesion.NumPlazasPorPag;
+    par.versionWord = m_sesion.VersionWord;
+    par.cadenaCodBarras = m_sesion.CadenaCodBarras;
+    par.imprimir = imprimir;
+    par.borrador = borrador;
+
+    ResultadoGuardado r;
+    {
+        frmProgresoGeneral progreso(this);
+        progreso.show();
+        progreso.FijaAccion(GuardandoDatos);
+        r = m_guardado.Guarda(Registro(), par, progreso);
+        progreso.close();
+    }
+    if (!r.error.isEmpty()) m_sesion.Mensajes().Muestra(r.error);
+    if (r.impreso) {
+        m_sesion.Mensajes().Muestra(
+            QStringLiteral("IMPORTANTE: Espere unos momentos, se está imprimiendo la solicitud. Cuando estén todas "
+                           "las hojas impresas, pulse el botón Aceptar."),
+            QStringLiteral("Impresión"), Icono::Informacion);
+        Timer1->start();
+        HabilitaMenuClave(false);
+    }
+    return r.guardado;
+}
+
+void frmSolicitudes::GuardarSolicitud(bool imprimir, bool borrador)
+{
+    if (!ValidaClave()) return;
+    if (!m_guardado.Disponible()) {
+        // Better said plainly than a password asked for and the key locked for a save that cannot be.
+        m_sesion.Mensajes().Muestra(GuardadoNoDisponible::Motivo, QStringLiteral("Guardar"), Icono::Exclamacion);
+        return;
+    }
+    OfreceContrasena();
+    // Once saved, the application's key cannot change on this form.
+    pagDatos->cboCuerpo->setEnabled(false);
+    pagDatos->cboGrupo->setEnabled(false);
+    pagDatos->txtDNI->setEnabled(false);
+    Guarda(imprimir, borrador);
+}
+
+bool frmSolicitudes::RecuperaSolicitud(const QString& fichero)
+{
+    RegistroSolicitud registro = Registro();
+    QString error;
+    bool recuperada;
+    {
+        frmProgresoGeneral progreso(this);
+        progreso.show();
+        progreso.FijaAccion(QStringLiteral("Recuperando información de la solicitud ..."));
+        recuperada = m_guardado.Recupera(fichero, m_sesion.RutaTemp, registro, progreso, &error);
+        progreso.close();
+    }
+    if (!recuperada) {
+        if (!error.isEmpty()) m_sesion.Mensajes().Muestra(error, ServicioMensajes::TituloPrograma, Icono::Exclamacion);
+        return false;
+    }
+    pagDatos->Aplica(registro);
+    for (GrillaDatos* g : {pagCursos->grdCursos, pagVacantes->grdVacantes, pagResultas->grdResultas,
+                           pagDocumentos->grdDocumentos})
+        g->Refresca();
+    HabilitaMenuClave(true);
+    return true;
+}
+
+// Menu -------------------------------------------------------------------------------------------------
+
+void frmSolicitudes::EjecutaMenu(int indice)
+{
+    QCoreApplication::processEvents();
+    ModoCursos = ModoResultas = ModoVacantes = 1;
+    for (GrillaDatos* g : {pagCursos->grdCursos, pagResultas->grdResultas, pagVacantes->grdVacantes})
+        g->LimpiaSeleccion();
+
+    ServicioMensajes& mensajes = m_sesion.Mensajes();
+    switch (indice) {
+    case Imprimir:
+        if (ValidaDatos()) {
+            m_sesion.CadenaCodBarras = CadenaCodBarrasDe(ComponeCodBarras(Registro()));
+            GuardarSolicitud(true, false);
+        } else if (mensajes.Muestra(QStringLiteral("Faltan datos por rellenar. ¿Desea imprimir una copia borrador de "
+                                                   "la solicitud?"),
+                                    QStringLiteral("Copia Borrador"), Icono::Pregunta,
+                                    Botones::SiNo) == Respuesta::Si) {
+            GuardarSolicitud(true, true);
+        }
+        break;
+    case Guardar:
+        GuardarSolicitud(false, false);
+        break;
+    case CargarOtra: {
+        const Respuesta r = mensajes.Muestra(QStringLiteral("¿Guardar la solicitud actual?"), QStringLiteral("GUARDAR"),
+                                             Icono::Ninguno, Botones::SiNoCancelar);
+        if (r == Respuesta::Si) {
+            GuardarSolicitud(false, false);
+        } else if (r == Respuesta::No) {
+            // The list is read again: it may now hold the application saved in this form.
+            CuentaSolicitudes(m_sesion, m_sesion.DNIUsuario);
+            auto* seleccion = new frmSeleccion(m_sesion, m_muestra);
+            seleccion->setAttribute(Qt::WA_DeleteOnClose);
+            if (auto* nueva = seleccion->findChild<QPushButton*>(QStringLiteral("cmdNueva"))) nueva->hide();
+            seleccion->show();
+            NoPreguntarAlCerrar = true;
+            close();
+        }
+        break;
+    }
+    case Salir:
+        close();
+        break;
+    case Ayuda: {
+        const QString manual = m_sesion.CarpetaPrograma() + QStringLiteral("/Manual de Usuario.doc");
+        if (!QFile::exists(manual)) {
+            mensajes.Muestra(QStringLiteral("No se encuentra el manual de usuario:\n%1").arg(QDir::toNativeSeparators(manual)),
+                             QStringLiteral("Ayuda"), Icono::Exclamacion);
+        } else if (!AbreDocumento(QUrl::fromLocalFile(manual))) {
+            mensajes.Muestra(QStringLiteral("No hay ningún programa instalado que pueda abrir el manual de usuario:\n%1")
+                                 .arg(QDir::toNativeSeparators(manual)),
+                             QStringLiteral("Ayuda"), Icono::Exclamacion);
+        }
+        break;
+    }
+    case CambiarContrasena: {
+        frmCreaPwd pwd(m_sesion, this);
+        pwd.strDNI = pagDatos->txtDNI->text();
+        m_muestra(pwd);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Pages, activation, timer, closing -----------------------------------------------------------------
+
+void frmSolicitudes::AlCambiarPagina(int indice)
+{
+    if (m_enCambioPagina) return;
+    if (indice >= 1 && !ClaveCompleta()) {
+        m_enCambioPagina = true;
+        tabPrincipal->setCurrentIndex(0);
+        m_enCambioPagina = false;
+        m_sesion.Mensajes().Aviso(QStringLiteral("Compruebe que ha rellenado los datos del formulario"),
+                                  QStringLiteral("Datos incompletos"));
+        return;
+    }
+    HabilitaMenuClave(true);
+}
+
+void frmSolicitudes::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && m_cargado)
+        HabilitaCombosPlazas(!pagDatos->cboCuerpo->Valor().isEmpty() && !pagDatos->cboGrupo->Valor().isEmpty());
+}
+
+void frmSolicitudes::AlTimer()
+{
+    if (m_guardado.HayImpresionAbierta()) m_guardado.CierraImpresion();
+    // Stopped in any case: a running timer with nothing to close would keep the form from closing.
+    Timer1->stop();
+    HabilitaMenuClave(true);
+}
+
+void frmSolicitudes::closeEvent(QCloseEvent* e)
+{
+    // A printed document still open: the form waits for the timer.
+    if (Timer1->isActive()) {
+        e->ignore();
+        return;
+    }
+    if (!m_cargado || NoPreguntarAlCerrar) {
+        NoPreguntarAlCerrar = false;
+        e->accept();
+        return;
+    }
+    if (SalirSinGuardar) {
+        m_sesion.CierraRecordsets();
+        e->accept();
+        return;
+    }
+    const Respuesta r = m_sesion.Mensajes().Muestra(
+        QStringLiteral("La aplicación se cerrará, ¿desea guardar los cambios?"), QStringLiteral("Solicitud"),
+        Icono::Exclamacion, Botones::SiNoCancelar);
+    bool cierra = false;
+    if (r == Respuesta::Si) {
+        if (ValidaClave()) {
+            if (!m_guardado.Disponible()) {
+                m_sesion.Mensajes().Muestra(GuardadoNoDisponible::Motivo, QStringLiteral("Guardar"),
+                                            Icono::Exclamacion);
+            } else {
+                OfreceContrasena();
+                // A save that failed keeps the form open: closing now would lose the application.
+                cierra = Guarda(false, false);
+            }
+        }
+    } else if (r == Respuesta::No) {
+        cierra = true;
+    }
+    if (cierra) {
+        m_sesion.CierraRecordsets();
+        e->accept();
+    } else {
+        e->ignore();
+    }
+    NoPreguntarAlCerrar = false;
+}
+
+// Opening ------------------------------------------------------------------------------------------
+
+void InstalaFormularioSolicitud(Sesion& sesion, GuardadoSolicitud& guardado, MuestraModal muestra)
+{
+    sesion.AbreSolicitud = [&guardado, muestra](Sesion& s) {
+        auto* formulario = new frmSolicitudes(s, guardado, muestra);
+        formulario->setAttribute(Qt::WA_DeleteOnClose);
+        if (!formulario->Cargado()) {
+            // Without its settings the form cannot be built: say which file and what is missing, and stop.
+            s.Mensajes().Muestra(formulario->ErrorCarga(), ServicioMensajes::TituloPrograma, Icono::Critico);
+            delete formulario;
+            s.CierraRecordsets();
+            return;
+        }
+        formulario->show();
+        formulario->pagDatos->txtDNI->setText(s.DNIUsuario);
+        formulario->pagDatos->txtDNI->setEnabled(false);
+        if (!s.FicheroSolicitud.isEmpty()) formulario->RecuperaSolicitud(s.FicheroSolicitud);
+    };
+}
+
+} // namespace marbel

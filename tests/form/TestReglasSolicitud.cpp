@@ -1,0 +1,154 @@
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ConfiguracionSolicitud.h"
+#include "ReglasSolicitud.h"
+#include "SolicitudPrueba.h"
+#include "TestMain.h"
+
+using namespace marbel;
+using Estado = ComprobacionFecha::Estado;
+
+class TestReglasSolicitud : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fecha_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("reescrita");
+        QTest::newRow("vacía") << "" << int(Estado::Vacia) << "";
+        QTest::newRow("sin ceros") << "3/4/2001" << int(Estado::Valida) << "03/04/2001";
+        QTest::newRow("puntos") << "3.4.2001" << int(Estado::Valida) << "03/04/2001";
+        QTest::newRow("año corto") << "3/4/01" << int(Estado::Valida) << "03/04/2001";
+        QTest::newRow("año corto del siglo pasado") << "3/4/75" << int(Estado::Valida) << "03/04/1975";
+        QTest::newRow("bisiesto") << "29/02/2000" << int(Estado::Valida) << "29/02/2000";
+        QTest::newRow("no bisiesto") << "29/02/1900" << int(Estado::NoEsFecha) << "29/02/1900";
+        QTest::newRow("31 de febrero") << "31/02/2001" << int(Estado::NoEsFecha) << "31/02/2001";
+        QTest::newRow("mes 13") << "01/13/2001" << int(Estado::NoEsFecha) << "01/13/2001";
+        QTest::newRow("separadores mezclados") << "01/02-2001" << int(Estado::NoEsFecha) << "01/02-2001";
+        QTest::newRow("texto") << "hoy" << int(Estado::NoEsFecha) << "hoy";
+        QTest::newRow("primer día") << "1/1/1900" << int(Estado::Valida) << "01/01/1900";
+        QTest::newRow("víspera") << "31/12/1899" << int(Estado::FueraDeRango) << "31/12/1899";
+        QTest::newRow("hoy") << "12/03/2024" << int(Estado::Valida) << "12/03/2024";
+        QTest::newRow("mañana") << "13/3/2024" << int(Estado::FueraDeRango) << "13/03/2024";
+    }
+    void fecha()
+    {
+        QFETCH(QString, texto);
+        QFETCH(int, estado);
+        QFETCH(QString, reescrita);
+        const ComprobacionFecha r = CompruebaFecha(texto, QDate(2024, 3, 12));
+        QCOMPARE(int(r.estado), estado);
+        QCOMPARE(r.texto, reescrita);
+    }
+
+    void clave_data()
+    {
+        QTest::addColumn<QString>("dni");
+        QTest::addColumn<bool>("cuerpo");
+        QTest::addColumn<bool>("grupo");
+        QTest::addColumn<bool>("conyuge");
+        QTest::addColumn<QString>("dniConyuge");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("completa") << "12345678Z" << true << true << false << "" << "";
+        QTest::newRow("sin DNI") << "" << true << true << false << ""
+                                 << "Es necesario rellenar el DNI para grabar los datos o imprimir el informe";
+        QTest::newRow("sin cuerpo, primero el DNI") << "" << false << false << false << ""
+                                 << "Es necesario rellenar el DNI para grabar los datos o imprimir el informe";
+        QTest::newRow("sin cuerpo") << "12345678Z" << false << true << false << ""
+            << "Es necesario seleccionar un cuerpo o escala para grabar los datos o imprimir el informe";
+        QTest::newRow("sin grupo") << "12345678Z" << true << false << false << ""
+            << "Es necesario seleccionar un grupo para grabar los datos o imprimir el informe";
+        QTest::newRow("cónyuge sin DNI") << "12345678Z" << true << true << true << ""
+                                         << "El DNI de su cónyuge no es válido";
+        QTest::newRow("cónyuge con DNI") << "12345678Z" << true << true << true << "11111111H" << "";
+    }
+    void clave()
+    {
+        QFETCH(QString, dni);
+        QFETCH(bool, cuerpo);
+        QFETCH(bool, grupo);
+        QFETCH(bool, conyuge);
+        QFETCH(QString, dniConyuge);
+        QFETCH(QString, mensaje);
+        QCOMPARE(CompruebaClave({dni, cuerpo, grupo, conyuge, dniConyuge}), mensaje);
+    }
+
+    void datos_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("apellido");
+        QTest::addColumn<QString>("nacimiento");
+        QTest::addColumn<int>("vacantes");
+        QTest::addColumn<int>("resultas");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("completa con vacantes") << "Ana" << "Gil" << "01/01/1980" << 1 << 0 << "";
+        QTest::newRow("completa con resultas") << "Ana" << "Gil" << "01/01/1980" << 0 << 2 << "";
+        QTest::newRow("sin nombre") << "" << "" << "" << 0 << 0 << "El campo Nombre es obligatorio";
+        QTest::newRow("sin apellido") << "Ana" << "" << "" << 1 << 0 << "El campo Primer Apellido es obligatorio";
+        QTest::newRow("sin nacimiento") << "Ana" << "Gil" << "" << 1 << 0
+                                        << "El campo Fecha de nacimiento es obligatorio";
+        QTest::newRow("sin plazas") << "Ana" << "Gil" << "01/01/1980" << 0 << 0 << "No hay ninguna plaza seleccionada";
+    }
+    void datos()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(QString, apellido);
+        QFETCH(QString, nacimiento);
+        QFETCH(int, vacantes);
+        QFETCH(int, resultas);
+        QFETCH(QString, mensaje);
+        QCOMPARE(CompruebaDatos({nombre, apellido, nacimiento, vacantes, resultas}), mensaje);
+    }
+
+    void buscaPlazasEnCuerpo()
+    {
+        std::vector<PlazasCuerpo> lista(5);
+        const QString codigos[] = {"A1", "A1", "B2", "B2", "A10"};
+        const bool origen[] = {true, false, false, true, true};
+        for (size_t i = 0; i < lista.size(); ++i) {
+            lista[i].Codigo = codigos[i];
+            lista[i].DeConvocatorias = origen[i];
+        }
+        QCOMPARE(BuscaPlazasEnCuerpo(lista, "A1", true), int16_t(0));
+        QCOMPARE(BuscaPlazasEnCuerpo(lista, "A1", false), int16_t(1));
+        QCOMPARE(BuscaPlazasEnCuerpo(lista, "B2", true), int16_t(3));
+        QCOMPARE(BuscaPlazasEnCuerpo(lista, "a1", true), int16_t(-1)); // exactly
+        QCOMPARE(BuscaPlazasEnCuerpo(lista, "A", true), int16_t(-1));
+        QCOMPARE(BuscaPlazasEnCuerpo({}, "A1", true), int16_t(-1));
+    }
+
+    void configuracion()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath("conf.xml"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(pruebas::ConfXml("SNSSN"));
+        f.close();
+        ConfiguracionSolicitud conf;
+        QString error;
+        QVERIFY2(LeeConfiguracionSolicitud(dir.path(), conf, &error), qPrintable(error));
+        QCOMPARE(conf.ClaveTabs, QStringLiteral("DOT_10110"));
+        QCOMPARE(conf.NumPlazasPorPag, QStringLiteral("35"));
+        QCOMPARE(conf.Titulo("2.1.3"), QStringLiteral("Concurso de Prueba 2.1.3"));
+        QCOMPARE(conf.aTabs[4].NombreTab, QStringLiteral("Cursos Realizados"));
+        QCOMPARE(conf.aTabs[4].Indice, int16_t(4));
+        QVERIFY(!conf.Visible(1) && conf.Visible(2));
+
+        QVERIFY(!LeeConfiguracionSolicitud(dir.filePath("no-existe"), conf, &error));
+        QVERIFY(error.contains("conf.xml"));
+        QCOMPARE(conf.ClaveTabs, QStringLiteral("DOT_10110")); // what was read stays
+    }
+
+    void criterioIgualDoblaLasComillas()
+    {
+        QCOMPARE(CriterioIgual("CodArea", "01"), QStringLiteral("CodArea='01'"));
+        QCOMPARE(CriterioIgual("Codigo", "O'B"), QStringLiteral("Codigo='O''B'"));
+    }
+};
+
+MARBEL_TEST_MAIN(TestReglasSolicitud)
+#include "TestReglasSolicitud.moc"
