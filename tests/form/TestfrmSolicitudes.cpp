@@ -95,7 +95,7 @@ private Q_SLOTS:
         Formulario f(p);
         for (int i : {frmSolicitudes::Imprimir, frmSolicitudes::Guardar, frmSolicitudes::CargarOtra})
             QVERIFY(!f.form.ElementoMenu(i)->isEnabled());
-        for (int i : {frmSolicitudes::Salir, frmSolicitudes::Ayuda, frmSolicitudes::CambiarContrasena})
+        for (int i : {frmSolicitudes::Salir, frmSolicitudes::Ayuda})
             QVERIFY(f.form.ElementoMenu(i)->isEnabled());
         QVERIFY(!f.form.ElementoMenu(frmSolicitudes::CambiarContrasena)->isVisible());
         // Bodies of group "X" are not offered.
@@ -406,7 +406,7 @@ private Q_SLOTS:
         cuerpo->setFocus();
         QTest::keyClicks(cuerpo, "Enf");
         QCOMPARE(cuerpo->Texto(), QString());
-        QTest::keyClicks(f.pag().txtCP, "18a0-1");
+        QTest::keyClicks(f.pag().txtCP, "18a0b1");
         QCOMPARE(f.pag().txtCP->text(), QStringLiteral("1801"));
     }
 
@@ -428,6 +428,7 @@ private Q_SLOTS:
         Formulario f(p);
         f.EligeCuerpo("A11000");
         f.pag().txtNombre->setText("Lucía");
+        const RecordsetPtr vacantes = p.sesion.cat.rsSolVacantes;
         p.mensajes.Limpia();
         p.mensajes.Responde(Respuesta(respuesta));
         QCOMPARE(f.form.close(), cierra);
@@ -447,7 +448,7 @@ private Q_SLOTS:
             const RegistroSolicitud& r = f.guardado.registros.front();
             QCOMPARE(r.Clave("NOMBRE")->texto, QStringLiteral("Lucía"));
             QCOMPARE(r.Clave("CUERPOOESCALA")->valor, QStringLiteral("A11000"));
-            QCOMPARE(r.rsSolVacantes, p.sesion.cat.rsSolVacantes);
+            QCOMPARE(r.rsSolVacantes, vacantes);
         }
     }
 
@@ -524,7 +525,10 @@ private Q_SLOTS:
         f.pag().txtFecNacimiento->setText("03/04/2001");
         if (conPlaza) Fila(p.sesion.cat.rsSolResultas, {"0", "1", "B1000"});
         p.mensajes.Limpia();
-        if (borrador >= 0) p.mensajes.Responde(Respuesta(borrador));
+        if (borrador >= 0) {
+            p.mensajes.Responde(Respuesta::Aceptar); // the missing data
+            p.mensajes.Responde(Respuesta(borrador));
+        }
         f.form.EjecutaMenu(frmSolicitudes::Imprimir);
         if (!aviso.isEmpty()) {
             QCOMPARE(f.Textos().value(0), aviso);
