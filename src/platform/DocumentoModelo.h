@@ -1,0 +1,169 @@
+#pragma once
+#include <QByteArray>
+#include <QMarginsF>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+#include <vector>
+
+// The document model behind DocumentoWord: what a word-processing document holds, as plain data.
+// The OOXML reader and writer (DocumentoOoxml) and the page layout (ImpresionDocumento) work on it;
+// everything else goes through DocumentoWord. Lengths are in points (1/72 inch).
+namespace marbel::documento {
+
+enum class Alineacion
+{
+    Izquierda,
+    Centro,
+    Derecha,
+    Justificada
+};
+
+// Character format of a run. An empty font or a size of 0 takes the document's default.
+struct Formato
+{
+    bool negrita = false;
+    double tamano = 0;
+    QString fuente;
+    bool operator==(const Formato&) const = default;
+};
+
+// A legacy form field: a text field with its result, or a check box with its value.
+struct CampoFormulario
+{
+    enum class Tipo
+    {
+        Texto,
+        Casilla
+    };
+    Tipo tipo = Tipo::Texto;
+    QString nombre;
+    QString resultado;    // text fields; "\n" where the result breaks the line
+    bool marcada = false; // check boxes
+};
+
+// One piece of a paragraph. Text runs hold their characters, with '\t' a tab, '\v' a line break
+// and '\f' a page break; a form field and a picture count as one character each; the two ends of
+// a bookmark take no room and carry its name.
+struct Tramo
+{
+    enum class Tipo
+    {
+        Texto,
+        Campo,
+        Imagen,
+        InicioMarcador,
+        FinMarcador
+    };
+    Tipo tipo = Tipo::Texto;
+    QString texto; // Texto: the characters; markers: the bookmark's name
+    Formato formato;
+    CampoFormulario campo;
+    int imagen = -1;     // Imagen: index in Documento::imagenes
+    QSizeF tamanoImagen; // Imagen: size on the page
+
+    int Longitud() const
+    {
+        switch (tipo) {
+        case Tipo::Texto:
+            return int(texto.size());
+        case Tipo::Campo:
+        case Tipo::Imagen:
+            return 1;
+        default:
+            return 0;
+        }
+    }
+    bool EsMarcador() const { return tipo == Tipo::InicioMarcador || tipo == Tipo::FinMarcador; }
+};
+
+struct Parrafo
+{
+    Alineacion alineacion = Alineacion::Izquierda;
+    Formato formatoMarca; // what typing into the empty paragraph takes
+    std::vector<Tramo> tramos;
+
+    int Longitud() const
+    {
+        int n = 0;
+        for (const Tramo& t : tramos)
+            n += t.Longitud();
+        return n;
+    }
+};
+
+struct Tabla;
+
+// A paragraph, or a table when `tabla` is set.
+struct Bloque
+{
+    Parrafo parrafo;
+    std::unique_ptr<Tabla> tabla;
+
+    Bloque() = default;
+    explicit Bloque(Parrafo p) : parrafo(std::move(p)) {}
+    explicit Bloque(std::unique_ptr<Tabla> t) : tabla(std::move(t)) {}
+    Bloque(Bloque&&) noexcept;
+    Bloque& operator=(Bloque&&) noexcept;
+    ~Bloque();
+    bool EsTabla() const { return tabla != nullptr; }
+};
+
+struct Celda
+{
+    enum class Fusion
+    {
+        Ninguna,
+        Inicio,  // first cell of a vertical merge
+        Continua // covered by the cell above
+    };
+    int columnas = 1; // grid columns it spans
+    Fusion fusion = Fusion::Ninguna;
+    std::vector<Bloque> bloques; // never empty: at least one paragraph
+};
+
+struct Fila
+{
+    enum class Regla
+    {
+        Automatica,
+        Minima,
+        Exacta
+    };
+    double alto = 0;
+    Regla regla = Regla::Automatica;
+    std::vector<Celda> celdas;
+};
+
+struct Tabla
+{
+    std::vector<double> anchos; // width of each grid column
+    bool bordes = true;
+    std::vector<Fila> filas;
+
+    int Columnas() const { return int(anchos.size()); }
+};
+
+inline Bloque::Bloque(Bloque&&) noexcept = default;
+inline Bloque& Bloque::operator=(Bloque&&) noexcept = default;
+inline Bloque::~Bloque() = default;
+
+// A picture kept in the document: its file bytes ("png" or "jpeg").
+struct Imagen
+{
+    QByteArray datos;
+    QString extension;
+};
+
+struct Documento
+{
+    std::vector<Bloque> cuerpo; // ends with a paragraph
+    std::vector<Imagen> imagenes;
+    QSizeF pagina{595.3, 841.9};                // A4
+    QMarginsF margenes{56.7, 56.7, 56.7, 56.7}; // 2 cm each side
+    Formato predeterminado{false, 10, QStringLiteral("Arial")};
+
+    double AnchoTexto() const { return pagina.width() - margenes.left() - margenes.right(); }
+};
+
+} // namespace marbel::documento

@@ -1,0 +1,436 @@
+#include "ImpresionDocumento.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QUrl>
+
+#include "FicheroSeguro.h"
+
+namespace marbel {
+
+using namespace documento;
+
+namespace {
+
+// The text document is laid out in pixels of 1/96 inch, whatever the screen, and scaled to the
+// printer or the PDF when drawn.
+constexpr double PixelesPorPunto = 96.0 / 72.0;
+constexpr double RellenoCelda = 3.0; // pixels around a cell's text
+
+double Px(double puntos)
+{
+    return puntos * PixelesPorPunto;
+}
+
+class Constructor
+{
+public:
+    Constructor(const Documento& doc, QTextDocument& texto, QPaintDevice& dispositivo)
+        : m_doc(doc), m_texto(texto), m_dispositivo(dispositivo)
+    {
+    }
+
+    void Construye()
+    {
+        QTextCursor cursor(&m_texto);
+        cursor.beginEditBlock();
+        bool libre = true; // the document's first block waits for the first paragraph
+        Bloques(m_doc.cuerpo, cursor, libre);
+        cursor.endEditBlock();
+    }
+
+private:
+    const Documento& m_doc;
+    QTextDocument& m_texto;
+    QPaintDevice& m_dispositivo;
+    bool m_saltoPendiente = false;
+    QHash<int, QString> m_recursos; // picture index -> resource name ("" when it did not load)
+
+    QTextCharFormat FormatoCaracter(const Formato& f) const
+    {
+        QTextCharFormat cf;
+        cf.setFontFamilies({f.fuente.isEmpty() ? m_doc.predeterminado.fuente : f.fuente});
+        cf.setFontPointSize(f.tamano > 0 ? f.tamano : m_doc.predeterminado.tamano);
+        cf.setFontWeight(f.negrita ? QFont::Bold : QFont::Normal);
+        return cf;
+    }
+
+    static Qt::Alignment AlineacionQt(Alineacion a)
+    {
+        switch (a) {
+        case Alineacion::Centro:
+            return Qt::AlignHCenter;
+        case Alineacion::Derecha:
+            return Qt::AlignRight;
+        case Alineacion::Justificada:
+            return Qt::AlignJustify;
+        case Alineacion::Izquierda:
+            break;
+        }
+        return Qt::AlignLeft;
+    }
+
+    // `libre`: the cursor stands in an empty block nobody has used yet (the document's first, a
+    // cell's first, the one after a table), which the next paragraph takes instead of adding one.
+    void Bloques(const std::vector<Bloque>& bloques, QTextCursor& cursor, bool& libre)
+    {
+        for (const Bloque& b : bloques) {
+            if (b.EsTabla())
+                Tabla_(*b.tabla, cursor, libre);
+            else
+                Parrafo_(b.parrafo, cursor, libre);
+        }
+    }
+
+    void Parrafo_(const Parrafo& p, QTextCursor& cursor, bool& libre)
+    {
+        QTextBlockFormat formato;
+        formato.setAlignment(AlineacionQt(p.alineacion));
+        const QTextCharFormat marca = FormatoCaracter(p.formatoMarca);
+        bool abierto = false; // a block of this paragraph takes what comes
+        bool salto = false;   // the paragraph held a page break
+        const auto abre = [&] {
+            QTextBlockFormat f = formato;
+            if (m_saltoPendiente) {
+                f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                m_saltoPendiente = false;
+            }
+            if (libre) {
+                cursor.setBlockFormat(f);
+                cursor.setBlockCharFormat(marca);
+                libre = false;
+            } else {
+                cursor.insertBlock(f, marca);
+            }
+            abierto = true;
+        };
+        for (const Tramo& t : p.tramos) {
+            switch (t.tipo) {
+            case Tramo::Tipo::Texto: {
+                const QStringList partes = t.texto.split(u'\f');
+                for (qsizetype i = 0; i < partes.size(); ++i) {
+                    if (i > 0) {
+                        // What follows a page break starts the next page.
+                        abierto = false;
+                        salto = true;
+                        m_saltoPendiente = true;
+                    }
+                    if (partes[i].isEmpty()) continue;
+                    if (!abierto) abre();
+                    QString s = partes[i];
+                    s.replace(u'\v', QChar::LineSeparator);
+                    cursor.insertText(s, FormatoCaracter(t.formato));
+                }
+                break;
+            }
+            case Tramo::Tipo::Campo: {
+                if (!abierto) abre();
+                QString s;
+                if (t.campo.tipo == CampoFormulario::Tipo::Casilla)
+                    s = QChar(t.campo.marcada ? 0x2612 : 0x2610); // ballot box, with or without a cross
+                else
+                    s = QString(t.campo.resultado).replace(u'\n', QChar::LineSeparator);
+                if (!s.isEmpty()) cursor.insertText(s, FormatoCaracter(t.formato));
+                break;
+            }
+            case Tramo::Tipo::Imagen: {
+                if (!abierto) abre();
+                const QString nombre = Recurso(t.imagen);
+                if (nombre.isEmpty()) break;
+                QTextImageFormat fi;
+                fi.setName(nombre);
+                fi.setWidth(Px(t.tamanoImagen.width()));
+                fi.setHeight(Px(t.tamanoImagen.height()));
+                cursor.insertImage(fi);
+                break;
+            }
+            case Tramo::Tipo::InicioMarcador:
+            case Tramo::Tipo::FinMarcador:
+                break;
+            }
+        }
+        // An empty paragraph is an empty line; one that held only a page break shows nothing.
+        if (!abierto && !salto) abre();
+    }
+
+    QString Recurso(int indice)
+    {
+        auto i = m_recursos.constFind(indice);
+        if (i != m_recursos.cend()) return *i;
+        QString nombre;
+        if (indice >= 0 && indice < int(m_doc.imagenes.size())) {
+            const QImage imagen = QImage::fromData(m_doc.imagenes[size_t(indice)].datos);
+            if (!imagen.isNull()) {
+                nombre = QStringLiteral("marbel-imagen:%1").arg(indice);
+                m_texto.addResource(QTextDocument::ImageResource, QUrl(nombre), imagen);
+            }
+        }
+        m_recursos.insert(indice, nombre);
+        return nombre;
+    }
+
+    void Tabla_(const Tabla& t, QTextCursor& cursor, bool& libre)
+    {
+        if (t.filas.empty() || t.Columnas() == 0) return;
+        if (!libre) cursor.insertBlock();
+        QTextTableFormat tf;
+        QList<QTextLength> anchos;
+        double total = 0;
+        for (double a : t.anchos) {
+            anchos << QTextLength(QTextLength::FixedLength, Px(a));
+            total += Px(a);
+        }
+        tf.setColumnWidthConstraints(anchos);
+        tf.setWidth(QTextLength(QTextLength::FixedLength, total));
+        tf.setAlignment(Qt::AlignLeft);
+        tf.setCellSpacing(0);
+        tf.setCellPadding(RellenoCelda);
+        tf.setMargin(0);
+        if (t.bordes) {
+            tf.setBorderCollapse(true);
+            tf.setBorder(1);
+            tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            tf.setBorderBrush(Qt::black);
+        } else {
+            tf.setBorder(0);
+            tf.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+        }
+        if (m_saltoPendiente) {
+            tf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            m_saltoPendiente = false;
+        }
+        const int filas = int(t.filas.size());
+        QTextTable* tabla = cursor.insertTable(filas, t.Columnas(), tf);
+
+        // Merged cells first, so that each model cell maps onto one cell of the table.
+        for (int f = 0; f < filas; ++f) {
+            int g = 0;
+            for (const Celda& c : t.filas[size_t(f)].celdas) {
+                if (g >= t.Columnas()) break;
+                const int columnas = std::min(c.columnas, t.Columnas() - g);
+                int altoFilas = 1;
+                if (c.fusion == Celda::Fusion::Inicio)
+                    while (f + altoFilas < filas && EmpiezaContinuacion(t.filas[size_t(f + altoFilas)], g))
+                        ++altoFilas;
+                if (c.fusion != Celda::Fusion::Continua && (columnas > 1 || altoFilas > 1))
+                    tabla->mergeCells(f, g, altoFilas, columnas);
+                g += c.columnas;
+            }
+        }
+        for (int f = 0; f < filas; ++f) {
+            const Fila& fila = t.filas[size_t(f)];
+            int g = 0;
+            for (const Celda& c : fila.celdas) {
+                if (g >= t.Columnas()) break;
+                if (c.fusion != Celda::Fusion::Continua) {
+                    QTextTableCell celda = tabla->cellAt(f, g);
+                    QTextCursor cc = celda.firstCursorPosition();
+                    bool libreCelda = true;
+                    Bloques(c.bloques, cc, libreCelda);
+                    if (fila.regla != Fila::Regla::Automatica && fila.alto > 0)
+                        Rellena(celda, c, Px(fila.alto));
+                }
+                g += c.columnas;
+            }
+        }
+        cursor = tabla->lastCursorPosition();
+        cursor.movePosition(QTextCursor::NextBlock);
+        libre = true;
+    }
+
+    static bool EmpiezaContinuacion(const Fila& fila, int columna)
+    {
+        int g = 0;
+        for (const Celda& c : fila.celdas) {
+            if (g == columna) return c.fusion == Celda::Fusion::Continua;
+            if (g > columna) break;
+            g += c.columnas;
+        }
+        return false;
+    }
+
+    // A row height is a minimum: the cell is padded below its content up to it. The content's
+    // height is reckoned from its lines and pictures, before layout.
+    void Rellena(QTextTableCell& celda, const Celda& c, double alto)
+    {
+        double contenido = 2 * RellenoCelda;
+        for (const Bloque& b : c.bloques) {
+            if (b.EsTabla()) return; // a table inside: leave the row to its content
+            QFont fuente;
+            fuente.setFamilies({m_doc.predeterminado.fuente});
+            double puntos = m_doc.predeterminado.tamano;
+            double imagen = 0;
+            int lineas = 1;
+            for (const Tramo& t : b.parrafo.tramos) {
+                if (t.Longitud() > 0 && t.formato.tamano > 0) puntos = std::max(puntos, t.formato.tamano);
+                if (t.tipo == Tramo::Tipo::Imagen) imagen = std::max(imagen, Px(t.tamanoImagen.height()));
+                if (t.tipo == Tramo::Tipo::Texto) lineas += int(t.texto.count(u'\v'));
+            }
+            fuente.setPointSizeF(puntos);
+            const double linea = QFontMetricsF(fuente, &m_dispositivo).lineSpacing();
+            contenido += std::max(imagen, 0.0) + linea * lineas;
+        }
+        if (alto <= contenido) return;
+        QTextTableCellFormat cf = celda.format().toTableCellFormat();
+        cf.setBottomPadding(RellenoCelda + alto - contenido);
+        celda.setFormat(cf);
+    }
+};
+
+} // namespace
+
+struct ImpresionDocumento::Impl
+{
+    QImage dispositivo{1, 1, QImage::Format_RGB32}; // 96 dpi: what the layout measures fonts with
+    QTextDocument texto;
+    QSizeF pagina;      // points
+    QMarginsF margenes; // points
+    QSizeF area;        // the text area, in layout pixels
+};
+
+ImpresionDocumento::ImpresionDocumento(const Documento& doc) : p(std::make_unique<Impl>())
+{
+    p->dispositivo.setDotsPerMeterX(3780);
+    p->dispositivo.setDotsPerMeterY(3780);
+    p->pagina = doc.pagina;
+    p->margenes = doc.margenes;
+    p->area =
+        QSizeF(Px(doc.AnchoTexto()), Px(doc.pagina.height() - doc.margenes.top() - doc.margenes.bottom()));
+
+    p->texto.setUndoRedoEnabled(false);
+    p->texto.documentLayout()->setPaintDevice(&p->dispositivo);
+    p->texto.setUseDesignMetrics(true);
+    p->texto.setDocumentMargin(0);
+    QFont base;
+    base.setFamilies({doc.predeterminado.fuente});
+    base.setPointSizeF(doc.predeterminado.tamano > 0 ? doc.predeterminado.tamano : 10);
+    p->texto.setDefaultFont(base);
+    p->texto.setPageSize(p->area);
+    Constructor(doc, p->texto, p->dispositivo).Construye();
+}
+
+ImpresionDocumento::~ImpresionDocumento() = default;
+
+int ImpresionDocumento::NumeroPaginas() const
+{
+    return p->texto.pageCount();
+}
+
+void ImpresionDocumento::DibujaPagina(QPainter& painter, int pagina) const
+{
+    painter.save();
+    painter.scale(1 / PixelesPorPunto, 1 / PixelesPorPunto);
+    painter.translate(Px(p->margenes.left()), Px(p->margenes.top()));
+    const QRectF area(0, pagina * p->area.height(), p->area.width(), p->area.height());
+    painter.translate(0, -area.top());
+    // Without the clip the first line of the next page would show in the bottom margin.
+    painter.setClipRect(area);
+    QAbstractTextDocumentLayout::PaintContext contexto;
+    contexto.clip = area;
+    contexto.palette.setColor(QPalette::Text, Qt::black);
+    p->texto.documentLayout()->draw(&painter, contexto);
+    painter.restore();
+}
+
+namespace {
+
+// Draws every page on a painter already begun on a device of `resolucion` dots per inch;
+// `nuevaPagina` moves the device on.
+template <typename NuevaPagina>
+void DibujaPaginas(const ImpresionDocumento& impresion, QPainter& painter, int resolucion,
+                   NuevaPagina nuevaPagina)
+{
+    // Qt stores pictures in a PDF as JPEG unless told otherwise: bars would blur.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    const double escala = resolucion / 72.0;
+    for (int i = 0; i < impresion.NumeroPaginas(); ++i) {
+        if (i > 0) nuevaPagina();
+        painter.save();
+        painter.scale(escala, escala);
+        impresion.DibujaPagina(painter, i);
+        painter.restore();
+    }
+}
+
+} // namespace
+
+bool ImpresionDocumento::Pdf(QByteArray& pdf, QString* error) const
+{
+    pdf.clear();
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter escritor(&buffer);
+    escritor.setCreator(QStringLiteral("Marbel"));
+    escritor.setPageSize(QPageSize(p->pagina, QPageSize::Point));
+    escritor.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    if (!painter.begin(&escritor)) {
+        if (error) *error = QStringLiteral("No se ha podido componer el PDF");
+        return false;
+    }
+    DibujaPaginas(*this, painter, escritor.resolution(), [&] { escritor.newPage(); });
+    painter.end();
+    return true;
+}
+
+bool ImpresionDocumento::EscribePdf(const QString& ruta, QString* error) const
+{
+    QByteArray pdf;
+    return Pdf(pdf, error) && GuardaFicheroSeguro(ruta, pdf, error);
+}
+
+bool ImpresionDocumento::Imprime(QPrinter& impresora, QString* error) const
+{
+    impresora.setFullPage(true);
+    impresora.setPageSize(QPageSize(p->pagina, QPageSize::Point));
+    impresora.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    if (!painter.begin(&impresora)) {
+        if (error)
+            *error = QStringLiteral("No se puede imprimir en la impresora %1").arg(impresora.printerName());
+        return false;
+    }
+    DibujaPaginas(*this, painter, impresora.resolution(), [&] { impresora.newPage(); });
+    return painter.end();
+}
+
+bool ImpresionDocumento::Envia(const DestinoImpresion& destino, QString* error) const
+{
+    switch (destino.tipo) {
+    case DestinoImpresion::Tipo::Pdf:
+        return EscribePdf(destino.rutaPdf, error);
+    case DestinoImpresion::Tipo::Impresora:
+        if (!destino.impresora) {
+            if (error) *error = QStringLiteral("No se ha indicado ninguna impresora");
+            return false;
+        }
+        return Imprime(*destino.impresora, error);
+    case DestinoImpresion::Tipo::ImpresoraPredeterminada: {
+        if (!HayImpresora()) {
+            if (error) *error = QStringLiteral("No hay ninguna impresora instalada");
+            return false;
+        }
+        QPrinter impresora(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+        return Imprime(impresora, error);
+    }
+    }
+    return false;
+}
+
+bool ImpresionDocumento::HayImpresora()
+{
+    return !QPrinterInfo::defaultPrinter().isNull();
+}
+
+} // namespace marbel
