@@ -10,11 +10,27 @@
 namespace marbel {
 namespace {
 
-// The text of a node that must be there.
-QString TextoObligatorio(const XmlDocumento& xml, const QString& ruta)
+// Loads conf.xml; a file that is missing, unreadable or not XML fails naming it, with the parser's
+// reason and position.
+void CargaConf(XmlDocumento& conf, const QString& ruta)
+{
+    if (conf.Carga(ruta)) return;
+    const QString motivo = conf.Motivo();
+    if (motivo == u"no existe")
+        throw FalloFichero(fallos::FicheroNoEncontrado, descripciones::FicheroNoEncontrado, ruta);
+    if (motivo.startsWith(u"no es un XML"))
+        throw FalloFichero(fallos::XmlNoValido, u'N' + motivo.mid(1), ruta);
+    throw FalloFichero(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta, ruta,
+                       motivo.at(0).toUpper() + motivo.mid(1));
+}
+
+// The text of a node of conf.xml that must be there.
+QString TextoObligatorio(const XmlDocumento& xml, const QString& ruta, const QString& fichero)
 {
     const XmlNodo nodo = xml.SeleccionaNodo(ruta);
-    if (!nodo) throw Fallo(fallos::VariableNoEstablecida, descripciones::VariableNoEstablecida);
+    if (!nodo)
+        throw FalloFichero(fallos::VariableNoEstablecida, descripciones::VariableNoEstablecida, fichero,
+                           QStringLiteral("Falta %1").arg(ruta));
     return nodo.Texto();
 }
 
@@ -35,10 +51,11 @@ ResultadoCarga CargaCatalogo(const QString& carpetaPrograma, const QString& ruta
         progreso.MuestraTexto(lector.LeeTexto(QStringLiteral("FicheroTexto.txt")));
 
         linea = 3;
+        const QString rutaConf = carpetaPrograma + QStringLiteral("/conf.xml");
         XmlDocumento conf;
-        conf.Carga(carpetaPrograma + QStringLiteral("/conf.xml"));
-        const QString nombre = TextoObligatorio(conf, QStringLiteral("//Configuracion/@Nombre"));
-        TextoObligatorio(conf, QStringLiteral("//Configuracion/Gaceta/Texto"));
+        CargaConf(conf, rutaConf);
+        const QString nombre = TextoObligatorio(conf, QStringLiteral("//Configuracion/@Nombre"), rutaConf);
+        TextoObligatorio(conf, QStringLiteral("//Configuracion/Gaceta/Texto"), rutaConf);
 
         linea = 4;
         progreso.MuestraTitulo(nombre + QStringLiteral(" ") + QStringLiteral(MARBEL_VERSION));
@@ -104,12 +121,12 @@ ResultadoCarga CargaCatalogo(const QString& carpetaPrograma, const QString& ruta
         // These two report their own failure, and the program cannot go on without them.
         if (!lector.CargaConvocatorias(QStringLiteral("F0010.enc"), cat.rsConvocatorias10, cat.rsAreas)) {
             progreso.PunteroEspera(false);
-            return {ResultadoCarga::Estado::FinPrograma, linea, 0, QString()};
+            return {ResultadoCarga::Estado::FinPrograma, linea, 0, QString(), QString()};
         }
         avanza();
         if (!lector.CargaConvocatorias(QStringLiteral("F0009.enc"), cat.rsConvocatorias9, cat.rsAreas)) {
             progreso.PunteroEspera(false);
-            return {ResultadoCarga::Estado::FinPrograma, linea, 0, QString()};
+            return {ResultadoCarga::Estado::FinPrograma, linea, 0, QString(), QString()};
         }
         avanza();
 
@@ -153,10 +170,11 @@ ResultadoCarga CargaCatalogo(const QString& carpetaPrograma, const QString& ruta
         // program.
         if (linea > 1) progreso.PunteroEspera(false);
         mensajes.Muestra(QStringLiteral("Error en línea ") + QString::number(linea) + QStringLiteral(".") +
-                             f.Descripcion() + QStringLiteral(" ") + QString::number(f.Numero()),
+                             f.Descripcion() + QStringLiteral(" ") + QString::number(f.Numero()) +
+                             LineasDeFichero(f),
                          ServicioMensajes::TituloPrograma, ServicioMensajes::Icono::Ninguno,
                          ServicioMensajes::Botones::Aceptar);
-        return {ResultadoCarga::Estado::Fallida, linea, f.Numero(), f.Descripcion()};
+        return {ResultadoCarga::Estado::Fallida, linea, f.Numero(), f.Descripcion(), LineasDeFichero(f)};
     }
 }
 
@@ -166,7 +184,7 @@ ResultadoCarga CargaCuerposInicio(const QString& rutaFicheros, Catalogo& cat, Se
         LectorCatalogo(rutaFicheros, mensajes).CargaCuerpos(cat.rsCuerpos);
         return {};
     } catch (const Fallo& f) {
-        return {ResultadoCarga::Estado::Fallida, 0, f.Numero(), f.Descripcion()};
+        return {ResultadoCarga::Estado::Fallida, 0, f.Numero(), f.Descripcion(), LineasDeFichero(f)};
     }
 }
 

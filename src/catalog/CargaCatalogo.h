@@ -23,6 +23,9 @@ struct ResultadoCarga
     int paso = 0; // the step that failed, 1 to 21
     int numero = 0;
     QString descripcion;
+    // For a failure that concerns a file: "\n", its path and, on a further line, the reason; to be
+    // added after the message that reports the failure.
+    QString lineasFichero;
 
     bool Terminada() const { return estado == Estado::Terminada; }
 };

@@ -20,4 +20,34 @@ inline const QString VariableNoEstablecida =
     QStringLiteral("Variable de objeto o bloque With no establecida");
 } // namespace descripciones
 
+// A failure that concerns one file. Its messages keep their usual text and add the file's path on
+// a line of its own, and then the system's reason when there is one.
+class FalloFichero : public Fallo
+{
+public:
+    FalloFichero(int numero, const QString& descripcion, const QString& ruta, const QString& detalle = {})
+        : Fallo(numero, descripcion), m_ruta(ruta), m_detalle(detalle)
+    {
+    }
+    const QString& Ruta() const { return m_ruta; }
+    const QString& Detalle() const { return m_detalle; }
+
+private:
+    QString m_ruta;
+    QString m_detalle;
+};
+
+// The lines that follow a message about `ruta`: "\n" + path, then "\n" + detail when there is one;
+// "" without a path.
+inline QString LineasDeFichero(const QString& ruta, const QString& detalle)
+{
+    if (ruta.isEmpty()) return {};
+    return QStringLiteral("\n") + ruta + (detalle.isEmpty() ? QString() : QStringLiteral("\n") + detalle);
+}
+inline QString LineasDeFichero(const Fallo& f)
+{
+    const auto* deFichero = dynamic_cast<const FalloFichero*>(&f);
+    return deFichero ? LineasDeFichero(deFichero->Ruta(), deFichero->Detalle()) : QString();
+}
+
 } // namespace marbel

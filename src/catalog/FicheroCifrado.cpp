@@ -1,11 +1,12 @@
 #include "FicheroCifrado.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <array>
+#include <unistd.h>
 
 #include "Fallo.h"
 #include "FallosCatalogo.h"
+#include "FicheroSeguro.h"
 #include "PaginasCodigo.h"
 #include "ServicioMensajes.h"
 
@@ -37,7 +38,22 @@ QString DesplazaLinea(const QString& linea, int desplazamiento)
     return pagina_codigo::DesdeWindows1252(bytes);
 }
 
+QString Capitaliza(const QString& texto)
+{
+    return texto.isEmpty() ? texto : texto.at(0).toUpper() + texto.mid(1);
+}
+
+// Whether new files can be made in `carpeta` (not so in a program folder installed read-only).
+bool CarpetaAdmiteEscritura(const QString& carpeta)
+{
+    return ::access(QFile::encodeName(carpeta).constData(), W_OK) == 0;
+}
+
 } // namespace
+
+const QString AvisoCarpetaSoloLectura = QStringLiteral(
+    "La carpeta del programa no admite escritura (quizá está instalado en una carpeta de solo lectura). "
+    "Ejecútelo con --carpeta CARPETA, una carpeta del programa en la que se pueda escribir.");
 
 QString DescifraLinea(const QString& linea, int16_t desplazamiento)
 {
@@ -52,25 +68,33 @@ QString CifraLinea(const QString& linea, int16_t desplazamiento)
 
 QByteArray LeeFicheroEntero(const QString& ruta)
 {
-    const QFileInfo info(ruta);
-    if (!info.exists()) throw Fallo(fallos::FicheroNoEncontrado, descripciones::FicheroNoEncontrado);
-    QFile fichero(ruta);
-    if (info.isDir() || !fichero.open(QIODevice::ReadOnly))
-        throw Fallo(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta);
-    QByteArray datos = fichero.readAll();
-    if (fichero.error() != QFileDevice::NoError)
-        throw Fallo(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta);
-    return datos;
+    QByteArray datos;
+    QString motivo;
+    switch (LeeFicheroRegular(ruta, datos, &motivo)) {
+    case FalloLectura::Ninguno:
+        return datos;
+    case FalloLectura::NoExiste:
+        throw FalloFichero(fallos::FicheroNoEncontrado, descripciones::FicheroNoEncontrado, ruta);
+    default:
+        throw FalloFichero(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta, ruta, Capitaliza(motivo));
+    }
 }
 
 QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioMensajes& mensajes)
 {
-    QFile salida(carpeta + QStringLiteral("temp.tmp"));
+    const QString trabajo = carpeta + QStringLiteral("temp.tmp");
     QByteArray plano;
+    // The working file is written whole and renamed into place: a link or a FIFO put there is
+    // replaced, never written through.
+    const auto guardaTrabajo = [&] {
+        QString error;
+        if (GuardaFicheroSeguro(trabajo, plano, &error, EnlaceAlGuardar::SustituyeElEnlace)) return;
+        QString detalle = error.section(QLatin1Char('\n'), 2);
+        if (!CarpetaAdmiteEscritura(carpeta)) detalle += QStringLiteral("\n") + AvisoCarpetaSoloLectura;
+        throw FalloFichero(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta, trabajo, detalle);
+    };
     try {
         const QByteArray cifrado = LeeFicheroEntero(carpeta + nombre);
-        if (!salida.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw Fallo(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta);
 
         // One table for the whole file: the plain byte of each scrambled byte, or -1 when adding the
         // offset leaves 0-255. Same rule as DescifraLinea, without a text per line.
@@ -83,7 +107,9 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
         plano.reserve(cifrado.size() + cifrado.size() / 32);
         const char* p = cifrado.constData();
         const char* const fin = p + cifrado.size();
+        int numeroLinea = 0; // of the catalog file, empty lines counted
         while (p < fin) {
+            ++numeroLinea;
             // A line ends at CR LF, CR or LF.
             const char* finLinea = p;
             while (finLinea < fin && *finLinea != '\r' && *finLinea != '\n')
@@ -95,9 +121,15 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
                 for (const char* q = p; q < finLinea; ++q) {
                     const int b = tabla[static_cast<unsigned char>(*q)];
                     if (b < 0) {
-                        // The lines before this one are already in the working file.
+                        // The lines before this one still go to the working file.
                         plano.truncate(inicio);
-                        throw Fallo(fallos::LlamadaNoValida, descripciones::LlamadaNoValida);
+                        try {
+                            guardaTrabajo();
+                        } catch (const Fallo&) {
+                            // The character is what the user must hear about.
+                        }
+                        throw FalloFichero(fallos::LlamadaNoValida, descripciones::LlamadaNoValida,
+                                           carpeta + nombre, QStringLiteral("Línea %1").arg(numeroLinea));
                     }
                     *destino++ = char(b);
                 }
@@ -107,17 +139,11 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
             if (p < fin && *p == '\r') ++p;
             if (p < fin && *p == '\n') ++p;
         }
-        if (salida.write(plano) != plano.size())
-            throw Fallo(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta);
-        salida.close();
+        guardaTrabajo();
         return QStringLiteral("temp.tmp");
     } catch (const Fallo& f) {
-        if (salida.isOpen()) {
-            salida.write(plano);
-            salida.close();
-        }
         mensajes.Muestra(QStringLiteral("Se ha producido el siguiente error ") + QString::number(f.Numero()) +
-                             QStringLiteral("-") + f.Descripcion(),
+                             QStringLiteral("-") + f.Descripcion() + LineasDeFichero(f),
                          ServicioMensajes::TituloPrograma, ServicioMensajes::Icono::Critico,
                          ServicioMensajes::Botones::Aceptar);
         return QString();

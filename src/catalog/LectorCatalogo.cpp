@@ -68,14 +68,23 @@ void AnadeFilas(Recordset& rs, const QString& texto, const std::vector<Columna>&
         rs.AddNew();
         for (const auto& c : columnas) {
             const QStringView v = Corta(linea, c.inicio, c.largo);
-            if (c.oem) rs.SetValue(c.campo, OemAAnsi(v.toString()));
-            else rs.SetValue(c.campo, v, bloque);
+            if (c.oem)
+                rs.SetValue(c.campo, OemAAnsi(v.toString()));
+            else
+                rs.SetValue(c.campo, v, bloque);
         }
         if (trasFila) trasFila(linea);
     });
 }
 
 } // namespace
+
+QString Entrecomilla(const QString& valor)
+{
+    QString literal = valor;
+    literal.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + literal + u'\'';
+}
 
 Recordset& TablaDe(const RecordsetPtr& rs)
 {
@@ -101,8 +110,11 @@ LectorCatalogo::LectorCatalogo(const QString& rutaFicheros, ServicioMensajes& me
 
 QString LectorCatalogo::LeeFicheroTrabajo(const QString& fichero)
 {
-    // DescifraFichero gives "" after a failure: this then opens the folder itself and fails.
+    // DescifraFichero gives "" after a failure: reading then fails as opening the catalog folder
+    // itself does, and the failure names the catalog file it was about.
     const QString trabajo = DescifraFichero(m_rutaFicheros, fichero, *m_mensajes);
+    if (trabajo.isEmpty())
+        throw FalloFichero(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta, m_rutaFicheros + fichero);
     return pagina_codigo::DesdeWindows1252(LeeFicheroEntero(m_rutaFicheros + trabajo));
 }
 
@@ -167,7 +179,8 @@ bool LectorCatalogo::CargaConvocatorias(const QString& fichero, RecordsetPtr& rs
         const int areaEnAreas = CampoDe(areas, QStringLiteral("Area"));
         AnadeFilas(tabla, texto, ColumnasDe(tabla, formato::Convocatorias), [&](QStringView) {
             // The area of a call is found by its code alone.
-            areas.SetFilter(QStringLiteral("CodArea='") + tabla.Text(codArea) + QStringLiteral("' "));
+            areas.SetFilter(QStringLiteral("CodArea=") + Entrecomilla(tabla.Text(codArea)) +
+                            QStringLiteral(" "));
             if (areas.RecordCount() > 0) tabla.SetValue(area, areas.Text(areaEnAreas));
             areas.SetFilter(0);
         });

@@ -58,6 +58,10 @@ private:
     ServicioMensajes* m_mensajes;
 };
 
+// A value as a text literal of a filter or find criterion: between single quotes, each quote in it
+// doubled, so that a code holding "'" is compared as it is instead of breaking the criterion.
+QString Entrecomilla(const QString& valor);
+
 // The table behind a pointer, or the failure of a table that was never created.
 Recordset& TablaDe(const RecordsetPtr& rs);
 // The index of a field, or the failure of an unknown field.

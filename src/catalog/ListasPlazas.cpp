@@ -35,7 +35,7 @@ void FiltraPlazasCuerpo(Recordset& plazas, const QString& cuerpo)
 {
     plazas.SetFilter(0);
     plazas.MoveFirst();
-    plazas.SetFilter(QStringLiteral("CodCuerpo='") + cuerpo + QStringLiteral("'"));
+    plazas.SetFilter(QStringLiteral("CodCuerpo=") + Entrecomilla(cuerpo));
 }
 
 } // namespace
@@ -141,7 +141,7 @@ void CargaPlazasPorGrupo(const RecordsetPtr& grupos, std::vector<PlazasGrupo>& l
         PlazasGrupo& entrada = lista[size_t(i)];
         entrada.Codigo = rsGrupos.Text(grupo);
         plazas.SetFilter(0);
-        plazas.SetFilter(QStringLiteral("CodGrupo='") + entrada.Codigo + QStringLiteral("'"));
+        plazas.SetFilter(QStringLiteral("CodGrupo=") + Entrecomilla(entrada.Codigo));
         CreaRsPlazas(entrada.rsResultas);
         CreaRsPlazas(entrada.rsVacantes);
         AnadePlazasGrupo(plazas, *entrada.rsResultas, TablaDe(cat.rsOfertaResultas));

@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 
 #include "CargaCatalogo.h"
 #include "CatalogoPrueba.h"
@@ -47,13 +48,22 @@ QStringList Estados(const Catalogo& c, const QStringList& nombres)
     return e;
 }
 
-QString Mensaje53()
+// In the expected messages "{f}" stands for the catalog folder (with its "/") and "{c}" for the
+// program folder: every message that concerns a file names it on a line of its own.
+QString Mensaje53(const QString& fichero)
 {
-    return QStringLiteral("Se ha producido el siguiente error 53-No se ha encontrado el archivo");
+    return QStringLiteral("Se ha producido el siguiente error 53-No se ha encontrado el archivo\n{f}") +
+           fichero;
 }
-QString MensajeLinea(int paso, const QString& descripcion, int numero)
+QString MensajeLinea(int paso, const QString& descripcion, int numero, const QString& lineas)
 {
-    return QStringLiteral("Error en línea %1.%2 %3").arg(paso).arg(descripcion).arg(numero);
+    return QStringLiteral("Error en línea %1.%2 %3\n%4").arg(paso).arg(descripcion).arg(numero).arg(lineas);
+}
+QStringList Sustituye(QStringList textos, const CatalogoPrueba& cat)
+{
+    textos.replaceInStrings("{f}", cat.RutaFicheros());
+    textos.replaceInStrings("{c}", cat.Carpeta());
+    return textos;
 }
 const QString kAcceso = QStringLiteral("Error de acceso a la ruta o al archivo");
 
@@ -120,6 +130,53 @@ private Q_SLOTS:
                  pagina_codigo::AWindows1252(cat.Lineas("F0003.enc").join("\r\n") + "\r\n"));
     }
 
+    void codigosConComillaSeCarganYSeEncuentran()
+    {
+        // A body, a group and an area whose codes hold "'": the criteria built from them must
+        // compare the codes as they are instead of breaking the whole load.
+        CatalogoPrueba cat;
+        const auto anade = [&](const QString& fichero, const QStringList& lineas) {
+            cat.Escribe(fichero, cat.Lineas(fichero) + lineas);
+        };
+        anade("F0004.enc", {"D'0007Cuerpo con comilla", "'X0008Cuerpo del grupo comilla"});
+        anade("F0005.enc", {"'"});
+        anade("F0007.enc", {"00001'"});
+        anade("F0008.enc", {"00005D'0007"});
+        anade("F0014.enc", {pruebas::Linea({{1, "0'"}, {3, "04"}, {5, "Área de la comilla"}})});
+        for (const QString f : {"F0009.enc", "F0010.enc"})
+            anade(f, {pruebas::LineaConvocatoria("00005D'", "Plaza con comilla", "Abla", "0400100", "0'")});
+        ServicioMensajesGuion mensajes;
+        Catalogo c;
+        QVERIFY(CargaCuerposInicio(cat.RutaFicheros(), c, mensajes).Terminada());
+        ProgresoGrabado progreso;
+        const ResultadoCarga r = CargaCatalogo(cat.Carpeta(), cat.RutaFicheros(), c, mensajes, progreso);
+        QVERIFY2(r.Terminada(), qPrintable(mensajes.Textos().join(" | ")));
+        QCOMPARE(mensajes.Textos(), QStringList());
+
+        // The area is found by its code.
+        c.rsConvocatorias9->MoveFirst();
+        c.rsConvocatorias9->Find("CodConvocatoria='00005D'''");
+        QVERIFY(!c.rsConvocatorias9->Eof());
+        QCOMPARE(c.rsConvocatorias9->Text("Area"), QStringLiteral("Área de la comilla"));
+        // The body's post lists hold its post, cut to five characters.
+        const auto cuerpo = std::find_if(c.aPlazasCuerpo.begin(), c.aPlazasCuerpo.end(),
+                                         [](const PlazasCuerpo& e) { return e.Codigo == u"D'0007"; });
+        QVERIFY(cuerpo != c.aPlazasCuerpo.end());
+        QVERIFY(cuerpo->DeConvocatorias);
+        QCOMPARE(cuerpo->rsVacantes->RecordCount(), 1);
+        cuerpo->rsVacantes->MoveFirst();
+        QCOMPARE(cuerpo->rsVacantes->Text("CodConvocatoria"), QStringLiteral("00005"));
+        QCOMPARE(cuerpo->rsResultas->RecordCount(), 1);
+        // The group's lists come from the offers: post 00001 is offered as a Vacante only.
+        const auto grupo = std::find_if(c.aPlazasGrupo.begin(), c.aPlazasGrupo.end(),
+                                        [](const PlazasGrupo& e) { return e.Codigo == u"'"; });
+        QVERIFY(grupo != c.aPlazasGrupo.end());
+        QCOMPARE(grupo->rsVacantes->RecordCount(), 1);
+        QCOMPARE(grupo->rsResultas->RecordCount(), 0);
+        // A criterion written by hand keeps the grammar: an unbalanced quote still fails.
+        QVERIFY_THROWS_EXCEPTION(Fallo, c.rsPlazasGrupos->SetFilter("CodGrupo='''"));
+    }
+
     void maximoDeLaBarra_data()
     {
         QTest::addColumn<QStringList>("cuerpos");
@@ -162,43 +219,62 @@ private Q_SLOTS:
 
         QTest::newRow("falta F0013.enc")
             << "F0013.enc"
-            << "" << fallida << 7 << QStringList{Mensaje53(), MensajeLinea(7, kAcceso, 75)}
+            << "" << fallida << 7
+            << QStringList{Mensaje53("F0013.enc"), MensajeLinea(7, kAcceso, 75, "{f}F0013.enc")}
             << QStringList{"rsSituaciones=2", "rsGrupos=3", "rsZonas=0",       "rsAreas=0",
                            "rsAreas2=0",      "rsZonas2=0", "rsLocalidades=-", "rsConvocatorias9=-"};
         QTest::newRow("falta F0015.enc")
             << "F0015.enc"
-            << "" << fallida << 6 << QStringList{Mensaje53(), MensajeLinea(6, kAcceso, 75)}
+            << "" << fallida << 6
+            << QStringList{Mensaje53("F0015.enc"), MensajeLinea(6, kAcceso, 75, "{f}F0015.enc")}
             << QStringList{"rsAreas=0", "rsSituaciones=0", "rsZonas=-", "rsGrupos=-"};
         QTest::newRow("falta F0003.enc")
             << "F0003.enc"
-            << "" << fallida << 9 << QStringList{Mensaje53(), MensajeLinea(9, kAcceso, 75)}
+            << "" << fallida << 9
+            << QStringList{Mensaje53("F0003.enc"), MensajeLinea(9, kAcceso, 75, "{f}F0003.enc")}
             << QStringList{"rsZonas=2", "rsAreas2=2", "rsLocalidades=0", "rsLocalidadesClon=-",
                            "rsSolCursos=-"};
         QTest::newRow("falta F0012.enc")
             << "F0012.enc"
-            << "" << fallida << 16 << QStringList{Mensaje53(), MensajeLinea(16, kAcceso, 75)}
+            << "" << fallida << 16
+            << QStringList{Mensaje53("F0012.enc"), MensajeLinea(16, kAcceso, 75, "{f}F0012.enc")}
             << QStringList{"rsConvocatorias9=4", "rsPlazasGrupos=3", "rsOfertaResultas=0",
                            "rsOfertaVacantes=-"};
         QTest::newRow("falta F0009.enc: fin del programa")
             << "F0009.enc"
             << "" << int(ResultadoCarga::Estado::FinPrograma) << 14
-            << QStringList{Mensaje53(), "error al cargar plazas"}
+            << QStringList{Mensaje53("F0009.enc"), "error al cargar plazas"}
             << QStringList{"rsConvocatorias10=2", "rsConvocatorias9=0", "rsPlazasCuerpos=-"};
         QTest::newRow("falta FicheroTexto.txt")
             << "FicheroTexto.txt"
-            << "" << fallida << 2 << QStringList{MensajeLinea(2, "No se ha encontrado el archivo", 53)}
+            << "" << fallida << 2
+            << QStringList{MensajeLinea(2, "No se ha encontrado el archivo", 53, "{f}FicheroTexto.txt")}
             << QStringList{"rsAreas=-"};
         QTest::newRow("falta conf.xml")
             << "../conf.xml"
-            << "" << fallida << 3 << QStringList{MensajeLinea(3, sinNodo, 91)} << QStringList{"rsAreas=-"};
+            << "" << fallida << 3
+            << QStringList{MensajeLinea(3, "No se ha encontrado el archivo", 53, "{c}/conf.xml")}
+            << QStringList{"rsAreas=-"};
+        // The parser's reason and position, not a missing node.
+        QTest::newRow("conf.xml que no es XML")
+            << ""
+            << "<Configuracion Nombre=\"Concurso\">\n<Gaceta><Texto>x</Texto>\n</Configuracion>" << fallida
+            << 3
+            << QStringList{MensajeLinea(3,
+                                        "No es un XML válido: la etiqueta de cierre no corresponde a la de "
+                                        "apertura (línea 3, columna 3)",
+                                        1000, "{c}/conf.xml")}
+            << QStringList{"rsAreas=-"};
         QTest::newRow("conf.xml sin Gaceta")
             << ""
             << "<Configuracion Nombre=\"Concurso\"/>" << fallida << 3
-            << QStringList{MensajeLinea(3, sinNodo, 91)} << QStringList{"rsAreas=-"};
+            << QStringList{MensajeLinea(3, sinNodo, 91, "{c}/conf.xml\nFalta //Configuracion/Gaceta/Texto")}
+            << QStringList{"rsAreas=-"};
         QTest::newRow("conf.xml sin Nombre")
             << ""
             << "<Configuracion><Gaceta><Texto>x</Texto></Gaceta></Configuracion>" << fallida << 3
-            << QStringList{MensajeLinea(3, sinNodo, 91)} << QStringList{"rsAreas=-"};
+            << QStringList{MensajeLinea(3, sinNodo, 91, "{c}/conf.xml\nFalta //Configuracion/@Nombre")}
+            << QStringList{"rsAreas=-"};
     }
     void unFalloDetieneLaCargaEnSuPaso()
     {
@@ -219,7 +295,7 @@ private Q_SLOTS:
         const ResultadoCarga r = CargaCatalogo(cat.Carpeta(), cat.RutaFicheros(), c, mensajes, progreso);
         QCOMPARE(int(r.estado), estado);
         QCOMPARE(r.paso, paso);
-        QCOMPARE(mensajes.Textos(), textos);
+        QCOMPARE(mensajes.Textos(), Sustituye(textos, cat));
         for (const auto& m : mensajes.Mensajes())
             if (m.texto.startsWith("Error en línea")) QCOMPARE(m.icono, ServicioMensajes::Icono::Ninguno);
         QStringList nombres;
@@ -245,7 +321,8 @@ private Q_SLOTS:
         const ResultadoCarga r = CargaCuerposInicio(cat.RutaFicheros(), sin, mensajes);
         QCOMPARE(r.estado, ResultadoCarga::Estado::Fallida);
         QCOMPARE(r.numero, 75);
-        QCOMPARE(mensajes.Textos(), QStringList{Mensaje53()});
+        QCOMPARE(r.lineasFichero, "\n" + cat.RutaFicheros() + "F0004.enc");
+        QCOMPARE(mensajes.Textos(), Sustituye({Mensaje53("F0004.enc")}, cat));
         QCOMPARE(sin.rsCuerpos->RecordCount(), 0);
     }
 };

@@ -3,6 +3,7 @@
 
 #include "CatalogoPrueba.h"
 #include "Fallo.h"
+#include "FallosCatalogo.h"
 #include "LectorCatalogo.h"
 #include "ServicioMensajes.h"
 #include "TablasCatalogo.h"
@@ -34,9 +35,11 @@ QStringList Columna(const RecordsetPtr& rs, const QString& campo)
     return valores;
 }
 
-QString Mensaje53()
+// What DescifraFichero shows for a missing catalog file of `cat`.
+QString Mensaje53(const CatalogoPrueba& cat, const QString& fichero)
 {
-    return QStringLiteral("Se ha producido el siguiente error 53-No se ha encontrado el archivo");
+    return QStringLiteral("Se ha producido el siguiente error 53-No se ha encontrado el archivo\n") +
+           cat.RutaFicheros() + fichero;
 }
 
 } // namespace
@@ -190,10 +193,12 @@ private Q_SLOTS:
             LectorCatalogo(cat.RutaFicheros(), mensajes).CargaLocalidades(rs);
             QFAIL("no falló");
         } catch (const Fallo& f) {
-            // The folder itself is opened after DescifraFichero gave "".
+            // Reading fails as opening the folder itself does after DescifraFichero gave "", and
+            // names the catalog file.
             QCOMPARE(f.Numero(), fallos::ErrorAccesoRuta);
+            QCOMPARE(LineasDeFichero(f), "\n" + cat.RutaFicheros() + "F0003.enc");
         }
-        QCOMPARE(mensajes.Textos(), QStringList{Mensaje53()});
+        QCOMPARE(mensajes.Textos(), QStringList{Mensaje53(cat, "F0003.enc")});
         QVERIFY(rs);
         QCOMPARE(rs->RecordCount(), 0);
     }
@@ -230,10 +235,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("caso");
         QTest::addColumn<QStringList>("textos");
-        QTest::newRow("fichero que falta") << "falta" << QStringList{Mensaje53(), "error al cargar plazas"};
+        QTest::newRow("fichero que falta") << "falta" << QStringList{"{53}", "error al cargar plazas"};
         QTest::newRow("sin tabla de áreas") << "sinAreas" << QStringList{"error al cargar plazas"};
-        QTest::newRow("código de área que rompe el filtro")
-            << "comilla" << QStringList{"error al cargar plazas"};
     }
     void convocatoriasQueFallanPidenTerminarElPrograma()
     {
@@ -248,10 +251,8 @@ private Q_SLOTS:
             lector.RellenaAreas("F0014.enc", areas);
         }
         if (caso == u"falta") cat.Borra("F0010.enc");
-        if (caso == u"comilla")
-            cat.Escribe("F0010.enc",
-                        {pruebas::LineaConvocatoria("00001A1", "Médico", "Abla", "0400100", "0'")});
         QVERIFY(!lector.CargaConvocatorias("F0010.enc", conv, areas));
+        textos.replaceInStrings("{53}", Mensaje53(cat, "F0010.enc"));
         QCOMPARE(mensajes.Textos(), textos);
         const auto& ultimo = mensajes.Mensajes().back();
         QCOMPARE(ultimo.icono, ServicioMensajes::Icono::Ninguno);

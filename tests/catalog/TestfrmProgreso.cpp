@@ -123,14 +123,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fichero");
         QTest::addColumn<int>("estado");
         QTest::addColumn<QStringList>("textos");
+        // "{}" stands for the catalog folder: each message names the file it concerns.
         QTest::newRow("falta F0013.enc")
             << "F0013.enc" << int(ResultadoCarga::Estado::Fallida)
-            << QStringList{"Se ha producido el siguiente error 53-No se ha encontrado el archivo",
-                           "Error en línea 7.Error de acceso a la ruta o al archivo 75"};
+            << QStringList{
+                   "Se ha producido el siguiente error 53-No se ha encontrado el archivo\n{}F0013.enc",
+                   "Error en línea 7.Error de acceso a la ruta o al archivo 75\n{}F0013.enc"};
         QTest::newRow("falta F0010.enc")
             << "F0010.enc" << int(ResultadoCarga::Estado::FinPrograma)
-            << QStringList{"Se ha producido el siguiente error 53-No se ha encontrado el archivo",
-                           "error al cargar plazas"};
+            << QStringList{
+                   "Se ha producido el siguiente error 53-No se ha encontrado el archivo\n{}F0010.enc",
+                   "error al cargar plazas"};
     }
     void trasUnFalloSeCierraSolo()
     {
@@ -150,6 +153,7 @@ private Q_SLOTS:
         QTimer::singleShot(20000, &frm, [&] { frm.done(99); }); // never hang the run
         QCOMPARE(frm.exec(), int(QDialog::Rejected));
         QVERIFY(visibleConMensaje);
+        textos.replaceInStrings("{}", cat.RutaFicheros());
         QCOMPARE(mensajes.Textos(), textos);
         QCOMPARE(int(frm.Resultado().estado), estado);
         QVERIFY(!frm.CargaTerminada());

@@ -66,6 +66,13 @@ public:
 
     bool Montada() const { return m_montada; }
     QString Ruta() const { return m_dir.path(); }
+    // From now on nothing in it can be written, not even by root: a program folder installed on a
+    // read-only medium.
+    bool PasaASoloLectura()
+    {
+        return m_montada && mount(nullptr, QFile::encodeName(m_dir.path()).constData(), nullptr,
+                                  MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
 
 private:
     QTemporaryDir m_dir;
