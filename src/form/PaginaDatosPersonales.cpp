@@ -86,8 +86,8 @@ QLineEdit* PaginaDatosPersonales::Texto(const char* nombre, int caracteres)
 {
     auto* t = new QLineEdit(this);
     t->setObjectName(QString::fromLatin1(nombre));
-    if (caracteres > 0)
-        t->setMaximumWidth(t->fontMetrics().horizontalAdvance(QString(caracteres + 2, QLatin1Char('0'))) + 12);
+    // Codes and dates get the width of what they hold; names and addresses share what is left.
+    if (caracteres > 0) t->setFixedWidth(t->fontMetrics().horizontalAdvance(QString(caracteres + 1, QLatin1Char('0'))) + 14);
     t->installEventFilter(this);
     return t;
 }
@@ -201,7 +201,7 @@ void PaginaDatosPersonales::Construye()
     QFont cursiva = lblCat->font();
     cursiva.setItalic(true);
     lblCat->setFont(cursiva);
-    txtNRP = Texto("txtNRP", 16);
+    txtNRP = Texto("txtNRP", 12);
     txtFechaIngreso = Texto("txtFechaIngreso", 10);
     fraSitAdmva = new QGroupBox(QStringLiteral("Situación Administrativa"), this);
     fraSitAdmva->setObjectName(QStringLiteral("fraSitAdmva"));
@@ -258,9 +258,12 @@ void PaginaDatosPersonales::Construye()
     optPetConyugeSi = Opcion("optPetConyugeSi", QStringLiteral("Sí"));
     optPetConyugeNo = Opcion("optPetConyugeNo", QStringLiteral("No"));
     Par(optPetConyugeSi, optPetConyugeNo);
-    fraDNIConyuge =
-        new QGroupBox(QStringLiteral("Datos del/la solicitante con el/la que condiciona su solicitud"), this);
+    // Its caption is long: it wraps inside the frame instead of widening the column.
+    fraDNIConyuge = new QGroupBox(this);
     fraDNIConyuge->setObjectName(QStringLiteral("fraDNIConyuge"));
+    auto* lblConyuge =
+        new QLabel(QStringLiteral("Datos del/la solicitante con el/la que condiciona su solicitud"), this);
+    lblConyuge->setWordWrap(true);
     txtConyuApellido1 = Texto("txtConyuApellido1");
     txtCOnyuApellido2 = Texto("txtCOnyuApellido2");
     txtConyuNombre = Texto("txtConyuNombre");
@@ -292,14 +295,15 @@ void PaginaDatosPersonales::Construye()
         ac->addWidget(optPetConyugeNo);
 
         auto* dc = new QGridLayout(fraDNIConyuge);
-        dc->addWidget(Etiqueta(QStringLiteral("Primer Apellido"), txtConyuApellido1, this), 0, 0);
-        dc->addWidget(txtConyuApellido1, 0, 1, 1, 3);
-        dc->addWidget(Etiqueta(QStringLiteral("Segundo Apellido"), txtCOnyuApellido2, this), 1, 0);
-        dc->addWidget(txtCOnyuApellido2, 1, 1, 1, 3);
-        dc->addWidget(Etiqueta(QStringLiteral("Nombre"), txtConyuNombre, this), 2, 0);
-        dc->addWidget(txtConyuNombre, 2, 1);
-        dc->addWidget(Etiqueta(QStringLiteral("NIF"), txtDNIConyuge, this), 2, 2, Qt::AlignRight);
-        dc->addWidget(txtDNIConyuge, 2, 3);
+        dc->addWidget(lblConyuge, 0, 0, 1, 4);
+        dc->addWidget(Etiqueta(QStringLiteral("Primer Apellido"), txtConyuApellido1, this), 1, 0);
+        dc->addWidget(txtConyuApellido1, 1, 1, 1, 3);
+        dc->addWidget(Etiqueta(QStringLiteral("Segundo Apellido"), txtCOnyuApellido2, this), 2, 0);
+        dc->addWidget(txtCOnyuApellido2, 2, 1, 1, 3);
+        dc->addWidget(Etiqueta(QStringLiteral("Nombre"), txtConyuNombre, this), 3, 0);
+        dc->addWidget(txtConyuNombre, 3, 1);
+        dc->addWidget(Etiqueta(QStringLiteral("NIF"), txtDNIConyuge, this), 3, 2, Qt::AlignRight);
+        dc->addWidget(txtDNIConyuge, 3, 3);
         dc->setColumnStretch(1, 1);
 
         auto* re = new QHBoxLayout(fraReingreso);
@@ -326,7 +330,7 @@ void PaginaDatosPersonales::Construye()
     }
 
     // The current post ---------------------------------------------------------------------------
-    fraDestino = new QGroupBox(QStringLiteral("Destino Actual"), this);
+    fraDestino = new QGroupBox(QStringLiteral("Puesto de trabajo actual"), this);
     fraDestino->setObjectName(QStringLiteral("fraDestino"));
     OptSi = Opcion("OptSi", QStringLiteral("Sí"));
     OptNo = Opcion("OptNo", QStringLiteral("No"));
@@ -375,26 +379,27 @@ void PaginaDatosPersonales::Construye()
 
         auto* p = new QGridLayout(Frame3);
         p->addWidget(Etiqueta(QStringLiteral("Institución"), txtPuesto, this), 0, 0);
-        p->addWidget(txtPuesto, 0, 1, 1, 5);
-        p->addWidget(Etiqueta(QStringLiteral("Localidad"), txtLocalidadPuesto, this), 1, 0);
-        p->addWidget(txtLocalidadPuesto, 1, 1, 1, 3);
-        p->addWidget(Etiqueta(QStringLiteral("Provincia"), txtProvinciaPuesto, this), 1, 4, Qt::AlignRight);
-        p->addWidget(txtProvinciaPuesto, 1, 5);
-        p->addWidget(Etiqueta(QStringLiteral("Provincia"), cboProvinciasReg, this), 2, 0);
-        p->addWidget(cboProvinciasReg, 2, 1);
-        p->addWidget(Etiqueta(QStringLiteral("Área"), cboAreaReg, this), 2, 2, Qt::AlignRight);
-        p->addWidget(cboAreaReg, 2, 3);
-        p->addWidget(Etiqueta(QStringLiteral("ZBS"), cboZBSReg, this), 2, 4, Qt::AlignRight);
-        p->addWidget(cboZBSReg, 2, 5);
-        p->addWidget(Etiqueta(QStringLiteral("Localidad"), cboLocalidadesReg, this), 3, 0);
-        p->addWidget(cboLocalidadesReg, 3, 1);
-        p->addWidget(Etiqueta(QStringLiteral("Demarcacion"), txtDemarDest, this), 3, 2, Qt::AlignRight);
-        p->addWidget(txtDemarDest, 3, 3);
-        p->addWidget(Etiqueta(QStringLiteral("Localidad"), txtLocaDest, this), 3, 4, Qt::AlignRight);
-        p->addWidget(txtLocaDest, 3, 5);
+        p->addWidget(txtPuesto, 0, 1);
+        p->addWidget(Etiqueta(QStringLiteral("Localidad"), txtLocalidadPuesto, this), 0, 2, Qt::AlignRight);
+        p->addWidget(txtLocalidadPuesto, 0, 3);
+        p->addWidget(Etiqueta(QStringLiteral("Provincia"), txtProvinciaPuesto, this), 0, 4, Qt::AlignRight);
+        p->addWidget(txtProvinciaPuesto, 0, 5);
+        p->addWidget(Etiqueta(QStringLiteral("Provincia"), cboProvinciasReg, this), 1, 0);
+        p->addWidget(cboProvinciasReg, 1, 1);
+        p->addWidget(Etiqueta(QStringLiteral("Área"), cboAreaReg, this), 1, 2, Qt::AlignRight);
+        p->addWidget(cboAreaReg, 1, 3);
+        p->addWidget(Etiqueta(QStringLiteral("ZBS"), cboZBSReg, this), 1, 4, Qt::AlignRight);
+        p->addWidget(cboZBSReg, 1, 5);
+        p->addWidget(Etiqueta(QStringLiteral("Localidad"), cboLocalidadesReg, this), 2, 0);
+        p->addWidget(cboLocalidadesReg, 2, 1);
+        p->addWidget(Etiqueta(QStringLiteral("Demarcacion"), txtDemarDest, this), 2, 2, Qt::AlignRight);
+        p->addWidget(txtDemarDest, 2, 3);
+        p->addWidget(Etiqueta(QStringLiteral("Localidad"), txtLocaDest, this), 2, 4, Qt::AlignRight);
+        p->addWidget(txtLocaDest, 2, 5);
         for (int c : {1, 3, 5})
             p->setColumnStretch(c, 1);
 
+        // The Sí/No line, then what a current post needs: its kind, its health service, the post.
         auto* da = new QGridLayout(fraDestino);
         auto* siNo = new QHBoxLayout;
         siNo->addWidget(new QLabel(QStringLiteral("Destino Actual"), this));
@@ -403,9 +408,9 @@ void PaginaDatosPersonales::Construye()
         siNo->addStretch();
         da->addLayout(siNo, 0, 0);
         da->addWidget(fraDefTemp, 0, 1);
-        da->addWidget(Frame7, 0, 2);
-        da->addWidget(Frame3, 1, 0, 1, 3);
-        da->setColumnStretch(2, 1);
+        da->addWidget(Frame7, 1, 0, 1, 2);
+        da->addWidget(Frame3, 2, 0, 1, 2);
+        da->setColumnStretch(1, 1);
     }
 
     // Three columns over the current post, which spans the two on the right.
@@ -420,7 +425,8 @@ void PaginaDatosPersonales::Construye()
     pagina->setColumnStretch(0, 4);
     pagina->setColumnStretch(1, 5);
     pagina->setColumnStretch(2, 5);
-    pagina->setRowStretch(1, 1);
+    // Spare height goes below the frames, so they keep their size when parts of them appear.
+    pagina->setRowStretch(3, 1);
 
     // The designed starting state: nothing asked of the applicant beyond what most applications hold.
     optDiscNo->setChecked(true);

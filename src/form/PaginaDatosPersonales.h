@@ -93,7 +93,7 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
-    QLineEdit* Texto(const char* nombre, int ancho = 0);
+    QLineEdit* Texto(const char* nombre, int caracteres = 0);
     ListaDatos* Lista(const char* nombre);
     QRadioButton* Opcion(const char* nombre, const QString& texto);
     void Construye();

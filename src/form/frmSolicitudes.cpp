@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
@@ -627,7 +628,9 @@ void InstalaFormularioSolicitud(Sesion& sesion, GuardadoSolicitud& guardado, Mue
             s.CierraRecordsets();
             return;
         }
-        formulario->show();
+        // The whole screen: the personal page holds many fields.
+        if (QScreen* pantalla = formulario->screen()) formulario->setGeometry(pantalla->availableGeometry());
+        formulario->showMaximized();
         formulario->pagDatos->txtDNI->setText(s.DNIUsuario);
         formulario->pagDatos->txtDNI->setEnabled(false);
         if (!s.FicheroSolicitud.isEmpty()) formulario->RecuperaSolicitud(s.FicheroSolicitud);
