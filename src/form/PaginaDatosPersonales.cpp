@@ -123,13 +123,14 @@ void PaginaDatosPersonales::Construye()
     txtDNI = Texto("txtDNI", 9);
     txtDNI->setMaxLength(9);
     txtFecNacimiento = Texto("txtFecNacimiento", 10);
+    // Made in reading order, which is the order the Tab key follows.
+    txtTelefono = Texto("txtTelefono", 12);
+    txtTelefono->setMaxLength(15);
     txtDomicilio = Texto("txtDomicilio");
     txtLocalidad = Texto("txtLocalidad");
     cboProvincia = Lista("cboProvincia");
     txtCP = Texto("txtCP", 5);
     txtCP->setMaxLength(5);
-    txtTelefono = Texto("txtTelefono", 12);
-    txtTelefono->setMaxLength(15);
     {
         auto* g = new QGridLayout(fraPersonales);
         int f = 0;

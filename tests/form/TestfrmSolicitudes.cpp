@@ -410,6 +410,59 @@ private Q_SLOTS:
         QCOMPARE(f.pag().txtCP->text(), QStringLiteral("1801"));
     }
 
+    void ordenDeTabulacionDeLectura()
+    {
+        SolicitudPrueba p;
+        Formulario f(p);
+        f.pag().optDiscSi->setChecked(true);
+        QStringList orden;
+        QWidget* w = f.pag().txtApellido1;
+        for (int i = 0; i < 40 && orden.size() < 16; ++i, w = w->nextInFocusChain()) {
+            if (!w->isEnabled() || !w->isVisibleTo(&f.form) || w->focusPolicy() == Qt::NoFocus) continue;
+            if (qobject_cast<QLineEdit*>(w) && qobject_cast<ListaDatos*>(w->parent())) continue;
+            orden << w->objectName();
+        }
+        QCOMPARE(orden, (QStringList{"txtApellido1", "txtApellido2", "txtNombre", "txtFecNacimiento", "txtTelefono",
+                                     "txtDomicilio", "txtLocalidad", "cboProvincia", "txtCP", "optDiscNo", "optDiscSi",
+                                     "txtTipoDisc", "txtAdaptaciones", "cboCuerpo", "cboGrupo", "txtNRP"}));
+    }
+
+    void reglasDelDNI()
+    {
+        SolicitudPrueba p;
+        Formulario f(p);
+        QApplication::setActiveWindow(&f.form);
+        PaginaDatosPersonales& d = f.pag();
+        // A spouse's DNI that fails its check keeps the focus.
+        d.optPetConyugeSi->setChecked(true);
+        d.txtDNIConyuge->setFocus();
+        QTest::keyClicks(d.txtDNIConyuge, "1.234,5678A");
+        QCOMPARE(d.txtDNIConyuge->text(), QStringLiteral("12345678A"));
+        d.txtNombre->setFocus();
+        QTRY_COMPARE(f.Textos(), QStringList{"DNI no válido"});
+        QTRY_VERIFY(d.txtDNIConyuge->hasFocus());
+        d.txtDNIConyuge->clear();
+        d.txtNombre->setFocus();
+        QTest::qWait(0);
+        QCOMPARE(p.mensajes.Mensajes().size(), size_t(1)); // an empty one is accepted
+
+        // Where the applicant's own DNI can be edited, a wrong one is emptied and locks the menu.
+        f.EligeCuerpo("A11000");
+        QVERIFY(f.form.ElementoMenu(frmSolicitudes::Guardar)->isEnabled());
+        d.txtDNI->setEnabled(true);
+        d.txtDNI->clear();
+        d.txtDNI->setFocus();
+        QTest::keyClicks(d.txtDNI, "12-345.678");
+        QCOMPARE(d.txtDNI->text(), QStringLiteral("12345678"));
+        d.txtNombre->setFocus();
+        QTRY_COMPARE(d.txtDNI->text(), QString());
+        QVERIFY(!f.form.ElementoMenu(frmSolicitudes::Guardar)->isEnabled());
+        QVERIFY(!f.form.ElementoMenu(frmSolicitudes::Imprimir)->isEnabled());
+        // Nine characters move on by themselves.
+        QTest::keyClicks(d.txtDNI, "12345678Z");
+        QTRY_VERIFY(!d.txtDNI->hasFocus());
+    }
+
     void cierre_data()
     {
         QTest::addColumn<int>("respuesta");
