@@ -32,7 +32,7 @@
 #include "Sesion.h"
 #include "Solicitudes.h"
 #include "Validacion.h"
-#include "VersionWord.h"
+#include "DocumentoWord.h"
 #include "frmCreaPwd.h"
 #include "frmProgresoGeneral.h"
 #include "frmSeleccion.h"
