@@ -40,16 +40,19 @@ void Main(Sesion& sesion, const MuestraModal& muestra)
     if (!cuerpos.Terminada()) {
         // No body table, no program: say why and end.
         sesion.Mensajes().Muestra(
-            QStringLiteral("Se ha producido el error '%1' en tiempo de ejecución:\n\n%2")
+            QStringLiteral("Se ha producido el error '%1' en tiempo de ejecución:\n\n%2%3")
                 .arg(cuerpos.numero)
-                .arg(cuerpos.descripcion),
+                .arg(cuerpos.descripcion, cuerpos.lineasFichero),
             ServicioMensajes::TituloPrograma, ServicioMensajes::Icono::Critico);
         return;
     }
 
     {
         frmUsuario usuario(sesion);
-        if (usuario.Cargado()) muestra(usuario);
+        if (usuario.Cargado())
+            muestra(usuario);
+        else
+            usuario.exec(); // says why nobody can sign in, without showing the form
     }
     if (!sesion.UsuarioValidado) return;
 

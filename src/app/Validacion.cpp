@@ -1,8 +1,10 @@
 #include "Validacion.h"
 
-#include <QFile>
+#include <QLockFile>
+#include <functional>
 #include <memory>
 
+#include "FicheroSeguro.h"
 #include "Sesion.h"
 #include "XmlDocumento.h"
 
@@ -25,11 +27,16 @@ XmlDocumento& Documento(const Sesion& sesion)
 // means entries that were not read, and writing the file would lose them.
 bool TieneContenido(const QString& ruta)
 {
-    QFile fichero(ruta);
-    if (!fichero.exists()) return false;
-    // A file that cannot even be opened may hold entries too.
-    if (!fichero.open(QIODevice::ReadOnly)) return true;
-    return !fichero.readAll().trimmed().isEmpty();
+    QByteArray datos;
+    switch (LeeFicheroRegular(ruta, datos)) {
+    case FalloLectura::NoExiste:
+        return false;
+    case FalloLectura::Ninguno:
+        return !datos.trimmed().isEmpty();
+    default:
+        // A file that cannot even be read may hold entries too.
+        return true;
+    }
 }
 
 // False, with the reason in `error`, when the user file was there but could not be read.
@@ -38,8 +45,62 @@ bool SePuedeEscribir(const Sesion& sesion, QString* error)
     if (sesion.FalloUsuarios.isEmpty()) return true;
     if (error)
         *error = QStringLiteral("El fichero de usuarios está dañado y no se ha modificado: ") +
-                 sesion.FalloUsuarios;
+                 sesion.FalloUsuarios + QStringLiteral("\n") + sesion.RutaUsuarios;
     return false;
+}
+
+// Another run (the program, or the support tool) may hold the user file this long before a change
+// gives up; a change itself takes a fraction of a second even with many thousands of users.
+constexpr int EsperaBloqueoMs = 10000;
+
+// Runs `cambio` holding the lock file of the user file, so that two runs that read, change and
+// write the file never interleave and lose each other's entries.
+bool ConBloqueo(const Sesion& sesion, QString* error, const std::function<bool()>& cambio)
+{
+    const QString ruta = sesion.RutaUsuarios + QStringLiteral(".lock");
+    QLockFile bloqueo(ruta);
+    if (!bloqueo.tryLock(EsperaBloqueoMs)) {
+        if (error) {
+            switch (bloqueo.error()) {
+            case QLockFile::LockFailedError:
+                *error = QStringLiteral("El fichero de usuarios está en uso por otro programa (Marbel o "
+                                        "marbel-admin) y no se ha modificado; inténtelo de nuevo.\n") +
+                         sesion.RutaUsuarios;
+                break;
+            case QLockFile::PermissionError:
+                *error = QStringLiteral("No se puede crear el fichero de bloqueo del fichero de usuarios: "
+                                        "permiso denegado.\n") +
+                         ruta;
+                break;
+            default:
+                *error =
+                    QStringLiteral("No se puede crear el fichero de bloqueo del fichero de usuarios.\n") +
+                    ruta;
+                break;
+            }
+        }
+        return false;
+    }
+    return cambio();
+}
+
+// Reads the user file again, for a change made under the lock: what is on disk now, not what this
+// run read when it started, is what the change applies to.
+bool RecargaParaCambiar(Sesion& sesion, QString* error)
+{
+    if (!CargaUsuarios(sesion, sesion.RutaUsuarios)) {
+        if (error) *error = QStringLiteral("No se puede leer el fichero de usuarios\n") + sesion.RutaUsuarios;
+        return false;
+    }
+    return SePuedeEscribir(sesion, error);
+}
+
+// The text of the first child element named `nombre`, as "nombre" selected from the entry.
+QString TextoHijo(const XmlNodo& entrada, const QString& nombre)
+{
+    for (const XmlNodo& h : entrada.Hijos())
+        if (h.Nombre() == nombre) return h.Texto();
+    return {};
 }
 
 } // namespace
@@ -49,10 +110,11 @@ bool CargaUsuarios(Sesion& sesion, const QString& ruta)
     try {
         sesion.xmlUsuarios = std::make_shared<XmlDocumento>();
         sesion.FalloUsuarios.clear();
-        // A file that is missing or does not parse leaves the document empty, which is not a failure
-        // for signing in; but one with content that did not parse must not be saved over.
+        // A missing or blank file leaves the document empty: nobody has a password yet. One with
+        // content that could not be read or parsed is damaged: nobody signs in and it is never
+        // saved over.
         if (!sesion.xmlUsuarios->Carga(ruta) && TieneContenido(ruta))
-            sesion.FalloUsuarios = sesion.xmlUsuarios->Error();
+            sesion.FalloUsuarios = sesion.xmlUsuarios->Motivo();
         sesion.RutaUsuarios = ruta;
         return true;
     } catch (...) {
@@ -70,8 +132,8 @@ QString ObtenPwd(const Sesion& sesion, const QString& dni)
 {
     const QString digesto = HashSHA256(dni);
     for (const XmlNodo& entrada : Documento(sesion).SeleccionaNodos(RutaEntradas)) {
-        if (entrada.SeleccionaNodo(QStringLiteral("DNI")).Texto() == digesto)
-            return entrada.SeleccionaNodo(QStringLiteral("Pwd")).Texto();
+        if (TextoHijo(entrada, QStringLiteral("DNI")) == digesto)
+            return TextoHijo(entrada, QStringLiteral("Pwd"));
     }
     return {};
 }
@@ -111,13 +173,15 @@ bool BajaUsuario(Sesion& sesion, const QString& dni)
 {
     XmlDocumento& xml = Documento(sesion);
     const QString digesto = HashSHA256(dni);
-    const int total = int(xml.SeleccionaNodos(RutaEntradas).size());
-    for (int i = 0; i < total; ++i) {
-        const QString entrada = RutaRaiz + QStringLiteral("/Usuario[%1]").arg(i);
-        if (xml.SeleccionaNodo(entrada + QStringLiteral("/DNI")).Texto() == digesto)
-            return xml.SeleccionaNodo(RutaRaiz).QuitaHijo(xml.SeleccionaNodo(entrada));
+    XmlNodo usuarios = xml.SeleccionaNodo(RutaRaiz);
+    // One pass over the entries: a file with two entries for one DNI (hand-edited, or from an old
+    // version) loses both, or the old password would still sign in.
+    bool quitada = false;
+    for (const XmlNodo& entrada : usuarios.Hijos()) {
+        if (entrada.Nombre() == u"Usuario" && TextoHijo(entrada, QStringLiteral("DNI")) == digesto)
+            quitada = usuarios.QuitaHijo(entrada) || quitada;
     }
-    return false;
+    return quitada;
 }
 
 bool GuardaUsuarios(const Sesion& sesion, QString* error)
@@ -127,6 +191,58 @@ bool GuardaUsuarios(const Sesion& sesion, QString* error)
     if (xml.Guarda(sesion.RutaUsuarios)) return true;
     if (error) *error = xml.Error();
     return false;
+}
+
+bool FijaPwdUsuario(Sesion& sesion, const QString& dni, const QString& pwd, QString* error, bool* sustituida)
+{
+    if (sustituida) *sustituida = false;
+    const QString noAdmitido = CaracterNoAdmitidoEnPwd(pwd);
+    if (!noAdmitido.isEmpty()) {
+        if (error) *error = MensajePwdNoAdmitida(noAdmitido);
+        return false;
+    }
+    return ConBloqueo(sesion, error, [&] {
+        if (!RecargaParaCambiar(sesion, error)) return false;
+        const bool habia = BajaUsuario(sesion, dni);
+        if (!AltaUsuario(sesion, dni, pwd, error)) return false;
+        if (sustituida) *sustituida = habia;
+        return true;
+    });
+}
+
+bool EliminaUsuario(Sesion& sesion, const QString& dni, QString* error, bool* habia)
+{
+    if (habia) *habia = false;
+    return ConBloqueo(sesion, error, [&] {
+        if (!RecargaParaCambiar(sesion, error)) return false;
+        // Nothing removed, nothing to write.
+        if (!BajaUsuario(sesion, dni)) return true;
+        if (!GuardaUsuarios(sesion, error)) return false;
+        if (habia) *habia = true;
+        return true;
+    });
+}
+
+QString CaracterNoAdmitidoEnPwd(const QString& pwd)
+{
+    // The digest takes one byte per character: beyond ISO-8859-1 two passwords would share it.
+    // The password is upper-cased before hashing, and a few Latin-1 letters ("ÿ", "µ") have their
+    // capital outside it.
+    for (const char32_t c : pwd.toUcs4()) {
+        const QString caracter = QString::fromUcs4(&c, 1);
+        bool fuera = c > 0xFF;
+        for (const QChar mayuscula : caracter.toUpper())
+            fuera = fuera || mayuscula.unicode() > 0xFF;
+        if (fuera) return caracter;
+    }
+    return {};
+}
+
+QString MensajePwdNoAdmitida(const QString& caracter)
+{
+    return QStringLiteral("La contraseña no puede llevar el carácter «%1». Use solo letras, cifras y signos "
+                          "del alfabeto latino (ISO-8859-1).")
+        .arg(caracter);
 }
 
 int CuentaUsuarios(const Sesion& sesion)

@@ -76,9 +76,16 @@ void frmCreaPwd::Aceptar()
         Vacia();
         return;
     }
-    BajaUsuario(m_sesion, strDNI);
+    const QString noAdmitido = CaracterNoAdmitidoEnPwd(primera);
+    if (!noAdmitido.isEmpty()) {
+        mensajes.Muestra(MensajePwdNoAdmitida(noAdmitido));
+        Vacia();
+        return;
+    }
+    // The entry (every entry, should a hand-edited file hold two) is replaced in one save, on the
+    // file as it is now: other users may have been added since this run read it.
     QString error;
-    if (!AltaUsuario(m_sesion, strDNI, primera.toUpper(), &error)) {
+    if (!FijaPwdUsuario(m_sesion, strDNI, primera.toUpper(), &error)) {
         // Without this the user would believe a password is set that the next sign-in ignores.
         mensajes.Muestra(error, ServicioMensajes::TituloPrograma, ServicioMensajes::Icono::Critico);
         return;

@@ -11,8 +11,9 @@ class Sesion;
 
 // The password form ("Contraseña"): sets or replaces the password of `strDNI`, which the caller
 // fills (upper case, 9 characters) before showing it. The password is typed twice; on "Aceptar"
-// with two equal texts of at least 6 characters the user's entry is replaced in usuarios.xml (one
-// save) and the form closes with Accepted. "Salir" changes nothing.
+// with two equal texts of at least 6 characters, all in ISO-8859-1, the user's entries are replaced
+// in usuarios.xml (FijaPwdUsuario: one save, under the file's lock) and the form closes with
+// Accepted. "Salir" changes nothing.
 class frmCreaPwd : public QDialog
 {
     Q_OBJECT

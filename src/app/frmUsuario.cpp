@@ -86,13 +86,23 @@ frmUsuario::frmUsuario(Sesion& sesion, QWidget* parent) : QDialog(parent), m_ses
     connect(cmdAceptarPwd, &QPushButton::clicked, this, &frmUsuario::AceptarPwd);
     connect(cmdSalir, &QPushButton::clicked, this, &frmUsuario::reject);
 
-    m_cargado = CargaUsuarios(m_sesion, m_sesion.CarpetaPrograma() + QStringLiteral("/usuarios.xml"));
+    // A damaged user file lets nobody in: its entries are there, unread, and letting every DNI in
+    // without a password would open every user's saved applications.
+    m_cargado = CargaUsuarios(m_sesion, m_sesion.CarpetaPrograma() + QStringLiteral("/usuarios.xml")) &&
+                m_sesion.FalloUsuarios.isEmpty();
 }
 
 int frmUsuario::exec()
 {
-    // Without the user file nobody can sign in: the form closes before it is shown.
+    // Without the user file nobody can sign in: the form closes before it is shown, saying why
+    // when the file is damaged.
     if (!m_cargado) {
+        if (!m_sesion.FalloUsuarios.isEmpty())
+            m_sesion.Mensajes().Muestra(
+                QStringLiteral("El fichero de usuarios está dañado: %1.\nNadie puede entrar en el programa "
+                               "hasta que el servicio de soporte lo repare o lo retire.\n%2")
+                    .arg(m_sesion.FalloUsuarios, m_sesion.RutaUsuarios),
+                ServicioMensajes::TituloPrograma, ServicioMensajes::Icono::Critico);
         setResult(Rejected);
         return Rejected;
     }

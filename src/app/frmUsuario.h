@@ -23,7 +23,8 @@ class frmUsuario : public QDialog
 public:
     explicit frmUsuario(Sesion& sesion, QWidget* parent = nullptr);
 
-    // False when the user file could not be loaded: the form then closes at once (Rejected).
+    // False when the user file could not be loaded, or is damaged (there but unreadable): the form
+    // then closes at once (Rejected); exec() first says so when the file is damaged.
     bool Cargado() const { return m_cargado; }
     int exec() override;
 

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +121,74 @@ private Q_SLOTS:
         // The button that set a password for any DNI without asking for the current one is gone.
         QVERIFY(!u.f.findChild<QWidget*>("Command1"));
         QCOMPARE(u.e.sesion->RutaUsuarios, u.e.RutaUsuarios());
+    }
+
+    void ficheroDanadoNoDejaEntrar_data()
+    {
+        QTest::addColumn<QByteArray>("contenido"); // null: a folder in its place
+        QTest::addColumn<QString>("motivo");
+        const QByteArray usuarios = Usuarios.toUtf8();
+        QTest::newRow("cortado") << usuarios.left(usuarios.size() - 12) << "no es un XML válido: ";
+        QTest::newRow("bytes que no son UTF-8")
+            << QByteArray("<Usuarios>\x80\xFF</Usuarios>") << "no es un XML válido: ";
+        QTest::newRow("una carpeta") << QByteArray() << "no se puede leer: es una carpeta";
+    }
+    void ficheroDanadoNoDejaEntrar()
+    {
+        // The entries are there but cannot be read: letting every DNI in without a password would
+        // open every user's saved applications. Nobody signs in, and the user is told why.
+        QFETCH(QByteArray, contenido);
+        QFETCH(QString, motivo);
+        Entorno e;
+        QVERIFY(QFile::remove(e.RutaUsuarios()));
+        if (contenido.isNull()) {
+            QVERIFY(QDir(e.dir.path()).mkdir("usuarios.xml"));
+        } else {
+            QFile f(e.RutaUsuarios());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contenido);
+        }
+        frmUsuario f(*e.sesion);
+        QVERIFY(!f.Cargado());
+        QCOMPARE(f.exec(), int(QDialog::Rejected));
+        QVERIFY(!f.isVisible());
+        QVERIFY(!e.sesion->UsuarioValidado);
+        QCOMPARE(e.mensajes.Mensajes().size(), size_t(1));
+        const auto& m = e.mensajes.Mensajes()[0];
+        QVERIFY2(m.texto.startsWith("El fichero de usuarios está dañado: " + motivo), qPrintable(m.texto));
+        QVERIFY2(
+            m.texto.endsWith("Nadie puede entrar en el programa hasta que el servicio de soporte lo repare "
+                             "o lo retire.\n" +
+                             e.RutaUsuarios()),
+            qPrintable(m.texto));
+        QCOMPARE(int(m.icono), int(Icono::Critico));
+        QCOMPARE(m.titulo, QString("Marbel"));
+    }
+
+    void ficheroQueFaltaOVacioDejaEntrarSinContrasena_data()
+    {
+        QTest::addColumn<QByteArray>("contenido"); // null: no file
+        QTest::newRow("no existe") << QByteArray();
+        QTest::newRow("vacío") << QByteArray("");
+    }
+    void ficheroQueFaltaOVacioDejaEntrarSinContrasena()
+    {
+        // No user has a password yet: nothing to protect.
+        QFETCH(QByteArray, contenido);
+        Entorno e;
+        QVERIFY(QFile::remove(e.RutaUsuarios()));
+        if (!contenido.isNull()) {
+            QFile f(e.RutaUsuarios());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        frmUsuario f(*e.sesion);
+        QVERIFY(f.Cargado());
+        f.show();
+        Hijo<QLineEdit>(f, "txtDNI")->setText("12345678Z");
+        Hijo<QPushButton>(f, "cmdAceptarDNI")->click();
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+        QVERIFY(e.sesion->UsuarioValidado);
+        QVERIFY(!e.sesion->UsuarioRegistrado);
     }
 
     void dniSinEntradaEntraEnseguida_data()
@@ -485,6 +554,47 @@ private Q_SLOTS:
         QVERIFY(ValidaUsuario(nueva, "12345678Z", "SEGUNDA2"));
         QVERIFY(!ValidaUsuario(nueva, "12345678Z", "PRIMERA1"));
         QVERIFY(!ValidaUsuario(nueva, "12345678Z", "SECRETO"));
+    }
+
+    void crearContrasenaFueraDeLatin1()
+    {
+        Entorno e;
+        QVERIFY(CargaUsuarios(*e.sesion, e.RutaUsuarios()));
+        const QByteArray antes = e.Fichero();
+        frmCreaPwd f(*e.sesion);
+        f.strDNI = "87654321X";
+        f.show();
+        auto* uno = Hijo<QLineEdit>(f, "txtPwd");
+        auto* dos = Hijo<QLineEdit>(f, "txtPwd_1");
+        uno->setText("clave€€");
+        dos->setText("clave€€");
+        Hijo<QPushButton>(f, "cmdAceptar")->click();
+        QCOMPARE(e.mensajes.Mensajes().size(), size_t(1));
+        CompruebaMensaje(e.mensajes.Mensajes()[0], MensajePwdNoAdmitida("€"), "Marbel", Icono::Ninguno);
+        QVERIFY(f.isVisible());
+        QVERIFY(uno->text().isEmpty() && dos->text().isEmpty());
+        QCOMPARE(e.Fichero(), antes);
+    }
+
+    void crearContrasenaConservaLosUsuariosDeOtros()
+    {
+        // The file was read at sign-in; support added a user while the form was open.
+        Entorno e;
+        QVERIFY(CargaUsuarios(*e.sesion, e.RutaUsuarios()));
+        QFile otro(e.RutaUsuarios());
+        QVERIFY(otro.open(QIODevice::WriteOnly));
+        otro.write(("<Usuarios>" + Entrada("12345678Z", "SECRETO") + Entrada("00000000T", "OTRACLAVE") +
+                    Entrada("11111111H", "DEOTRO") + "</Usuarios>")
+                       .toUtf8());
+        otro.close();
+        frmCreaPwd f(*e.sesion);
+        f.strDNI = "87654321X";
+        Hijo<QLineEdit>(f, "txtPwd")->setText("nuevaclave");
+        Hijo<QLineEdit>(f, "txtPwd_1")->setText("nuevaclave");
+        Hijo<QPushButton>(f, "cmdAceptar")->click();
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+        QCOMPARE(e.DNIsEnFichero(), (QStringList{Digesto("12345678Z"), Digesto("00000000T"),
+                                                 Digesto("11111111H"), Digesto("87654321X")}));
     }
 
     void salirDeContrasenaNoCambiaNada()

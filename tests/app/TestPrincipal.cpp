@@ -129,6 +129,27 @@ private Q_SLOTS:
         delete f;
     }
 
+    void ficheroDeUsuariosDanadoTermina()
+    {
+        // Nobody signs in: the program says why and ends without showing a form.
+        Entorno e;
+        QFile f(e.sesion.RutaUsuarios);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<Usuarios><Usuario><DNI>");
+        f.close();
+        e.dniTecleado = "12345678Z";
+        Main(e.sesion, e.Usuario());
+        QVERIFY(e.modales.isEmpty());
+        QVERIFY(!e.sesion.UsuarioValidado);
+        QVERIFY(e.abiertas.isEmpty());
+        QVERIFY(Visibles().isEmpty());
+        const auto& m = e.mensajes.Mensajes();
+        QCOMPARE(m.size(), size_t(1));
+        QVERIFY2(m[0].texto.startsWith("El fichero de usuarios está dañado: "), qPrintable(m[0].texto));
+        QVERIFY(m[0].texto.endsWith("\n" + e.sesion.RutaUsuarios));
+        QCOMPARE(int(m[0].icono), int(ServicioMensajes::Icono::Critico));
+    }
+
     void sinCatalogoDeCuerposTermina()
     {
         Entorno e(false);
@@ -139,6 +160,9 @@ private Q_SLOTS:
         QCOMPARE(m.size(), size_t(2));
         QVERIFY(m[0].texto.startsWith("Se ha producido el siguiente error "));
         QVERIFY(m[1].texto.startsWith("Se ha producido el error '"));
+        // Both name the catalog file.
+        QVERIFY2(m[0].texto.contains("\n" + e.sesion.RutaFicheros + "F0004.enc"), qPrintable(m[0].texto));
+        QVERIFY2(m[1].texto.endsWith("\n" + e.sesion.RutaFicheros + "F0004.enc"), qPrintable(m[1].texto));
         QCOMPARE(int(m[1].icono), int(ServicioMensajes::Icono::Critico));
         QCOMPARE(m[1].titulo, QString("Marbel"));
         QVERIFY(e.modales.isEmpty());

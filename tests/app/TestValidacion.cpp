@@ -1,4 +1,5 @@
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -284,6 +285,118 @@ private Q_SLOTS:
         QCOMPARE(c.DNIsEnFichero(), (QStringList{Digesto("00000000T"), Digesto("12345678Z")}));
         QVERIFY(ValidaUsuario(*c.sesion, "12345678Z", "TERCERA"));
         QVERIFY(!ValidaUsuario(*c.sesion, "12345678Z", "OTRA"));
+    }
+
+    // ---- Changes made on the file as it is now, under its lock
+
+    void fijaPwdConservaLoQueOtroEscribio()
+    {
+        // The session read the file at sign-in; the support tool added a user since.
+        Carpeta c(Dos);
+        Escribe(c.Ruta(), ("<Usuarios>" + Entrada("12345678Z", "PRIMERA") + Entrada("00000000T", "SEGUNDA") +
+                           Entrada("11111111H", "TERCERA") + "</Usuarios>")
+                              .toUtf8());
+        QString error;
+        bool sustituida = true;
+        QVERIFY2(FijaPwdUsuario(*c.sesion, "22222222J", "CUARTA", &error, &sustituida), qPrintable(error));
+        QVERIFY(!sustituida);
+        QCOMPARE(c.DNIsEnFichero(), (QStringList{Digesto("12345678Z"), Digesto("00000000T"),
+                                                 Digesto("11111111H"), Digesto("22222222J")}));
+        QVERIFY(FijaPwdUsuario(*c.sesion, "11111111H", "OTRA", &error, &sustituida));
+        QVERIFY(sustituida);
+        QVERIFY(ValidaUsuario(*c.sesion, "11111111H", "OTRA"));
+        QVERIFY(!ValidaUsuario(*c.sesion, "11111111H", "TERCERA"));
+        QVERIFY(!QFile::exists(c.Ruta() + ".lock"));
+    }
+
+    void unDNIConVariasEntradasLasPierdeTodas()
+    {
+        const QString contenido = "<Usuarios>" + Entrada("12345678Z", "ANTIGUA") +
+                                  Entrada("00000000T", "SEGUNDA") + Entrada("12345678Z", "VIEJA") +
+                                  "</Usuarios>";
+        Carpeta c(contenido);
+        QVERIFY(BajaUsuario(*c.sesion, "12345678Z"));
+        QVERIFY(!ExisteUsuario(*c.sesion, "12345678Z"));
+        QCOMPARE(CuentaUsuarios(*c.sesion), 1);
+
+        // Replacing the password: neither old one signs in afterwards.
+        Carpeta d(contenido);
+        bool sustituida = false;
+        QVERIFY(FijaPwdUsuario(*d.sesion, "12345678Z", "NUEVA", nullptr, &sustituida));
+        QVERIFY(sustituida);
+        QCOMPARE(d.DNIsEnFichero(), (QStringList{Digesto("00000000T"), Digesto("12345678Z")}));
+        for (const QString pwd : {"ANTIGUA", "VIEJA"})
+            QVERIFY(!ValidaUsuario(*d.sesion, "12345678Z", pwd));
+        QVERIFY(ValidaUsuario(*d.sesion, "12345678Z", "NUEVA"));
+
+        // Removing: every entry goes, in one save; a DNI without an entry writes nothing.
+        Carpeta e(contenido);
+        bool habia = false;
+        QVERIFY(EliminaUsuario(*e.sesion, "12345678Z", nullptr, &habia));
+        QVERIFY(habia);
+        QCOMPARE(e.DNIsEnFichero(), QStringList{Digesto("00000000T")});
+        const QByteArray antes = Lee(e.Ruta());
+        QVERIFY(EliminaUsuario(*e.sesion, "12345678Z", nullptr, &habia));
+        QVERIFY(!habia);
+        QCOMPARE(Lee(e.Ruta()), antes);
+    }
+
+    void cambiosSobreUnFicheroDanado()
+    {
+        const QByteArray danado = "<Usuarios>" + Entrada("12345678Z", "PRIMERA").toUtf8();
+        Carpeta c(QString::fromUtf8(danado));
+        QVERIFY(!c.sesion->FalloUsuarios.isEmpty());
+        QString error;
+        QVERIFY(!FijaPwdUsuario(*c.sesion, "00000000T", "CLAVE", &error));
+        QVERIFY2(error.startsWith(
+                     "El fichero de usuarios está dañado y no se ha modificado: no es un XML válido: "),
+                 qPrintable(error));
+        QVERIFY2(error.endsWith("\n" + c.Ruta()), qPrintable(error));
+        QVERIFY(!EliminaUsuario(*c.sesion, "12345678Z", &error));
+        QCOMPARE(Lee(c.Ruta()), danado);
+    }
+
+    void unaCarpetaEnLugarDelFicheroEstaDanada()
+    {
+        Carpeta c;
+        QVERIFY(QDir(c.dir.path()).mkdir("usuarios.xml"));
+        QVERIFY(CargaUsuarios(*c.sesion, c.Ruta()));
+        QCOMPARE(c.sesion->FalloUsuarios, QString("no se puede leer: es una carpeta, no un fichero"));
+    }
+
+    void caracteresDeLaContrasena_data()
+    {
+        QTest::addColumn<QString>("pwd");
+        QTest::addColumn<QString>("noAdmitido");
+        QTest::newRow("latin-1") << "Ñandú¿¡ç"
+                                 << "";
+        QTest::newRow("ß, cuya mayúscula es SS") << "straße"
+                                                 << "";
+        QTest::newRow("€, que sería como ¬") << "clave€€"
+                                             << "€";
+        QTest::newRow("¬ sí") << "clave¬¬"
+                              << "";
+        QTest::newRow("ÿ, cuya mayúscula no es latin-1") << "ÿÿÿÿÿÿ"
+                                                         << "ÿ";
+        QTest::newRow("µ, cuya mayúscula es griega") << "123µ456"
+                                                     << "µ";
+        QTest::newRow("fuera del plano básico") << QString("clave") + QString::fromUtf8("\xF0\x9F\x98\x80")
+                                                << QString::fromUtf8("\xF0\x9F\x98\x80");
+    }
+    void caracteresDeLaContrasena()
+    {
+        QFETCH(QString, pwd);
+        QFETCH(QString, noAdmitido);
+        QCOMPARE(CaracterNoAdmitidoEnPwd(pwd), noAdmitido);
+        if (noAdmitido.isEmpty()) return;
+        Carpeta c(Dos);
+        QString error;
+        // The routine is given the upper-cased password, and refuses it as well ("Ÿ" for "ÿ").
+        QVERIFY(!FijaPwdUsuario(*c.sesion, "11111111H", pwd.toUpper(), &error));
+        const QString enMayusculas = CaracterNoAdmitidoEnPwd(pwd.toUpper());
+        QVERIFY(!enMayusculas.isEmpty());
+        QCOMPARE(error, MensajePwdNoAdmitida(enMayusculas));
+        QCOMPARE(Lee(c.Ruta()), Dos.toUtf8());
     }
 
     void digestosIguales_data()
