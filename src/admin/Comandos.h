@@ -10,7 +10,7 @@ namespace marbel::admin {
 // taken out and resolved into `carpeta`) and returns the process exit code.
 struct Contexto
 {
-    QString carpeta;      // program folder
+    QString carpeta; // program folder
     QStringList argumentos;
     QTextStream& salida;  // standard output
     QTextStream& errores; // standard error
@@ -18,7 +18,11 @@ struct Contexto
 using Comando = std::function<int(Contexto&)>;
 
 // Each file of commands registers its own at start-up:
-//   static const bool registrado = RegistraComando("usuarios", "alta|baja|listar ...", &Usuarios);
+//   static const bool registrado = RegistraComando("usuarios", "alta DNI\nbaja DNI\nlistar", &Usuarios);
+// `ayuda` holds what follows the command's name in its usage lines, one line per form.
 bool RegistraComando(const QString& nombre, const QString& ayuda, Comando comando);
+
+// How every usage line of the tool begins, so that all write the folder option the same way.
+inline const QString PrefijoUso = QStringLiteral("marbel-admin [--carpeta DIR] ");
 
 } // namespace marbel::admin

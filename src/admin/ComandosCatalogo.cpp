@@ -30,15 +30,16 @@ QMap<QString, Subcomando>& Subcomandos()
 int OrdenCatalogo(Contexto& ctx)
 {
     if (ctx.argumentos.isEmpty() || !Subcomandos().contains(ctx.argumentos.first())) {
-        ctx.errores << "Uso: marbel-admin [--carpeta DIR] catalogo SUBORDEN ...\n";
-        for (auto it = Subcomandos().cbegin(); it != Subcomandos().cend(); ++it)
-            ctx.errores << "  catalogo " << it.key() << " " << it.value().ayuda << "\n";
+        if (!ctx.argumentos.isEmpty())
+            ctx.errores << "Suborden de catalogo desconocida: " << ctx.argumentos.first() << "\n";
+        ctx.errores << "Uso:\n";
+        for (const QString& linea : LineasUsoCatalogo())
+            ctx.errores << "  " << PrefijoUso << "catalogo " << linea << "\n";
         return 2;
     }
     const QString nombre = ctx.argumentos.takeFirst();
     return Subcomandos().value(nombre).comando(ctx);
 }
-
 
 // Tabs and line ends inside a value would break the columns.
 QString Escapa(const QString& valor)
@@ -59,7 +60,7 @@ bool CargaTodo(Contexto& ctx, Sesion& sesion, ServicioMensajes& mensajes)
     const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes);
     if (!cuerpos.Terminada()) {
         ctx.errores << ServicioMensajes::TituloPrograma << ": " << cuerpos.descripcion << " "
-                    << cuerpos.numero << "\n";
+                    << cuerpos.numero << cuerpos.lineasFichero << "\n";
         return false;
     }
     ProgresoCarga sinPantalla;
@@ -71,8 +72,8 @@ int Volcar(Contexto& ctx)
 {
     const QMap<QString, RecordsetPtr> vacias = marbel::TablasPorNombre(marbel::Catalogo{});
     if (ctx.argumentos.size() != 1) {
-        ctx.errores << "Uso: marbel-admin [--carpeta DIR] catalogo volcar TABLA\n  TABLA: "
-                    << vacias.keys().join(", ") << "\n";
+        ctx.errores << "Uso: " << PrefijoUso << "catalogo volcar TABLA\n  TABLA: " << vacias.keys().join(", ")
+                    << "\n";
         return 2;
     }
     // The name as written, or in any case.
@@ -131,7 +132,7 @@ QString CodigosDe(const RecordsetPtr& lista)
 int Plazas(Contexto& ctx)
 {
     if (!ctx.argumentos.isEmpty()) {
-        ctx.errores << "Uso: marbel-admin [--carpeta DIR] catalogo plazas\n";
+        ctx.errores << "Uso: " << PrefijoUso << "catalogo plazas\n";
         return 2;
     }
     ServicioMensajesConsola mensajes;
@@ -155,14 +156,15 @@ int Plazas(Contexto& ctx)
     return 0;
 }
 
-[[maybe_unused]] const bool registrado = RegistraComando(
-    "catalogo", "SUBORDEN ...  (catálogos; \"catalogo\" solo lista las subórdenes)", &OrdenCatalogo);
+// The usage of "catalogo" is that of its subcommands (LineasUsoCatalogo).
+[[maybe_unused]] const bool registrado = RegistraComando("catalogo", QString(), &OrdenCatalogo);
 [[maybe_unused]] const bool registradoVolcar = RegistraSubcomandoCatalogo(
-    "volcar", "TABLA  carga el catálogo de la carpeta y escribe la tabla (campos separados por tabuladores)",
+    "volcar",
+    "TABLA   (carga el catálogo de la carpeta y escribe la tabla, campos separados por tabuladores)",
     &Volcar);
 [[maybe_unused]] const bool registradoPlazas = RegistraSubcomandoCatalogo(
     "plazas",
-    " carga el catálogo de la carpeta y escribe aPlazasCuerpo y aPlazasGrupo (\"-\": lista sin crear)",
+    "  (carga el catálogo de la carpeta y escribe aPlazasCuerpo y aPlazasGrupo; \"-\": lista sin crear)",
     &Plazas);
 
 } // namespace
@@ -171,6 +173,14 @@ bool RegistraSubcomandoCatalogo(const QString& nombre, const QString& ayuda, Com
 {
     Subcomandos().insert(nombre, Subcomando{ayuda, std::move(comando)});
     return true;
+}
+
+QStringList LineasUsoCatalogo()
+{
+    QStringList lineas;
+    for (auto it = Subcomandos().cbegin(); it != Subcomandos().cend(); ++it)
+        lineas << it.key() + QLatin1Char(' ') + it.value().ayuda;
+    return lineas;
 }
 
 } // namespace marbel::admin

@@ -12,4 +12,7 @@ namespace marbel::admin {
 // folder (from "--carpeta DIR" or the executable's folder).
 bool RegistraSubcomandoCatalogo(const QString& nombre, const QString& ayuda, Comando comando);
 
+// The usage lines of the catalog subcommands, from the subcommand's name on: "cifrar ENTRADA ...".
+QStringList LineasUsoCatalogo();
+
 } // namespace marbel::admin

@@ -7,21 +7,28 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "ComandosCatalogo.h"
 #include "Fallo.h"
 #include "FicheroCifrado.h"
+#include "FicheroSeguro.h"
 #include "PaginasCodigo.h"
 
 namespace marbel::admin {
 namespace {
+
+const QString AyudaCifrar = QStringLiteral("[--sin-cifrar] [--cp850 INICIO:ANCHO]... ENTRADA SALIDA|-");
+const QString AyudaDescifrar = QStringLiteral("[--cp850 INICIO:ANCHO]... ENTRADA SALIDA|-");
+const QString AyudaGenerar =
+    QStringLiteral("DIR [--cuerpos N] [--plazas N] [--localidades N] [--sobrescribir]");
 
 // ---------------------------------------------------------------------------------------------
 // Column layouts. A source file may begin (after comment lines) with a line
@@ -208,25 +215,31 @@ void AnadeLineaCatalogo(QByteArray& destino, const QString& linea, bool cifrada)
     destino += "\r\n";
 }
 
+// Through the program's one routine for writing files: a failure leaves the earlier file as it was.
 bool GuardaFichero(const QString& ruta, const QByteArray& datos, QString& error)
 {
-    QSaveFile fichero(ruta);
-    if (!fichero.open(QIODevice::WriteOnly) || fichero.write(datos) != datos.size() || !fichero.commit()) {
-        error = QStringLiteral("no se puede escribir %1: %2").arg(ruta, fichero.errorString());
+    return GuardaFicheroSeguro(ruta, datos, &error);
+}
+
+// SALIDA "-": the bytes as they are, on standard output.
+bool EscribeSalida(Contexto& ctx, const QByteArray& datos, QString& error)
+{
+    ctx.salida.flush();
+    if (std::fwrite(datos.constData(), 1, size_t(datos.size()), stdout) != size_t(datos.size()) ||
+        std::fflush(stdout) != 0) {
+        error = QStringLiteral("No se ha podido escribir en la salida estándar.");
         return false;
     }
     return true;
 }
 
+// What the tool's user names is read as it comes, a pipe included; a folder is refused.
 bool LeeFichero(const QString& ruta, QByteArray& datos, QString& error)
 {
-    QFile fichero(ruta);
-    if (!fichero.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("no se puede leer %1: %2").arg(ruta, fichero.errorString());
-        return false;
-    }
-    datos = fichero.readAll();
-    return true;
+    QString motivo;
+    if (LeeFicheroRegular(ruta, datos, &motivo, false) == FalloLectura::Ninguno) return true;
+    error = QStringLiteral("No se puede leer el fichero\n%1\n%2").arg(ruta, motivo);
+    return false;
 }
 
 // The lines of a text, without their ends (LF or CR LF); a final line end does not start a line.
@@ -255,7 +268,7 @@ bool LeeOpcionCp850(const QString& valor, std::vector<std::pair<int, int>>& colu
 }
 
 // ---------------------------------------------------------------------------------------------
-// cifrar [--sin-cifrar] [--cp850 INICIO:ANCHO]... ENTRADA SALIDA
+// cifrar [--sin-cifrar] [--cp850 INICIO:ANCHO]... ENTRADA SALIDA   (SALIDA "-": standard output)
 
 // The words of cifrar and descifrar: "--cp850 INICIO:ANCHO" (any number), "--sin-cifrar" where it
 // is allowed, and the positional words.
@@ -292,8 +305,7 @@ int Cifra(Contexto& ctx)
     const std::vector<std::pair<int, int>>& columnasCp850 = o.columnasCp850;
     const QStringList& posicionales = o.posicionales;
     if (posicionales.size() != 2) {
-        ctx.errores << "Uso: marbel-admin catalogo cifrar [--sin-cifrar] [--cp850 INICIO:ANCHO]... "
-                       "ENTRADA SALIDA\n";
+        ctx.errores << "Uso: " << PrefijoUso << "catalogo cifrar " << AyudaCifrar << "\n";
         return 2;
     }
     const QString& entrada = posicionales[0];
@@ -360,7 +372,8 @@ int Cifra(Contexto& ctx)
             return 1;
         }
     }
-    if (!GuardaFichero(salida, datos, error)) {
+    if (!(salida == QLatin1String("-") ? EscribeSalida(ctx, datos, error)
+                                       : GuardaFichero(salida, datos, error))) {
         ctx.errores << error << "\n";
         return 1;
     }
@@ -381,7 +394,7 @@ int Descifra(Contexto& ctx)
     const std::vector<std::pair<int, int>>& columnasCp850 = o.columnasCp850;
     const QStringList& posicionales = o.posicionales;
     if (posicionales.size() != 2) {
-        ctx.errores << "Uso: marbel-admin catalogo descifrar [--cp850 INICIO:ANCHO]... ENTRADA SALIDA\n";
+        ctx.errores << "Uso: " << PrefijoUso << "catalogo descifrar " << AyudaDescifrar << "\n";
         return 2;
     }
     QByteArray bruto;
@@ -418,7 +431,7 @@ int Descifra(Contexto& ctx)
 }
 
 // ---------------------------------------------------------------------------------------------
-// generar DIR [--cuerpos N] [--plazas N] [--localidades N]
+// generar DIR [--cuerpos N] [--plazas N] [--localidades N] [--sobrescribir]
 //
 // A synthetic program folder laid out like the one delivered with the program, of any size, for
 // load tests and measurements. Everything drawn at random comes from a fixed seed: the same sizes
@@ -765,6 +778,7 @@ int Genera(Contexto& ctx)
 {
     Tamanos t;
     QString destino;
+    bool sobrescribir = false;
     const QStringList& args = ctx.argumentos;
     struct Opcion
     {
@@ -788,6 +802,8 @@ int Genera(Contexto& ctx)
                 return 2;
             }
             ++i;
+        } else if (args[i] == QLatin1String("--sobrescribir")) {
+            sobrescribir = true;
         } else if (destino.isEmpty() && !args[i].startsWith(QLatin1String("--"))) {
             destino = args[i];
         } else {
@@ -796,9 +812,24 @@ int Genera(Contexto& ctx)
         }
     }
     if (destino.isEmpty()) {
-        ctx.errores << "Uso: marbel-admin catalogo generar DIR [--cuerpos N] [--plazas N] "
-                       "[--localidades N]\n";
+        ctx.errores << "Uso: " << PrefijoUso << "catalogo generar " << AyudaGenerar << "\n";
         return 2;
+    }
+    // A folder with anything in it may be a real program folder: its catalog and conf.xml are
+    // replaced only when asked for.
+    const QFileInfo infoDestino(destino);
+    if (infoDestino.exists() && !infoDestino.isDir()) {
+        ctx.errores << destino << " no es una carpeta.\n";
+        return 1;
+    }
+    if (infoDestino.isDir() && !sobrescribir &&
+        !QDir(destino).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        ctx.errores
+            << "La carpeta " << destino
+            << " no está vacía (puede ser una carpeta del programa con su catálogo): no se ha escrito "
+               "nada.\nPara sustituir su catálogo, FicheroTexto.txt y conf.xml, repita la orden con "
+               "--sobrescribir (usuarios.xml y las solicitudes guardadas se conservan).\n";
+        return 1;
     }
 
     std::vector<FicheroGenerado> ficheros;
@@ -840,11 +871,15 @@ int Genera(Contexto& ctx)
 }
 
 [[maybe_unused]] const bool registradoCifrar = RegistraSubcomandoCatalogo(
-    QStringLiteral("cifrar"), QStringLiteral("[--sin-cifrar] [--cp850 INICIO:ANCHO]... ENTRADA SALIDA"), &Cifra);
+    QStringLiteral("cifrar"),
+    AyudaCifrar + QStringLiteral("   (texto plano a fichero de catálogo; -: salida estándar)"), &Cifra);
 [[maybe_unused]] const bool registradoDescifrar = RegistraSubcomandoCatalogo(
-    QStringLiteral("descifrar"), QStringLiteral("[--cp850 INICIO:ANCHO]... ENTRADA SALIDA|-"), &Descifra);
+    QStringLiteral("descifrar"), AyudaDescifrar + QStringLiteral("   (y al revés; -: salida estándar)"),
+    &Descifra);
 [[maybe_unused]] const bool registradoGenerar = RegistraSubcomandoCatalogo(
-    QStringLiteral("generar"), QStringLiteral("DIR [--cuerpos N] [--plazas N] [--localidades N]"), &Genera);
+    QStringLiteral("generar"),
+    AyudaGenerar + QStringLiteral("   (una carpeta del programa sintética; DIR vacía o --sobrescribir)"),
+    &Genera);
 
 } // namespace
 } // namespace marbel::admin

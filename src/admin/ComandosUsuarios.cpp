@@ -20,10 +20,20 @@
 namespace marbel::admin {
 namespace {
 
-const QString AyudaUsuarios = QStringLiteral("alta DNI | baja DNI | listar   (alta lee la contraseña de la "
-                                             "entrada estándar)");
-const QString AyudaSolicitudes = QStringLiteral("DNI   (las solicitudes guardadas del usuario, separadas por "
-                                                "tabuladores)");
+const QString AyudaUsuarios = QStringLiteral("alta DNI   (la contraseña se lee de la entrada estándar)\n"
+                                             "baja DNI   (así se repone una contraseña olvidada)\n"
+                                             "listar   (cuántos usuarios tienen contraseña)");
+const QString AyudaSolicitudes =
+    QStringLiteral("DNI   (las solicitudes guardadas del usuario, campos separados por tabuladores)");
+
+// The usage lines of one command, as the tool's whole usage writes them.
+QString UsoDe(const QString& orden, const QString& ayuda)
+{
+    QString uso = QStringLiteral("Uso:\n");
+    for (const QString& linea : ayuda.split(QLatin1Char('\n')))
+        uso += QStringLiteral("  ") + PrefijoUso + orden + QLatin1Char(' ') + linea + QLatin1Char('\n');
+    return uso;
+}
 
 // The DNI as the sign-in form leaves it (padded with "0", upper case), or "" after "DNI no válido".
 QString DNIComprobado(Contexto& ctx, const QString& escrito)
@@ -51,8 +61,8 @@ std::optional<QString> LeeLinea()
 // Reads a line from a terminal without showing what is typed.
 std::optional<QString> LeeSinEco(Contexto& ctx, const QString& peticion)
 {
-    ctx.errores << peticion;
-    ctx.errores.flush();
+    // The echo goes off before the prompt: what is typed once the prompt shows is never seen, and
+    // never thrown away by the change of mode.
     termios antes{};
     const bool terminal = tcgetattr(STDIN_FILENO, &antes) == 0;
     if (terminal) {
@@ -60,59 +70,70 @@ std::optional<QString> LeeSinEco(Contexto& ctx, const QString& peticion)
         sinEco.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &sinEco);
     }
+    ctx.errores << peticion;
+    ctx.errores.flush();
     std::optional<QString> linea = LeeLinea();
-    if (terminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &antes);
+    if (terminal) tcsetattr(STDIN_FILENO, TCSANOW, &antes);
     ctx.errores << "\n";
     ctx.errores.flush();
     return linea;
 }
 
 // The password, from standard input only: asked twice, unseen, at a terminal; otherwise the first
-// line. "" after a message when there is none to take.
-QString LeeContrasena(Contexto& ctx)
+// line. Nothing, after a message, when the two typed at a terminal differ; "" at the end of the
+// input.
+std::optional<QString> LeeContrasena(Contexto& ctx)
 {
-    if (!isatty(STDIN_FILENO)) {
-        const std::optional<QString> linea = LeeLinea();
-        return linea.value_or(QString());
-    }
+    if (!isatty(STDIN_FILENO)) return LeeLinea().value_or(QString());
     const std::optional<QString> una = LeeSinEco(ctx, QStringLiteral("Contraseña: "));
-    if (!una) return {};
-    const std::optional<QString> otra = LeeSinEco(ctx, QStringLiteral("Repita la Contraseña: "));
+    if (!una) return QString();
+    const std::optional<QString> otra = LeeSinEco(ctx, QStringLiteral("Repita la contraseña: "));
     if (!otra || *otra != *una) {
-        ctx.errores << "Escriba la misma contraseña en las dos casillas\n";
-        return {};
+        ctx.errores << "Las dos contraseñas escritas no coinciden; no se ha cambiado nada.\n";
+        return std::nullopt;
     }
     return *una;
 }
 
 int Alta(Contexto& ctx, Sesion& sesion, const QString& dni)
 {
-    const QString pwd = LeeContrasena(ctx);
-    if (pwd.size() < 6) {
+    const std::optional<QString> pwd = LeeContrasena(ctx);
+    if (!pwd) return 1;
+    if (pwd->size() < 6) {
         ctx.errores << "El password debe tener al menos 6 caracteres\n";
         return 1;
     }
-    // As the password form does: the earlier entry goes and the new one is appended, in one save.
-    BajaUsuario(sesion, dni);
+    const QString noAdmitido = CaracterNoAdmitidoEnPwd(*pwd);
+    if (!noAdmitido.isEmpty()) {
+        ctx.errores << MensajePwdNoAdmitida(noAdmitido) << "\n";
+        return 1;
+    }
+    // As the password form does: every earlier entry goes and the new one is appended, in one save.
     QString error;
-    if (!AltaUsuario(sesion, dni, pwd.toUpper(), &error)) {
+    bool sustituida = false;
+    if (!FijaPwdUsuario(sesion, dni, pwd->toUpper(), &error, &sustituida)) {
         ctx.errores << error << "\n";
         return 1;
     }
+    ctx.salida << (sustituida ? "Se ha sustituido la contraseña del DNI "
+                              : "Se ha creado la contraseña del DNI ")
+               << dni << "\n";
     return 0;
 }
 
 int Baja(Contexto& ctx, Sesion& sesion, const QString& dni)
 {
-    if (!BajaUsuario(sesion, dni)) {
-        ctx.errores << "No hay ninguna entrada para el DNI " << dni << "\n";
-        return 1;
-    }
     QString error;
-    if (!GuardaUsuarios(sesion, &error)) {
+    bool habia = false;
+    if (!EliminaUsuario(sesion, dni, &error, &habia)) {
         ctx.errores << error << "\n";
         return 1;
     }
+    if (!habia) {
+        ctx.errores << "No hay ninguna entrada para el DNI " << dni << "\n";
+        return 1;
+    }
+    ctx.salida << "Se ha quitado la contraseña del DNI " << dni << "\n";
     return 0;
 }
 
@@ -123,7 +144,7 @@ int Usuarios(Contexto& ctx)
     if ((orden != QLatin1String("alta") && orden != QLatin1String("baja") &&
          orden != QLatin1String("listar")) ||
         ctx.argumentos.size() != esperados) {
-        ctx.errores << "Uso: marbel-admin usuarios [--carpeta DIR] " << AyudaUsuarios << "\n";
+        ctx.errores << UsoDe(QStringLiteral("usuarios"), AyudaUsuarios);
         return 2;
     }
     ServicioMensajesConsola mensajes;
@@ -135,7 +156,8 @@ int Usuarios(Contexto& ctx)
     // A count of 0 or "no entry" would hide from support that the entries are there but unread.
     if (!sesion.FalloUsuarios.isEmpty()) {
         ctx.errores << "El fichero de usuarios está dañado y no se ha modificado: " << sesion.FalloUsuarios
-                    << "\n";
+                    << "\n"
+                    << sesion.RutaUsuarios << "\n";
         return 1;
     }
     if (orden == QLatin1String("listar")) {
@@ -151,7 +173,7 @@ int Usuarios(Contexto& ctx)
 int Solicitudes(Contexto& ctx)
 {
     if (ctx.argumentos.size() != 1) {
-        ctx.errores << "Uso: marbel-admin solicitudes [--carpeta DIR] " << AyudaSolicitudes << "\n";
+        ctx.errores << UsoDe(QStringLiteral("solicitudes"), AyudaSolicitudes);
         return 2;
     }
     const QString dni = DNIComprobado(ctx, ctx.argumentos[0]);
@@ -162,7 +184,7 @@ int Solicitudes(Contexto& ctx)
     const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes);
     if (!cuerpos.Terminada())
         ctx.errores << "No se han cargado los cuerpos: " << cuerpos.descripcion << " (" << cuerpos.numero
-                    << ")\n";
+                    << ")" << cuerpos.lineasFichero << "\n";
     CuentaSolicitudes(sesion, dni);
     Recordset& rs = *sesion.rsSolicitudesUsuario;
     for (int fila = 0; fila < rs.RecordCount(); ++fila) {

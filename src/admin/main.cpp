@@ -2,11 +2,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <unistd.h>
+#include <QFileInfo>
 #include <QMap>
 #include <cstdio>
+#include <unistd.h>
 
 #include "Comandos.h"
+#include "ComandosCatalogo.h"
 #include "Sesion.h"
 
 namespace marbel::admin {
@@ -21,6 +23,59 @@ QMap<QString, Entrada>& Registro()
     static QMap<QString, Entrada> registro;
     return registro;
 }
+
+// The whole usage: one line per command form, each written the same way.
+QString Uso()
+{
+    QString uso =
+        QStringLiteral("Uso: %1ORDEN [ARGUMENTOS]\n"
+                       "     marbel-admin --help | --version\n"
+                       "\n"
+                       "  --carpeta DIR  la carpeta del programa (por omisión, la de marbel-admin)\n"
+                       "\n"
+                       "Órdenes:\n")
+            .arg(PrefijoUso);
+    for (auto it = Registro().cbegin(); it != Registro().cend(); ++it) {
+        const QStringList lineas = it.key() == QLatin1String("catalogo")
+                                       ? LineasUsoCatalogo()
+                                       : it.value().ayuda.split(QLatin1Char('\n'));
+        for (const QString& linea : lineas)
+            uso +=
+                QStringLiteral("  ") + PrefijoUso + it.key() + QLatin1Char(' ') + linea + QLatin1Char('\n');
+    }
+    return uso;
+}
+
+// "--carpeta DIR" (or "--carpeta=DIR"), wherever it is given, must name a folder that exists: a
+// wrong one would otherwise read as an empty program folder (no users, no applications).
+bool CompruebaCarpeta(const QStringList& argumentos, QString& error)
+{
+    static const QString opcion = QStringLiteral("--carpeta");
+    for (qsizetype i = 0; i < argumentos.size(); ++i) {
+        QString valor;
+        if (argumentos[i] == opcion) {
+            if (i + 1 >= argumentos.size()) {
+                error = QStringLiteral("Falta la carpeta tras --carpeta.");
+                return false;
+            }
+            valor = argumentos[++i];
+        } else if (argumentos[i].startsWith(opcion + QLatin1Char('='))) {
+            valor = argumentos[i].mid(opcion.size() + 1);
+        } else {
+            continue;
+        }
+        if (valor.isEmpty()) {
+            error = QStringLiteral("Falta la carpeta tras --carpeta.");
+            return false;
+        }
+        if (!QFileInfo(valor).isDir()) {
+            error = QStringLiteral("No existe la carpeta %1").arg(valor);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool RegistraComando(const QString& nombre, const QString& ayuda, Comando comando)
@@ -38,9 +93,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         // Qt wants a private runtime folder; without a desktop session there is none.
-        const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/marbel-admin-" + QByteArray::number(getuid());
+        const QByteArray dir =
+            QDir::tempPath().toLocal8Bit() + "/marbel-admin-" + QByteArray::number(getuid());
         QDir().mkpath(QString::fromLocal8Bit(dir));
-        QFile::setPermissions(QString::fromLocal8Bit(dir), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(QString::fromLocal8Bit(dir),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dir);
     }
     QApplication app(argc, argv);
@@ -48,14 +105,27 @@ int main(int argc, char** argv)
     QTextStream errores(stderr);
 
     QStringList argumentos = app.arguments().mid(1);
-    const QString carpeta = marbel::CarpetaProgramaDe(argumentos);
-    if (argumentos.isEmpty() || !Registro().contains(argumentos.first())) {
-        errores << "Uso: marbel-admin [--carpeta DIR] ORDEN ...\n";
-        for (auto it = Registro().cbegin(); it != Registro().cend(); ++it)
-            errores << "  " << it.key() << " " << it.value().ayuda << "\n";
+    QString error;
+    if (!CompruebaCarpeta(argumentos, error)) {
+        errores << error << "\n";
         return 2;
     }
-    const QString orden = argumentos.takeFirst();
+    const QString carpeta = marbel::CarpetaProgramaDe(argumentos);
+    const QString orden = argumentos.value(0);
+    if (orden == QLatin1String("--help") || orden == QLatin1String("-h") || orden == QLatin1String("help")) {
+        salida << Uso();
+        return 0;
+    }
+    if (orden == QLatin1String("--version")) {
+        salida << "marbel-admin " << MARBEL_VERSION << "\n";
+        return 0;
+    }
+    if (!Registro().contains(orden)) {
+        if (!orden.isEmpty()) errores << "Orden desconocida: " << orden << "\n\n";
+        errores << Uso();
+        return 2;
+    }
+    argumentos.removeFirst();
     Contexto ctx{carpeta, argumentos, salida, errores};
     const int resultado = Registro().value(orden).comando(ctx);
     salida.flush();

@@ -3,14 +3,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <stdlib.h>
+#include <unistd.h>
+#include <vector>
 
 #include "FicheroCifrado.h"
+#include "FicherosPrueba.h"
 #include "PaginasCodigo.h"
 #include "TestMain.h"
+#include "UsuariosPrueba.h"
 #include "XmlDocumento.h"
+
+using namespace marbel;
 
 namespace {
 
@@ -26,6 +37,30 @@ struct Salida
     QString salida;
     QString errores;
 };
+
+// Runs marbel-admin with exactly these words.
+Salida EjecutaHerramienta(const QStringList& argumentos, const QByteArray& entrada = {})
+{
+    QProcess p;
+    p.start(QStringLiteral(MARBEL_ADMIN), argumentos);
+    p.write(entrada);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QByteArray Lee(const QString& ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool Escribe(const QString& ruta, const QString& texto)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::WriteOnly) && f.write(texto.toUtf8()) >= 0;
+}
 
 // A program folder; each command runs marbel-admin on it.
 struct Carpeta
@@ -162,6 +197,251 @@ private Q_SLOTS:
         const Salida s = c.Ejecuta({"usuarios", "alta", "12345678Z", "Secreto"}, "Secreto\n");
         QCOMPARE(s.codigo, 2);
         QVERIFY(!QFile::exists(c.Usuarios()));
+    }
+
+    // ---- Changes that must not lose users
+
+    void altaSinSitioDejaElFicheroComoEstaba_data()
+    {
+        QTest::addColumn<bool>("discoLleno"); // a small tmpfs (root only), or a write that fails
+        QTest::newRow("escritura que falla") << false;
+        QTest::newRow("disco lleno") << true;
+    }
+    void altaSinSitioDejaElFicheroComoEstaba()
+    {
+        QFETCH(bool, discoLleno);
+        pruebas::DiscoPequeno disco(64 * 1024);
+        if (discoLleno && !disco.Montada()) QSKIP("montar un tmpfs pequeño requiere ser root");
+        Carpeta c;
+        const QString carpeta = discoLleno ? disco.Ruta() : c.dir.path();
+        const QString ruta = carpeta + "/usuarios.xml";
+        // Some 40 KB of users: the new file cannot be written beside the old one.
+        QString xml = "<Usuarios>";
+        for (int i = 0; i < 200; ++i)
+            xml += pruebas::Entrada(QString::number(i).rightJustified(8, '0') + "T", "CLAVE");
+        xml += "</Usuarios>";
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(xml.toUtf8());
+        f.close();
+        const QByteArray antes = Lee(ruta);
+
+        Salida s;
+        {
+            std::optional<pruebas::LimiteTamano> limite;
+            if (!discoLleno) limite.emplace(4096);
+            s = EjecutaHerramienta({"--carpeta", carpeta, "usuarios", "alta", "12345678Z"}, "Secreto\n");
+        }
+        QCOMPARE(s.codigo, 1);
+        QVERIFY2(s.errores.startsWith("No se ha podido guardar el fichero\n" + ruta + "\n"),
+                 qPrintable(s.errores));
+        QVERIFY2(s.errores.contains(discoLleno ? "no queda espacio en el disco" : "Error al escribir"),
+                 qPrintable(s.errores));
+        QCOMPARE(s.salida, QString());
+        QCOMPARE(Lee(ruta), antes);
+        QVERIFY(!QDir(carpeta).entryList(QDir::Files | QDir::Hidden).join(' ').contains("usuarios.xml."));
+    }
+
+    void esperaMientrasOtroTieneElFichero()
+    {
+        // Another run holds the user file: this one waits, then reads the file as the other left it.
+        Carpeta c;
+        QVERIFY(
+            Escribe(c.Usuarios(), "<Usuarios>" + pruebas::Entrada("00000000T", "OTRACLAVE") + "</Usuarios>"));
+        QLockFile otro(c.Usuarios() + ".lock");
+        QVERIFY(otro.tryLock(0));
+        QProcess p;
+        p.start(QStringLiteral(MARBEL_ADMIN), {"--carpeta", c.dir.path(), "usuarios", "alta", "12345678Z"});
+        p.write("Secreto\n");
+        p.closeWriteChannel();
+        QVERIFY(!p.waitForFinished(700));
+        // What the other run writes meanwhile is kept.
+        QVERIFY(Escribe(c.Usuarios(), "<Usuarios>" + pruebas::Entrada("00000000T", "OTRACLAVE") +
+                                          pruebas::Entrada("11111111H", "TERCERA") + "</Usuarios>"));
+        otro.unlock();
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(c.Entradas(), (QStringList{Digesto("00000000T") + ":" + Digesto("OTRACLAVE"),
+                                            Digesto("11111111H") + ":" + Digesto("TERCERA"),
+                                            Digesto("12345678Z") + ":" + Digesto("SECRETO")}));
+        QVERIFY(!QFileInfo::exists(c.Usuarios() + ".lock"));
+    }
+
+    void altasALaVezNoSePierden()
+    {
+        Carpeta c;
+        QString xml = "<Usuarios>";
+        for (int i = 0; i < 500; ++i)
+            xml += pruebas::Entrada(QString::number(i).rightJustified(8, '0') + "T", "CLAVE");
+        QVERIFY(Escribe(c.Usuarios(), (xml + "</Usuarios>").toUtf8()));
+        const QStringList dnis = {"12345678Z", "11111111H", "22222222J", "33333333P",
+                                  "44444444A", "55555555K", "66666666Q", "77777777B"};
+        std::vector<std::unique_ptr<QProcess>> procesos;
+        for (const QString& dni : dnis) {
+            auto p = std::make_unique<QProcess>();
+            p->start(QStringLiteral(MARBEL_ADMIN), {"--carpeta", c.dir.path(), "usuarios", "alta", dni});
+            p->write("Secreto\n");
+            p->closeWriteChannel();
+            procesos.push_back(std::move(p));
+        }
+        for (auto& p : procesos) {
+            QVERIFY(p->waitForFinished(60000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        const QStringList entradas = c.Entradas();
+        QCOMPARE(entradas.size(), 500 + dnis.size());
+        for (const QString& dni : dnis)
+            QVERIFY2(entradas.contains(Digesto(dni) + ":" + Digesto("SECRETO")), qPrintable(dni));
+    }
+
+    void unDNIConDosEntradas()
+    {
+        // A hand-edited file with two entries for one DNI: replacing the password replaces both, or
+        // the old password would still sign in; removing removes both.
+        Carpeta c;
+        QVERIFY(Escribe(c.Usuarios(), "<Usuarios>" + pruebas::Entrada("12345678Z", "ANTIGUA") +
+                                          pruebas::Entrada("00000000T", "OTRACLAVE") +
+                                          pruebas::Entrada("12345678Z", "VIEJA") + "</Usuarios>"));
+        const Salida alta = c.Ejecuta({"usuarios", "alta", "12345678Z"}, "Nueva1\n");
+        QCOMPARE(alta.codigo, 0);
+        QCOMPARE(alta.salida, QString("Se ha sustituido la contraseña del DNI 12345678Z\n"));
+        QCOMPARE(c.Entradas(), (QStringList{Digesto("00000000T") + ":" + Digesto("OTRACLAVE"),
+                                            Digesto("12345678Z") + ":" + Digesto("NUEVA1")}));
+
+        QVERIFY(Escribe(c.Usuarios(), "<Usuarios>" + pruebas::Entrada("12345678Z", "ANTIGUA") +
+                                          pruebas::Entrada("00000000T", "OTRACLAVE") +
+                                          pruebas::Entrada("12345678Z", "VIEJA") + "</Usuarios>"));
+        QCOMPARE(c.Ejecuta({"usuarios", "baja", "12345678Z"}).codigo, 0);
+        QCOMPARE(c.Entradas(), QStringList{Digesto("00000000T") + ":" + Digesto("OTRACLAVE")});
+    }
+
+    void contrasenaFueraDeLatin1()
+    {
+        // "€" and "¬" would hash alike: such a password is refused, the file is not touched.
+        Carpeta c;
+        const Salida s = c.Ejecuta({"usuarios", "alta", "12345678Z"}, "clave€€\n");
+        QCOMPARE(s.codigo, 1);
+        QVERIFY2(s.errores.contains("no puede llevar el carácter «€»"), qPrintable(s.errores));
+        QVERIFY(!QFile::exists(c.Usuarios()));
+        QCOMPARE(c.Ejecuta({"usuarios", "alta", "12345678Z"}, "clave¬¬\n").codigo, 0);
+    }
+
+    void altaDiceSiSustituye()
+    {
+        Carpeta c;
+        QCOMPARE(c.Ejecuta({"usuarios", "alta", "12345678Z"}, "primera\n").salida,
+                 QString("Se ha creado la contraseña del DNI 12345678Z\n"));
+        QCOMPARE(c.Ejecuta({"usuarios", "alta", "12345678Z"}, "segunda\n").salida,
+                 QString("Se ha sustituido la contraseña del DNI 12345678Z\n"));
+    }
+
+    void contrasenasDistintasEnElTerminal()
+    {
+        // At a terminal the password is typed twice; two that differ give one message, in the
+        // words of a terminal, and change nothing.
+        const int maestro = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(maestro >= 0);
+        QVERIFY(grantpt(maestro) == 0 && unlockpt(maestro) == 0);
+        const QString esclavo = QString::fromLocal8Bit(ptsname(maestro));
+        Carpeta c;
+        QProcess p;
+        p.setStandardInputFile(esclavo);
+        p.start(QStringLiteral(MARBEL_ADMIN), {"--carpeta", c.dir.path(), "usuarios", "alta", "12345678Z"});
+        QString errores;
+        const auto espera = [&](const QString& texto) {
+            for (int i = 0; i < 100 && !errores.contains(texto); ++i) {
+                p.waitForReadyRead(100);
+                errores += QString::fromUtf8(p.readAllStandardError());
+            }
+            return errores.contains(texto);
+        };
+        QVERIFY2(espera("Contraseña: "), qPrintable(errores));
+        QVERIFY(write(maestro, "primera1\n", 9) == 9);
+        QVERIFY2(espera("Repita la contraseña: "), qPrintable(errores));
+        QVERIFY(write(maestro, "segunda2\n", 9) == 9);
+        QVERIFY(p.waitForFinished(30000));
+        errores += QString::fromUtf8(p.readAllStandardError());
+        ::close(maestro);
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(errores.endsWith("Las dos contraseñas escritas no coinciden; no se ha cambiado nada.\n"),
+                 qPrintable(errores));
+        QVERIFY2(!errores.contains("casillas") && !errores.contains("al menos 6"), qPrintable(errores));
+        QVERIFY(!QFile::exists(c.Usuarios()));
+    }
+
+    // ---- Conventions of the tool
+
+    void ayudaYVersion_data()
+    {
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::newRow("--help") << QStringList{"--help"};
+        QTest::newRow("-h") << QStringList{"-h"};
+        QTest::newRow("help") << QStringList{"help"};
+    }
+    void ayudaYVersion()
+    {
+        QFETCH(QStringList, argumentos);
+        const Salida s = EjecutaHerramienta(argumentos);
+        QCOMPARE(s.codigo, 0);
+        QCOMPARE(s.errores, QString());
+        QVERIFY2(s.salida.startsWith("Uso: marbel-admin [--carpeta DIR] ORDEN"), qPrintable(s.salida));
+        // Every form of every command, each written the same way.
+        for (const QString forma : {"catalogo cifrar ", "catalogo descifrar ", "catalogo generar ",
+                                    "catalogo volcar ", "catalogo plazas ", "usuarios alta DNI",
+                                    "usuarios baja DNI", "usuarios listar", "solicitudes DNI"})
+            QVERIFY2(s.salida.contains("\n  marbel-admin [--carpeta DIR] " + forma), qPrintable(forma));
+        for (const QString& linea : s.salida.split('\n'))
+            if (linea.contains("marbel-admin ") && !linea.contains("--help | --version"))
+                QVERIFY2(linea.contains("marbel-admin [--carpeta DIR] "), qPrintable(linea));
+
+        const Salida v = EjecutaHerramienta({"--version"});
+        QCOMPARE(v.codigo, 0);
+        QCOMPARE(v.salida, QString("marbel-admin " MARBEL_VERSION "\n"));
+    }
+
+    void ordenDesconocida()
+    {
+        const Salida s = EjecutaHerramienta({"usuario", "listar"});
+        QCOMPARE(s.codigo, 2);
+        QCOMPARE(s.salida, QString());
+        QVERIFY2(s.errores.startsWith("Orden desconocida: usuario\n"), qPrintable(s.errores));
+        QVERIFY2(s.errores.contains("marbel-admin [--carpeta DIR] usuarios listar"), qPrintable(s.errores));
+        // A command's own usage is written the same way.
+        const Salida u = EjecutaHerramienta({"usuarios"});
+        QCOMPARE(u.codigo, 2);
+        QVERIFY2(u.errores.contains("  marbel-admin [--carpeta DIR] usuarios alta DNI"),
+                 qPrintable(u.errores));
+    }
+
+    void carpetaQueNoSirve_data()
+    {
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::addColumn<QString>("mensaje");
+        const QString falta = "Falta la carpeta tras --carpeta.";
+        const QString noExiste = "No existe la carpeta /no/existe";
+        QTest::newRow("sin valor, al final") << QStringList{"usuarios", "listar", "--carpeta"} << falta;
+        QTest::newRow("valor vacío") << QStringList{"--carpeta=", "usuarios", "listar"} << falta;
+        QTest::newRow("usuarios listar")
+            << QStringList{"--carpeta", "/no/existe", "usuarios", "listar"} << noExiste;
+        QTest::newRow("solicitudes") << QStringList{"--carpeta", "/no/existe", "solicitudes", "12345678Z"}
+                                     << noExiste;
+        QTest::newRow("usuarios alta")
+            << QStringList{"--carpeta=/no/existe", "usuarios", "alta", "12345678Z"} << noExiste;
+        QTest::newRow("catalogo volcar")
+            << QStringList{"--carpeta", "/no/existe", "catalogo", "volcar", "rsCuerpos"} << noExiste;
+        // The command's name taken for the folder.
+        QTest::newRow("orden tras --carpeta")
+            << QStringList{"--carpeta", "usuarios", "listar"} << "No existe la carpeta usuarios";
+    }
+    void carpetaQueNoSirve()
+    {
+        QFETCH(QStringList, argumentos);
+        QFETCH(QString, mensaje);
+        const Salida s = EjecutaHerramienta(argumentos, "Secreto\n");
+        QCOMPARE(s.codigo, 2);
+        QCOMPARE(s.salida, QString());
+        QVERIFY2(s.errores.startsWith(mensaje + "\n"), qPrintable(s.errores));
+        QVERIFY(!QFileInfo::exists("/no/existe"));
     }
 
     void solicitudes()

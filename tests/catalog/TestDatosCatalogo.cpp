@@ -2,16 +2,19 @@
 // catalog tool that writes it (marbel-admin catalogo cifrar, descifrar, generar).
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <optional>
 
 #include "CargaCatalogo.h"
 #include "Fallo.h"
 #include "FicheroCifrado.h"
+#include "FicherosPrueba.h"
 #include "PaginasCodigo.h"
 #include "ServicioMensajes.h"
 #include "TestMain.h"
@@ -472,6 +475,94 @@ private Q_SLOTS:
         QCOMPARE(l.size(), 16); // no trailing blanks
     }
 
+    void cifrarASalidaEstandar()
+    {
+        // "-" is standard output for cifrar as for descifrar: the same bytes as the file.
+        QTemporaryDir dir;
+        QVERIFY(Escribe(dir.filePath("plano.txt"), QStringLiteral("Ávila €\n04Almería\n").toUtf8()));
+        const Resultado r = Ejecuta({"cifrar", dir.filePath("plano.txt"), dir.filePath("x.enc")});
+        QVERIFY2(r.codigo == 0, qPrintable(r.errores));
+        QProcess p;
+        p.start(Herramienta(), {"catalogo", "cifrar", dir.filePath("plano.txt"), "-"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput(), Lee(dir.filePath("x.enc")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("-")));
+    }
+
+    void cifrarSinSitioDejaLaSalidaAnterior_data()
+    {
+        QTest::addColumn<bool>("discoLleno"); // a small tmpfs (root only), or a write that fails
+        QTest::newRow("escritura que falla") << false;
+        QTest::newRow("disco lleno") << true;
+    }
+    void cifrarSinSitioDejaLaSalidaAnterior()
+    {
+        QFETCH(bool, discoLleno);
+        QTemporaryDir fuente, destino;
+        pruebas::DiscoPequeno disco(96 * 1024);
+        if (discoLleno && !disco.Montada()) QSKIP("montar un tmpfs pequeño requiere ser root");
+        const QString carpeta = discoLleno ? disco.Ruta() : destino.path();
+        const QString salida = carpeta + "/F0009.enc";
+        const QByteArray anterior(50000, char('A' - kDesplazamientoCatalogo));
+        QVERIFY(Escribe(salida, anterior));
+        QByteArray plano;
+        for (int i = 0; i < 2000; ++i)
+            plano += "00001A1Médico de EBAP                  Consejería de Salud\n";
+        QVERIFY(Escribe(fuente.filePath("plano.txt"), plano));
+
+        Resultado r;
+        {
+            std::optional<pruebas::LimiteTamano> limite;
+            if (!discoLleno) limite.emplace(4096);
+            r = Ejecuta({"cifrar", fuente.filePath("plano.txt"), salida});
+        }
+        QCOMPARE(r.codigo, 1);
+        QVERIFY2(r.errores.startsWith("No se ha podido guardar el fichero\n" + salida + "\n"),
+                 qPrintable(r.errores));
+        QVERIFY2(r.errores.contains(discoLleno ? "no queda espacio en el disco" : "Error al escribir"),
+                 qPrintable(r.errores));
+        QCOMPARE(Lee(salida), anterior);
+        QCOMPARE(QDir(carpeta).entryList(QDir::Files | QDir::Hidden), QStringList{"F0009.enc"});
+    }
+
+    void generarNoSustituyeUnCatalogo()
+    {
+        QTemporaryDir dir;
+        const QString carpeta = dir.filePath("programa");
+        const QStringList pequeno = {"--cuerpos", "3", "--plazas", "20", "--localidades", "10"};
+        const QStringList otro = {"--cuerpos", "4", "--plazas", "30", "--localidades", "10"};
+        QCOMPARE(Ejecuta(QStringList{"generar", carpeta} + pequeno).codigo, 0);
+        QVERIFY(Escribe(carpeta + "/usuarios.xml",
+                        "<Usuarios><Usuario><DNI>AB</DNI><Pwd>CD</Pwd></Usuario></Usuarios>"));
+        QVERIFY(Escribe(carpeta + "/ficheros/temp/12345678ZA110010A.doc", "solicitud"));
+        QHash<QString, QByteArray> antes;
+        for (const QString f : {"/ficheros/F0004.enc", "/ficheros/F0009.enc", "/conf.xml", "/usuarios.xml",
+                                "/ficheros/temp/12345678ZA110010A.doc"})
+            antes.insert(f, Lee(carpeta + f));
+
+        // A folder with something in it is left alone, and the tool says how to go on.
+        const Resultado r = Ejecuta(QStringList{"generar", carpeta} + otro);
+        QCOMPARE(r.codigo, 1);
+        QVERIFY2(r.errores.contains("no está vacía") && r.errores.contains("--sobrescribir"),
+                 qPrintable(r.errores));
+        QCOMPARE(r.salida, QString());
+        for (auto it = antes.cbegin(); it != antes.cend(); ++it)
+            QVERIFY2(Lee(carpeta + it.key()) == it.value(), qPrintable(it.key()));
+
+        // Asked for, the catalog is replaced; the users and the saved applications stay.
+        QCOMPARE(Ejecuta(QStringList{"generar", carpeta, "--sobrescribir"} + otro).codigo, 0);
+        QVERIFY(Lee(carpeta + "/ficheros/F0004.enc") != antes["/ficheros/F0004.enc"]);
+        QCOMPARE(Lee(carpeta + "/usuarios.xml"), antes["/usuarios.xml"]);
+        QCOMPARE(Lee(carpeta + "/ficheros/temp/12345678ZA110010A.doc"),
+                 antes["/ficheros/temp/12345678ZA110010A.doc"]);
+
+        // An empty folder that exists is as good as a new one.
+        QVERIFY(QDir(dir.path()).mkdir("vacia"));
+        QCOMPARE(Ejecuta(QStringList{"generar", dir.filePath("vacia")} + pequeno).codigo, 0);
+        QVERIFY(QFileInfo::exists(dir.filePath("vacia/ficheros/F0016.enc")));
+    }
+
     void cifrarRechaza_data()
     {
         QTest::addColumn<QByteArray>("fuente");
@@ -581,7 +672,8 @@ private Q_SLOTS:
         const QByteArray usuarios = "<Usuarios><Usuario><DNI>AB</DNI><Pwd>CD</Pwd></Usuario></Usuarios>";
         QVERIFY(Escribe(dir.filePath("b/usuarios.xml"), usuarios));
         QCOMPARE(Ejecuta(QStringList{"generar", dir.filePath("a")} + tamano).codigo, 0);
-        QCOMPARE(Ejecuta(QStringList{"generar", dir.filePath("b")} + tamano).codigo, 0);
+        // "b" is not empty: its users' file is there.
+        QCOMPARE(Ejecuta(QStringList{"generar", dir.filePath("b"), "--sobrescribir"} + tamano).codigo, 0);
         for (int n = 1; n <= 16; ++n) {
             const QString nombre = QStringLiteral("/ficheros/F%1.enc").arg(n, 4, 10, QLatin1Char('0'));
             QVERIFY2(Lee(dir.filePath("a") + nombre) == Lee(dir.filePath("b") + nombre), qPrintable(nombre));
