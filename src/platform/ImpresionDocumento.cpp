@@ -27,6 +27,7 @@ namespace {
 // printer or the PDF when drawn.
 constexpr double PixelesPorPunto = 96.0 / 72.0;
 constexpr double RellenoCelda = 3.0; // pixels around a cell's text
+constexpr double Borde = 1.0;        // pixels: 3/4 of a point
 
 double Px(double puntos)
 {
@@ -108,7 +109,8 @@ private:
             }
             if (libre) {
                 cursor.setBlockFormat(f);
-                cursor.setBlockCharFormat(marca);
+                // Merged, not set: a cell's first block carries the cell's own format (its spans).
+                cursor.mergeBlockCharFormat(marca);
                 libre = false;
             } else {
                 cursor.insertBlock(f, marca);
@@ -185,21 +187,23 @@ private:
         if (t.filas.empty() || t.Columnas() == 0) return;
         if (!libre) cursor.insertBlock();
         QTextTableFormat tf;
+        // A grid column's width includes its cells' margins, as in Qt; each cell's own border is
+        // drawn outside that width, so it comes off the column.
+        const double bordeCelda = t.bordes ? 2 * Borde : 0;
         QList<QTextLength> anchos;
-        double total = 0;
-        for (double a : t.anchos) {
-            anchos << QTextLength(QTextLength::FixedLength, Px(a));
-            total += Px(a);
-        }
+        for (double a : t.anchos)
+            anchos << QTextLength(QTextLength::FixedLength,
+                                  std::max(Px(a) - bordeCelda, 2 * RellenoCelda + 1));
         tf.setColumnWidthConstraints(anchos);
-        tf.setWidth(QTextLength(QTextLength::FixedLength, total));
         tf.setAlignment(Qt::AlignLeft);
         tf.setCellSpacing(0);
         tf.setCellPadding(RellenoCelda);
         tf.setMargin(0);
         if (t.bordes) {
-            tf.setBorderCollapse(true);
-            tf.setBorder(1);
+            // Each cell draws its own thin border: collapsed borders look the same here but cost
+            // several times as much to lay out and draw on long tables.
+            tf.setBorderCollapse(false);
+            tf.setBorder(Borde);
             tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
             tf.setBorderBrush(Qt::black);
         } else {
@@ -228,6 +232,16 @@ private:
                 g += c.columnas;
             }
         }
+        // The cells are filled from the last to the first: text put into a cell moves only what
+        // comes after it, so every cell's position, taken once, stays right. (Asking the table for
+        // its cells between insertions rebuilds its grid each time: quadratic on long tables.)
+        struct Destino
+        {
+            int posicion;
+            const Celda* celda;
+        };
+        std::vector<Destino> destinos;
+        destinos.reserve(size_t(filas) * size_t(t.Columnas()));
         for (int f = 0; f < filas; ++f) {
             const Fila& fila = t.filas[size_t(f)];
             int g = 0;
@@ -235,14 +249,18 @@ private:
                 if (g >= t.Columnas()) break;
                 if (c.fusion != Celda::Fusion::Continua) {
                     QTextTableCell celda = tabla->cellAt(f, g);
-                    QTextCursor cc = celda.firstCursorPosition();
-                    bool libreCelda = true;
-                    Bloques(c.bloques, cc, libreCelda);
                     if (fila.regla != Fila::Regla::Automatica && fila.alto > 0)
                         Rellena(celda, c, Px(fila.alto));
+                    destinos.push_back({celda.firstPosition(), &c});
                 }
                 g += c.columnas;
             }
+        }
+        QTextCursor cc(&m_texto);
+        for (auto d = destinos.rbegin(); d != destinos.rend(); ++d) {
+            cc.setPosition(d->posicion);
+            bool libreCelda = true;
+            Bloques(d->celda->bloques, cc, libreCelda);
         }
         cursor = tabla->lastCursorPosition();
         cursor.movePosition(QTextCursor::NextBlock);
@@ -309,6 +327,8 @@ ImpresionDocumento::ImpresionDocumento(const Documento& doc) : p(std::make_uniqu
         QSizeF(Px(doc.AnchoTexto()), Px(doc.pagina.height() - doc.margenes.top() - doc.margenes.bottom()));
 
     p->texto.setUndoRedoEnabled(false);
+    // The layout exists, measuring at 96 dpi, before any content: the content then goes in as one
+    // edit, laid out once at its end. (Setting the device afterwards would lay it all out twice.)
     p->texto.documentLayout()->setPaintDevice(&p->dispositivo);
     p->texto.setUseDesignMetrics(true);
     p->texto.setDocumentMargin(0);
@@ -316,6 +336,10 @@ ImpresionDocumento::ImpresionDocumento(const Documento& doc) : p(std::make_uniqu
     base.setFamilies({doc.predeterminado.fuente});
     base.setPointSizeF(doc.predeterminado.tamano > 0 ? doc.predeterminado.tamano : 10);
     p->texto.setDefaultFont(base);
+    // Word processors' default tab stops: every 1.25 cm.
+    QTextOption opciones = p->texto.defaultTextOption();
+    opciones.setTabStopDistance(Px(35.4));
+    p->texto.setDefaultTextOption(opciones);
     p->texto.setPageSize(p->area);
     Constructor(doc, p->texto, p->dispositivo).Construye();
 }
@@ -334,10 +358,14 @@ void ImpresionDocumento::DibujaPagina(QPainter& painter, int pagina) const
     painter.translate(Px(p->margenes.left()), Px(p->margenes.top()));
     const QRectF area(0, pagina * p->area.height(), p->area.width(), p->area.height());
     painter.translate(0, -area.top());
-    // Without the clip the first line of the next page would show in the bottom margin.
-    painter.setClipRect(area);
+    // Without the clip the first line of the next page would show in the bottom margin. Sideways
+    // it is the whole page: a table wider than the text may run into the margins, as it does in
+    // word processors.
+    painter.setClipRect(QRectF(-Px(p->margenes.left()), area.top(), Px(p->pagina.width()), area.height()));
     QAbstractTextDocumentLayout::PaintContext contexto;
-    contexto.clip = area;
+    // The layout draws whatever touches the clip, and the next page's first line starts exactly
+    // at this page's bottom edge: half a pixel in keeps it (and its text) out of this page.
+    contexto.clip = area.adjusted(0, 0.5, 0, -0.5);
     contexto.palette.setColor(QPalette::Text, Qt::black);
     p->texto.documentLayout()->draw(&painter, contexto);
     painter.restore();
