@@ -23,7 +23,12 @@ marbel_instala_dependencias() {
   $sudo apt-get install -y -qq --no-install-recommends "${falta[@]}"
 }
 
+# Builds in build/: every target, or only the targets named.
 marbel_compila() {
   cmake --preset default >/dev/null
-  cmake --build build -j"$(nproc)"
+  if [ $# -eq 0 ]; then
+    cmake --build build -j"$(nproc)"
+  else
+    cmake --build build -j"$(nproc)" --target "$@"
+  fi
 }
