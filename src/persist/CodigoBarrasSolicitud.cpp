@@ -2,6 +2,8 @@
 
 #include <QDate>
 
+#include "CodigoBarrasPDF417.h"
+
 namespace marbel {
 
 namespace {
@@ -109,6 +111,84 @@ QString CadenaCodBarrasDe(const QString& registro)
     QString r = registro;
     r.replace(QChar(0x00D0), QChar(0x00D1)); // Ð -> Ñ
     return r;
+}
+
+QString ClaveSolicitud(const RegistroSolicitud& registro)
+{
+    const Lector l(registro);
+    const QString cuerpo = l.Valor("cboCuerpo");
+    const QString segundo = cuerpo.size() > 1 ? cuerpo.mid(1, 1) : QString();
+    // Padded, never cut, as the program's padding does.
+    return l.Texto("txtDNI").leftJustified(9, ' ') + segundo.rightJustified(5, '0') +
+           l.Valor("cboGrupo").leftJustified(1, ' ');
+}
+
+QString DatosPaginaPlaza(qint64 orden, const QString& codigo)
+{
+    return QString::number(orden).rightJustified(4, '0') + codigo.rightJustified(5, ' ');
+}
+
+bool TerminaPaginaPlazas(qint64 orden, qint64 total, qint64 porPagina)
+{
+    if (orden == total || porPagina <= 0) return orden == total;
+    const qint64 resto = total % porPagina;
+    return orden % porPagina == 0 || (resto > 31 && orden == total - resto + 31);
+}
+
+QString SustituyeCaracteresCodBarras(const QString& texto)
+{
+    QString t = texto;
+    t.replace('&', ' ');
+    // Diaeresis, circumflex, acute and grave, in that order, lower and upper case.
+    static const char16_t* const acentos[] = {u"äëïöüÄËÏÖÜ", u"âêîôûÂÊÎÔÛ", u"áéíóúÁÉÍÓÚ", u"àèìòùÀÈÌÒÙ"};
+    static const QString llanas = QStringLiteral("aeiouAEIOU");
+    for (const char16_t* grupo : acentos)
+        for (int i = 0; i < 10; ++i)
+            t.replace(QChar(grupo[i]), QStringLiteral("&") + llanas[i]);
+    t.replace(QChar(0x00F1), QStringLiteral("&n")); // ñ
+    t.replace(QChar(0x00D1), QStringLiteral("&N")); // Ñ
+    t.replace(QChar(0x00BA), '.');                  // º
+    t.replace(QChar(0x00AA), '.');                  // ª
+    t.replace('"', '\'');
+    t.replace(QChar(0x00B7), '.'); // ·
+    for (QChar c : {QChar(0x00BF), QChar('?'), QChar('!'), QChar(0x00A1)})
+        t.replace(c, ' ');
+    t.replace(QChar(0x00E7), 'c'); // ç
+    t.replace(QChar(0x00C7), 'C'); // Ç
+    return t;
+}
+
+int16_t AltoCodBarras(int16_t alto)
+{
+    // In tenths, so that halves are exact: 5 × 1.3 is 6.5 and goes to 6.
+    const int decimas = alto * 13;
+    int entero = decimas / 10;
+    const int resto = decimas % 10;
+    if (resto > 5 || (resto == 5 && entero % 2 != 0)) ++entero;
+    return int16_t(entero);
+}
+
+QString NombreBaseCodBarras(const QString& rutaTemp, const QDateTime& momento)
+{
+    return rutaTemp + momento.toString(QStringLiteral("yyyyMMddHHmmss")) + momento.toString(QStringLiteral("mm"));
+}
+
+QString GeneraImagenCodBarras(QString& texto, int16_t ancho, int16_t& alto, const QString& rutaTemp,
+                              const QDateTime& momento, QString* error)
+{
+    alto = AltoCodBarras(alto);
+    texto = SustituyeCaracteresCodBarras(texto);
+    // The symbol carries ISO-8859-1: a character outside it is marked, not dropped.
+    for (QChar& c : texto)
+        if (c.unicode() > 0xFF) c = QLatin1Char('?');
+    const QString base = NombreBaseCodBarras(rutaTemp, momento);
+    const CodigoBarrasPDF417 codigo(texto);
+    if (!codigo.EsValido()) {
+        if (error) *error = codigo.Error();
+        return {};
+    }
+    if (!codigo.GuardaBmp(base + QStringLiteral(".bmp"), ancho, alto, error)) return {};
+    return base;
 }
 
 } // namespace marbel

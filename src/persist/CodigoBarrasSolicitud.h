@@ -1,5 +1,7 @@
 #pragma once
+#include <QDateTime>
 #include <QString>
+#include <cstdint>
 
 #include "RegistroSolicitud.h"
 
@@ -13,5 +15,36 @@ QString ComponeCodBarras(const RegistroSolicitud& registro);
 
 // The record as it is kept for printing: every "Ð" read as "Ñ".
 QString CadenaCodBarrasDe(const QString& registro);
+
+// The application's 15-character key in the barcode texts: the DNI padded with blanks to 9, the
+// second character of the body's code padded with "0" to 5, the group padded with a blank to 1.
+QString ClaveSolicitud(const RegistroSolicitud& registro);
+
+// One row of a page of posts in its barcode: the order padded with "0" to 4, the post code padded
+// with blanks to 5.
+QString DatosPaginaPlaza(qint64 orden, const QString& codigo);
+
+// Whether the row with order `orden` ends a printed page of posts, for `total` rows and
+// `porPagina` rows a page: after every `porPagina`-th row; when more than 31 rows would be left
+// for the last page, after the 31st of them, so that the last page never holds more; and after
+// the last row.
+bool TerminaPaginaPlazas(qint64 orden, qint64 total, qint64 porPagina);
+
+// The text as the barcode carries it: "&" becomes a blank, then accented vowels, "ñ" and "Ñ" become
+// "&" and the plain letter, "º" "ª" "·" become ".", the double quote "'", "¿?¡!" blanks, "ç" "c".
+QString SustituyeCaracteresCodBarras(const QString& texto);
+
+// The height given for a barcode picture, times 1.3, rounded to the nearest (halves to even).
+int16_t AltoCodBarras(int16_t alto);
+
+// The name (without extension) under which a barcode picture is written: the folder, the date as
+// YYYYMMDD and the time as HHmmss followed by the minutes again.
+QString NombreBaseCodBarras(const QString& rutaTemp, const QDateTime& momento);
+
+// Makes the picture of a barcode: the text is substituted (the caller's text too), the height
+// scaled (and given back), and a PDF417 symbol of `ancho` × `alto` twips written as a BMP at the
+// base name followed by ".bmp". Returns the base name, or "" with `error` set.
+QString GeneraImagenCodBarras(QString& texto, int16_t ancho, int16_t& alto, const QString& rutaTemp,
+                              const QDateTime& momento, QString* error = nullptr);
 
 } // namespace marbel

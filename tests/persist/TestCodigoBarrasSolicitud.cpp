@@ -1,4 +1,9 @@
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include "CodigoBarrasLectura.h"
 
 #include "CodigoBarrasSolicitud.h"
 #include "TestMain.h"
@@ -112,6 +117,117 @@ private Q_SLOTS:
         QCOMPARE(registro.count('|'), 38);
         QCOMPARE(registro.split('|')[1], QStringLiteral("Gil Gil"));
         QCOMPARE(registro.split('|')[15], QStringLiteral("C/ Mayor   3"));
+    }
+
+    void clave_data()
+    {
+        QTest::addColumn<QString>("dni");
+        QTest::addColumn<QString>("cuerpo");
+        QTest::addColumn<QString>("grupo");
+        QTest::addColumn<QString>("clave");
+        QTest::newRow("A5") << "12345678Z" << "A5" << "A" << "12345678Z00005A";
+        QTest::newRow("código largo") << "12345678Z" << "B210" << "B" << "12345678Z00002B";
+        QTest::newRow("DNI corto, sin grupo") << "1234" << "A5" << "" << "1234     00005 ";
+        QTest::newRow("cuerpo de una letra") << "12345678Z" << "A" << "A" << "12345678Z00000A";
+    }
+    void clave()
+    {
+        QFETCH(QString, dni);
+        QFETCH(QString, cuerpo);
+        QFETCH(QString, grupo);
+        QFETCH(QString, clave);
+        RegistroSolicitud r = Vacia();
+        Fija(r, "txtDNI", dni);
+        r.Control("cboCuerpo")->valor = cuerpo;
+        r.Control("cboGrupo")->valor = grupo;
+        QCOMPARE(ClaveSolicitud(r), clave);
+        QCOMPARE(ClaveSolicitud(r).size(), 15);
+    }
+
+    void datosDePagina()
+    {
+        QCOMPARE(DatosPaginaPlaza(7, "41017"), QStringLiteral("000741017"));
+        QCOMPARE(DatosPaginaPlaza(123, "12"), QStringLiteral("0123   12"));
+    }
+
+    void paginasDePlazas_data()
+    {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("porPagina");
+        QTest::addColumn<QList<int>>("finales");
+        QTest::newRow("70 a 35") << 70 << 35 << QList<int>{35, 70};
+        QTest::newRow("67 a 35: el 67 solo") << 67 << 35 << QList<int>{35, 66, 67};
+        QTest::newRow("66 a 35") << 66 << 35 << QList<int>{35, 66};
+        QTest::newRow("10 a 35") << 10 << 35 << QList<int>{10};
+        QTest::newRow("32 a 35") << 32 << 35 << QList<int>{31, 32};
+        QTest::newRow("100 a 35") << 100 << 35 << QList<int>{35, 70, 100};
+    }
+    void paginasDePlazas()
+    {
+        QFETCH(int, total);
+        QFETCH(int, porPagina);
+        QFETCH(QList<int>, finales);
+        QList<int> hallados;
+        for (int o = 1; o <= total; ++o)
+            if (TerminaPaginaPlazas(o, total, porPagina)) hallados << o;
+        QCOMPARE(hallados, finales);
+    }
+
+    void sustituciones_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("resultado");
+        QTest::newRow("ñ y &") << "Peña & Cía" << "Pe&na   C&ia";
+        QTest::newRow("acentos") << "áéíóú ÀÈÌÒÙ äÖ âÛ" << "&a&e&i&o&u &A&E&I&O&U &a&O &a&U";
+        QTest::newRow("signos") << "1º 2ª \"x\" ·¿?¡!" << "1. 2. 'x' .    ";
+        QTest::newRow("cedilla") << "Çç Ñ" << "Cc &N";
+    }
+    void sustituciones()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, resultado);
+        QCOMPARE(SustituyeCaracteresCodBarras(texto), resultado);
+    }
+
+    void alto_data()
+    {
+        QTest::addColumn<int>("alto");
+        QTest::addColumn<int>("escalado");
+        QTest::newRow("100") << 100 << 130;
+        QTest::newRow("5: 6,5 a par") << 5 << 6;
+        QTest::newRow("15: 19,5 a par") << 15 << 20;
+        QTest::newRow("2000") << 2000 << 2600;
+        QTest::newRow("900") << 900 << 1170;
+    }
+    void alto()
+    {
+        QFETCH(int, alto);
+        QFETCH(int, escalado);
+        QCOMPARE(int(AltoCodBarras(int16_t(alto))), escalado);
+    }
+
+    void imagenDelCodigo()
+    {
+        QTemporaryDir dir;
+        const QString ruta = dir.path() + "/";
+        QString texto = QStringLiteral("U12345678Z00005A12/03/202410:30:00P001N|Peña|");
+        int16_t alto = 2000;
+        QString error;
+        const QDateTime momento(QDate(2024, 3, 12), QTime(9, 5, 7));
+        const QString base = GeneraImagenCodBarras(texto, 6000, alto, ruta, momento, &error);
+        QCOMPARE(base, ruta + "2024031209050705");
+        QCOMPARE(alto, int16_t(2600));
+        QCOMPARE(texto, QStringLiteral("U12345678Z00005A12/03/202410:30:00P001N|Pe&na|"));
+        const QImage imagen(base + ".bmp");
+        QVERIFY2(!imagen.isNull(), qPrintable(error));
+        const QList<QByteArray> leidos = LeeCodigosPDF417(imagen);
+        QCOMPARE(leidos.size(), 1);
+        QCOMPARE(QString::fromLatin1(leidos.front()), texto);
+        // Too small a picture is an error, not a file.
+        int16_t bajo = 5;
+        QString otro = texto;
+        QVERIFY(GeneraImagenCodBarras(otro, 100, bajo, ruta + "x", momento, &error).isEmpty());
+        QVERIFY(!error.isEmpty());
     }
 
     void ethSeLeeComoEnie()
