@@ -185,7 +185,13 @@ private:
     void Tabla_(const Tabla& t, QTextCursor& cursor, bool& libre)
     {
         if (t.filas.empty() || t.Columnas() == 0) return;
-        if (!libre) cursor.insertBlock();
+        if (!libre) {
+            // The block the table goes after would lend its page break to the new one: a heading
+            // that starts a page would leave its table alone on the next.
+            QTextBlockFormat f = cursor.blockFormat();
+            f.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+            cursor.insertBlock(f);
+        }
         QTextTableFormat tf;
         // A grid column's width includes its cells' margins, as in Qt; each cell's own border is
         // drawn outside that width, so it comes off the column.
