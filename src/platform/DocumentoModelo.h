@@ -19,7 +19,8 @@ enum class Alineacion
     Justificada
 };
 
-// Character format of a run. An empty font or a size of 0 takes the document's default.
+// Character format of a run. An empty font or a size of 0 takes the document's default, so that
+// text nobody formatted follows it.
 struct Formato
 {
     bool negrita = false;

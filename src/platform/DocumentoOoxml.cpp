@@ -478,13 +478,10 @@ private:
         for (Tramo& t : m_pendientes)
             e.parrafo.tramos.push_back(std::move(t));
         m_pendientes.clear();
-        Formato base = m_doc.predeterminado;
         if (pugi::xml_node pPr = Hijo(p, "pPr")) {
             if (pugi::xml_node jc = Hijo(pPr, "jc")) e.parrafo.alineacion = LeeAlineacion(Valor(jc));
-            e.parrafo.formatoMarca = LeeFormato(Hijo(pPr, "rPr"), base);
-            if (Activo(Hijo(pPr, "pageBreakBefore"))) AnadeTexto(e.parrafo, QStringLiteral("\f"), base);
-        } else {
-            e.parrafo.formatoMarca = base;
+            e.parrafo.formatoMarca = LeeFormato(Hijo(pPr, "rPr"), Formato{});
+            if (Activo(Hijo(pPr, "pageBreakBefore"))) AnadeTexto(e.parrafo, QStringLiteral("\f"), Formato{});
         }
         LeeContenido(p, e);
         // A field left open at the end of its paragraph ends there.
@@ -552,8 +549,8 @@ private:
 
     void LeeRun(const pugi::xml_node& r, EstadoParrafo& e)
     {
-        // Paragraph styles are not kept: a run's format builds on the document's default.
-        const Formato f = LeeFormato(Hijo(r, "rPr"), m_doc.predeterminado);
+        // Paragraph styles are not kept: what a run does not set comes from the document's default.
+        const Formato f = LeeFormato(Hijo(r, "rPr"), Formato{});
         for (pugi::xml_node n = r.first_child(); n; n = n.next_sibling()) {
             if (Es(n, "t")) {
                 Texto(e, Q(n.child_value()), f);

@@ -325,7 +325,6 @@ struct DocumentoWord::Impl
     {
         doc = Documento{};
         doc.cuerpo.emplace_back(Parrafo{});
-        doc.cuerpo.back().parrafo.formatoMarca = doc.predeterminado;
         ruta.clear();
         sel = Seleccion{};
     }
@@ -1438,6 +1437,18 @@ QSizeF DocumentoWord::TamanoImagen(int indice) const
 }
 
 // --- Whole document -------------------------------------------------------------------------------
+
+void DocumentoWord::FijaPagina(QSizeF tamano, QMarginsF margenes)
+{
+    if (tamano.isValid() && !tamano.isEmpty()) p->doc.pagina = tamano;
+    p->doc.margenes = margenes;
+}
+
+void DocumentoWord::FijaFuentePredeterminada(const QString& fuente, double puntos)
+{
+    if (!fuente.isEmpty()) p->doc.predeterminado.fuente = fuente;
+    if (puntos > 0) p->doc.predeterminado.tamano = puntos;
+}
 
 QString DocumentoWord::Texto() const
 {

@@ -158,6 +158,10 @@ public:
     QSizeF TamanoImagen(int indice) const;
 
     // --- Whole document -------------------------------------------------------------------------
+    // Page size and margins (A4 with 2 cm margins unless set), and the font that text without one
+    // of its own takes (Arial, 10 points unless set).
+    void FijaPagina(QSizeF tamano, QMarginsF margenes);
+    void FijaFuentePredeterminada(const QString& fuente, double puntos);
     // Every paragraph's text followed by "\n", tables cell by cell, text fields' results included.
     QString Texto() const;
     // Lays the document out on its pages and sends it to the destination (PDF file or printer).

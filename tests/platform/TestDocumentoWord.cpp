@@ -82,6 +82,7 @@ QString Describe(const Documento& d)
             o << "\n";
         }
     };
+    o << "fuente " << d.predeterminado.fuente << " " << l(d.predeterminado.tamano) << "\n";
     o << "pagina " << l(d.pagina.width()) << "x" << l(d.pagina.height()) << " margenes "
       << l(d.margenes.left()) << "," << l(d.margenes.top()) << "," << l(d.margenes.right()) << ","
       << l(d.margenes.bottom()) << "\n";
@@ -108,6 +109,8 @@ QImage ImagenBarras(int modulosAncho = 40, int modulosAlto = 12)
 // A document with one of everything the engine keeps.
 void EscribeDocumentoCompleto(DocumentoWord& d)
 {
+    d.FijaPagina(QSizeF(595.3, 841.9), QMarginsF(70.9, 42.5, 56.7, 35.45));
+    d.FijaFuentePredeterminada("Times New Roman", 11);
     d.FijaNegrita(true);
     d.FijaTamano(14);
     d.FijaAlineacion(Alineacion::Centro);
