@@ -1,0 +1,60 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include "Recordset.h"
+
+namespace marbel {
+
+// The list file of an application: its chosen Vacantes and Resultas, its courses and its
+// documents, beside the document file under the same stem with ".xml". ISO-8859-1, the
+// declaration and then the elements with nothing between them:
+//   <Plazas><Vacantes><Plaza>...</Plaza></Vacantes><Resultas>...</Resultas>
+//   <Cursos><CursoRealizado>...</CursoRealizado></Cursos><Documentos><Doc>...</Doc></Documentos></Plazas>
+// In Curso, in the Centro of a course and in Documento every "&" is written as a blank, as the
+// file has always been written. Every other value is escaped, so that a "&" or a "<" in a post,
+// a centre or a date never makes the file unreadable.
+
+// What writing the list file came to.
+struct EscrituraXML
+{
+    enum class Estado
+    {
+        Escrito,
+        FormatoErroneo, // the text would not parse: it went to the trace file, the list file was left
+        NoEscrito,      // the file could not be written; `error` says why
+    };
+    Estado estado = Estado::Escrito;
+    QString error;
+};
+
+// The declaration the file starts with.
+inline const QString DeclaracionXMLSolicitud = QStringLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>");
+inline const QString MensajeFormatoErroneo = QStringLiteral("Formato erróneo de XML");
+inline const QString TituloFormatoErroneo = QStringLiteral("Error de XML");
+
+// The text of the list file. Each table is walked from its first row in its own order and left at
+// its end. A character ISO-8859-1 lacks is written as a character reference.
+QString ComponeXMLSolicitud(const RecordsetPtr& vacantes, const RecordsetPtr& resultas, const RecordsetPtr& cursos,
+                            const RecordsetPtr& documentos);
+// Whether a text is well-formed XML whose characters XML admits (a stray control character typed
+// into a field is not).
+bool EsXMLValido(const QString& texto);
+// The text in the file's character set.
+QByteArray BytesXMLSolicitud(const QString& texto);
+
+// Writes `ruta` & `nombre` through a temporary file. When the text does not parse, it goes to
+// `rutaTraza` (one line, in the system's single-byte character set) and the earlier list file
+// stays as it was.
+EscrituraXML EscribeXMLSolicitud(const QString& nombre, const QString& ruta, const RecordsetPtr& vacantes,
+                                 const RecordsetPtr& resultas, const RecordsetPtr& cursos,
+                                 const RecordsetPtr& documentos, const QString& rutaTraza);
+
+// Appends the entries of `ruta` & `nombre` to the tables (it never empties them), in file order,
+// with their stored order numbers and ids. A file that is missing or does not parse leaves the
+// tables as they were and returns false. A field whose element is missing, or whose number does
+// not read as one, is left empty.
+bool LeeXMLSolicitud(const QString& ruta, const QString& nombre, const RecordsetPtr& resultas,
+                     const RecordsetPtr& vacantes, const RecordsetPtr& cursos, const RecordsetPtr& documentos);
+
+} // namespace marbel

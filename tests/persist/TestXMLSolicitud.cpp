@@ -1,0 +1,263 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "FicherosPrueba.h"
+#include "TablasCatalogo.h"
+#include "TestMain.h"
+#include "XMLSolicitud.h"
+
+using namespace marbel;
+
+namespace {
+
+// The four application tables, empty.
+struct Listas
+{
+    Listas()
+    {
+        CreaRsSolicitud(vacantes);
+        CreaRsSolicitud(resultas);
+        CreaRsCursos(cursos);
+        CreaRsDocumentos(documentos);
+    }
+    EscrituraXML Escribe(const QString& carpeta, const QString& nombre = QStringLiteral("S.xml"))
+    {
+        return EscribeXMLSolicitud(nombre, carpeta + '/', vacantes, resultas, cursos, documentos,
+                                   carpeta + QStringLiteral("/traza.txt"));
+    }
+    bool Lee(const QString& carpeta, Listas& destino, const QString& nombre = QStringLiteral("S.xml")) const
+    {
+        return LeeXMLSolicitud(carpeta + '/', nombre, destino.resultas, destino.vacantes, destino.cursos,
+                               destino.documentos);
+    }
+    RecordsetPtr vacantes, resultas, cursos, documentos;
+};
+
+void Plaza(const RecordsetPtr& t, int id, int orden, const QString& codigo, const QString& nombre,
+           const QString& consejeria = QStringLiteral("Hospital"), const QString& demarcacion = QString())
+{
+    t->AddNew();
+    t->SetValue("IdSolicitud", qlonglong(id));
+    t->SetValue("Orden", qlonglong(orden));
+    t->SetValue("CodConvocatoria", codigo);
+    t->SetValue("NomConvocatoria", nombre);
+    t->SetValue("Consejeria", consejeria);
+    t->SetValue("Localidad", QStringLiteral("Almería (Almería)"));
+    t->SetValue("CodArea", QStringLiteral("01"));
+    t->SetValue("CodZona", QStringLiteral("0101"));
+    t->SetValue("Area", QStringLiteral("Almería"));
+    t->SetValue("Zona", QStringLiteral("Almería Centro"));
+    t->SetValue("Demarcacion", demarcacion);
+    t->Update();
+}
+
+void Curso(const RecordsetPtr& t, const QString& curso, int horas, int ano, const QString& centro, int id)
+{
+    t->AddNew();
+    t->SetValue("Curso", curso);
+    t->SetValue("NHoras", qlonglong(horas));
+    t->SetValue("Ano", qlonglong(ano));
+    t->SetValue("Centro", centro);
+    t->SetValue("IdCurso", qlonglong(id));
+    t->Update();
+}
+
+void Documento(const RecordsetPtr& t, int id, const QString& documento, const QString& horas, const QString& fecha,
+               const QString& centro)
+{
+    t->AddNew();
+    t->SetValue("IdDocumento", qlonglong(id));
+    t->SetValue("Documento", documento);
+    t->SetValue("Horas", horas);
+    t->SetValue("Fecha", fecha);
+    t->SetValue("Centro", centro);
+    t->Update();
+}
+
+QByteArray Lee(const QString& ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Escribe(const QString& ruta, const QByteArray& datos)
+{
+    QFile f(ruta);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(datos);
+}
+
+// Every row of a table as text, fields joined by "|".
+QStringList Filas(const RecordsetPtr& t)
+{
+    QStringList filas;
+    for (int i = 0; i < t->RecordCount(); ++i) {
+        QStringList campos;
+        for (int c = 0; c < t->FieldCount(); ++c)
+            campos << t->TextAt(i, c);
+        filas << campos.join('|');
+    }
+    return filas;
+}
+
+} // namespace
+
+class TestXMLSolicitud : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void solicitudVaciaSoloContenedores()
+    {
+        QTemporaryDir dir;
+        Listas l;
+        QCOMPARE(l.Escribe(dir.path()).estado, EscrituraXML::Estado::Escrito);
+        QCOMPARE(Lee(dir.filePath("S.xml")),
+                 QByteArray("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Plazas><Vacantes></Vacantes>"
+                            "<Resultas></Resultas><Cursos></Cursos><Documentos></Documentos></Plazas>"));
+    }
+
+    // The bytes of one entry of each list: element order, decimal numbers, empty elements,
+    // ISO-8859-1, and where "&" becomes a blank.
+    void bytesDeCadaLista()
+    {
+        QTemporaryDir dir;
+        Listas l;
+        Plaza(l.vacantes, 7, 1, "12345", "Médico & Cirujano", "Centro <Norte>", "Poniente");
+        Plaza(l.resultas, 3, 2, "23456", "Enfermería");
+        Curso(l.cursos, "Urgencias & Emergencias", 20, 2019, "Escuela & Salud", 4);
+        Documento(l.documentos, 1, "Título & diploma", "1,5", "01/02/2003", "Hospital & Co");
+        QCOMPARE(l.Escribe(dir.path()).estado, EscrituraXML::Estado::Escrito);
+        const QByteArray esperado = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Plazas><Vacantes><Plaza>"
+            "<CodConvocatoria>12345</CodConvocatoria><NomConvocatoria>Médico &amp; Cirujano</NomConvocatoria>"
+            "<Orden>1</Orden><Localidad>Almería (Almería)</Localidad><Consejeria>Centro &lt;Norte></Consejeria>"
+            "<IdSolicitud>7</IdSolicitud><CodArea>01</CodArea><CodZona>0101</CodZona>"
+            "<Demarcacion>Poniente</Demarcacion><Area>Almería</Area><Zona>Almería Centro</Zona></Plaza></Vacantes>"
+            "<Resultas><Plaza><CodConvocatoria>23456</CodConvocatoria><NomConvocatoria>Enfermería</NomConvocatoria>"
+            "<Orden>2</Orden><Localidad>Almería (Almería)</Localidad><Consejeria>Hospital</Consejeria>"
+            "<IdSolicitud>3</IdSolicitud><CodArea>01</CodArea><CodZona>0101</CodZona><Demarcacion></Demarcacion>"
+            "<Area>Almería</Area><Zona>Almería Centro</Zona></Plaza></Resultas>"
+            "<Cursos><CursoRealizado><Curso>Urgencias   Emergencias</Curso><NHoras>20</NHoras><Ano>2019</Ano>"
+            "<Centro>Escuela   Salud</Centro><IdCurso>4</IdCurso></CursoRealizado></Cursos>"
+            "<Documentos><Doc><Documento>Título   diploma</Documento><IdDocumento>1</IdDocumento>"
+            "<Horas>1,5</Horas><Fecha>01/02/2003</Fecha><Centro>Hospital &amp; Co</Centro></Doc></Documentos>"
+            "</Plazas>").toLatin1();
+        QCOMPARE(Lee(dir.filePath("S.xml")), esperado);
+    }
+
+    // Lists, order numbers and ids survive; the course's "&" comes back as the blank it was
+    // written as; every other "&" or "<" comes back as typed; a character ISO-8859-1 lacks too.
+    void idaYVuelta()
+    {
+        QTemporaryDir dir;
+        Listas l;
+        for (int i = 1; i <= 40; ++i)
+            Plaza(l.vacantes, 100 + i, i, QStringLiteral("%1").arg(10000 + i), QStringLiteral("Plaza %1 <A&B>").arg(i));
+        Plaza(l.resultas, 9, 1, "55555", "Plaza €uro", "Centro & Hospital");
+        Plaza(l.resultas, 4, 2, "66666", "Ünïcode ő");
+        Curso(l.cursos, "Primeros & auxilios", 30, 2020, "Hospital <Sur>", 1);
+        Curso(l.cursos, "Gestión", 0, 2021, "", 2);
+        Documento(l.documentos, 1, "Cert. A&B", "10", "31/12/2020", "A & B <C>");
+        const QStringList vacantes = Filas(l.vacantes), resultas = Filas(l.resultas);
+        QCOMPARE(l.Escribe(dir.path()).estado, EscrituraXML::Estado::Escrito);
+
+        Listas leidas;
+        QVERIFY(l.Lee(dir.path(), leidas));
+        QCOMPARE(Filas(leidas.vacantes), vacantes);
+        QCOMPARE(Filas(leidas.resultas), resultas);
+        QCOMPARE(Filas(leidas.cursos), QStringList({"Primeros   auxilios|30|2020|Hospital <Sur>|1", "Gestión|0|2021||2"}));
+        QCOMPARE(Filas(leidas.documentos), QStringList({"1|Cert. A B|10|31/12/2020|A & B <C>"}));
+    }
+
+    // Reading appends in file order with the stored order numbers and ids, never renumbers and
+    // never empties what the tables held.
+    void leerSoloAnade()
+    {
+        QTemporaryDir dir;
+        Escribe(dir.filePath("S.xml"),
+                "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<Plazas><Vacantes>"
+                "<Plaza><CodConvocatoria>00003</CodConvocatoria><Orden>9</Orden><IdSolicitud>30</IdSolicitud></Plaza>"
+                "<Plaza><CodConvocatoria>00001</CodConvocatoria><Orden>2</Orden><IdSolicitud>10</IdSolicitud></Plaza>"
+                "<Plaza><CodConvocatoria>00002</CodConvocatoria><Orden>5</Orden><IdSolicitud>20</IdSolicitud></Plaza>"
+                "</Vacantes><Resultas/><Cursos><CursoRealizado><Curso>Gesti\xf3n</Curso><NHoras>x</NHoras>"
+                "</CursoRealizado></Cursos><Documentos></Documentos></Plazas>");
+        Listas l;
+        Plaza(l.vacantes, 1, 1, "99999", "Ya elegida");
+        QVERIFY(l.Lee(dir.path(), l));
+        QCOMPARE(l.vacantes->RecordCount(), 4);
+        QStringList codigos, ordenes, ids;
+        for (int i = 0; i < 4; ++i) {
+            codigos << l.vacantes->TextAt(i, l.vacantes->FieldIndex("CodConvocatoria"));
+            ordenes << l.vacantes->TextAt(i, l.vacantes->FieldIndex("Orden"));
+            ids << l.vacantes->TextAt(i, l.vacantes->FieldIndex("IdSolicitud"));
+        }
+        QCOMPARE(codigos, QStringList({"99999", "00003", "00001", "00002"}));
+        QCOMPARE(ordenes, QStringList({"1", "9", "2", "5"}));
+        QCOMPARE(ids, QStringList({"1", "30", "10", "20"}));
+        // Missing elements and a number that spells none leave their fields empty.
+        QCOMPARE(l.vacantes->TextAt(1, l.vacantes->FieldIndex("NomConvocatoria")), QString());
+        QCOMPARE(Filas(l.cursos), QStringList({"Gestión||||"}));
+    }
+
+    void ficheroQueFaltaONoSeLeeDejaLasListas_data()
+    {
+        QTest::addColumn<QByteArray>("contenido");
+        QTest::newRow("no existe") << QByteArray();
+        QTest::newRow("mal formado") << QByteArray("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Plazas><Vacantes>"
+                                                   "<Plaza><NomConvocatoria>A & B</NomConvocatoria></Plaza>");
+    }
+    void ficheroQueFaltaONoSeLeeDejaLasListas()
+    {
+        QFETCH(QByteArray, contenido);
+        QTemporaryDir dir;
+        if (!contenido.isEmpty()) Escribe(dir.filePath("S.xml"), contenido);
+        Listas l;
+        Curso(l.cursos, "Antes", 1, 2000, "", 1);
+        QVERIFY(!l.Lee(dir.path(), l));
+        QCOMPARE(l.vacantes->RecordCount(), 0);
+        QCOMPARE(Filas(l.cursos), QStringList({"Antes|1|2000||1"}));
+    }
+
+    // A text that still would not parse (a control character typed into a field) goes to the
+    // trace file, one line; the earlier list file stays as it was.
+    void textoQueNoSeAnalizaVaALaTraza()
+    {
+        QTemporaryDir dir;
+        Escribe(dir.filePath("S.xml"), "anterior");
+        Listas l;
+        Plaza(l.vacantes, 1, 1, "12345", QStringLiteral("Plaza\x01rara"));
+        const EscrituraXML r = l.Escribe(dir.path());
+        QCOMPARE(r.estado, EscrituraXML::Estado::FormatoErroneo);
+        QCOMPARE(r.error, QStringLiteral("Formato erróneo de XML"));
+        QCOMPARE(Lee(dir.filePath("S.xml")), QByteArray("anterior"));
+        const QByteArray traza = Lee(dir.filePath("traza.txt"));
+        QVERIFY(traza.startsWith("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Plazas><Vacantes><Plaza>"));
+        QVERIFY(traza.endsWith("</Plazas>\r\n"));
+        QCOMPARE(traza.count('\n'), 1);
+    }
+
+    // A write that fails half-way leaves the earlier file byte for byte and says why.
+    void escrituraFallidaDejaElAnterior()
+    {
+        QTemporaryDir dir;
+        const QByteArray anterior("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Plazas/>");
+        Escribe(dir.filePath("S.xml"), anterior);
+        Listas l;
+        for (int i = 1; i <= 200; ++i)
+            Plaza(l.vacantes, i, i, QStringLiteral("%1").arg(10000 + i), QStringLiteral("Plaza %1").arg(i));
+        EscrituraXML r;
+        {
+            pruebas::LimiteTamano limite(4096);
+            r = l.Escribe(dir.path());
+        }
+        QCOMPARE(r.estado, EscrituraXML::Estado::NoEscrito);
+        QVERIFY2(r.error.contains(dir.filePath("S.xml")), qPrintable(r.error));
+        QCOMPARE(Lee(dir.filePath("S.xml")), anterior);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"S.xml"}));
+    }
+};
+
+MARBEL_TEST_MAIN(TestXMLSolicitud)
+#include "TestXMLSolicitud.moc"
