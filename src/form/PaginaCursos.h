@@ -2,20 +2,55 @@
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace marbel {
 
 class GrillaDatos;
+class Sesion;
+class frmSolicitudes;
 
-// Page 1 of the application form: the training courses, in grdCursos over rsSolCursos.
+// Page 1 of the application form: the training courses, in grdCursos over rsSolCursos. The entry
+// area makes a new row (mode 1) or changes the row taken from the grid (mode 2, ModoCursos). The
+// first course gets IdCurso 0; ids are never renumbered.
 class PaginaCursos : public QWidget
 {
     Q_OBJECT
 public:
     explicit PaginaCursos(QWidget* parent = nullptr);
 
+    // Gives the page its session and form; the form calls it once its grids are bound.
+    void Prepara(Sesion& sesion, frmSolicitudes& form);
+
+    // The checks of the entry area; false (after its message) at the first that fails.
+    bool ValidaCurso();
+    // Empties the entry area, puts the focus on its first field and returns to add mode.
+    void LimpiaCurso();
+
+    // The buttons.
+    void AlAceptar();
+    void AlAnadir();
+    void AlCancelar();
+    void AlModificar();
+    void AlBorrar();
+
     QLabel* lblGrid;
+    QLineEdit *txtCurso, *txtHoras, *txtAno, *txtCentro, *txtIdCurso;
+    QPushButton *cmdAdd, *cmdAceptar, *cmdCancelar, *cmdUpdate, *cmdDel;
     GrillaDatos* grdCursos;
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+    // The checks made when the hours or the year are left; false (after the message, with the
+    // field emptied) when the value is refused.
+    bool CompruebaHoras();
+    bool CompruebaAno();
+
+    Sesion* m_sesion = nullptr;
+    frmSolicitudes* m_form = nullptr;
 };
 
 } // namespace marbel

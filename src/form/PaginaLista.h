@@ -2,16 +2,34 @@
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace marbel {
 
 class GrillaDatos;
 class ListaDatos;
+class ServicioMensajes;
 
-// What every list page of the application form has: the heading over its content (lblGrid) and
-// the grid of its list.
+// What every list page of the application form has: the heading over its content (lblGrid), the
+// grid of its list, and the fields, lists and buttons of its entry area under their object names.
 QLabel* CreaCabecera(QWidget* pagina, int indice);
-GrillaDatos* CreaGrilla(QWidget* pagina, const char* nombre, const QStringList& campos, const QStringList& titulos);
+GrillaDatos* CreaGrilla(QWidget* pagina, const char* nombre, const QStringList& campos,
+                        const QStringList& titulos);
 ListaDatos* CreaLista(QWidget* pagina, const char* nombre);
+// A text field; with `caracteres` it is as wide as that many digits (codes, numbers, dates).
+QLineEdit* CreaTexto(QWidget* pagina, const char* nombre, int caracteres = 0);
+QPushButton* CreaBoton(QWidget* pagina, const char* nombre, const QString& texto);
+// A label that gives `campo` the focus with its mnemonic.
+QLabel* CreaEtiqueta(const QString& texto, QWidget* campo);
+
+// Makes the only selected row of a grid its table's current row; false, moving nothing, unless
+// exactly one row is selected.
+bool VaASeleccionada(GrillaDatos* grilla);
+// The end of an edit on a list page: the pending row completed, the last row current and the grid
+// refreshed.
+void TerminaEdicion(GrillaDatos* grilla);
+// The question before a deletion: `texto` under the title "Solicitudes", exclamation icon, Yes/No.
+bool PreguntaBorrado(ServicioMensajes& mensajes, const QString& texto);
 
 } // namespace marbel

@@ -193,6 +193,11 @@ void frmSolicitudes::Carga()
     ModoCursos = ModoVacantes = ModoResultas = ModoDocumentos = 1;
     m_sesion.VersionWord = QString::number(ObtenVersionWord());
     p.fraAcopPetConyu->setVisible(true);
+    // The list pages react once their lists and grids are bound.
+    pagCursos->Prepara(m_sesion, *this);
+    pagVacantes->Prepara(m_sesion, *this);
+    pagResultas->Prepara(m_sesion, *this);
+    pagDocumentos->Prepara(m_sesion, *this);
     m_cargado = true;
 }
 
@@ -477,6 +482,14 @@ void frmSolicitudes::EjecutaMenu(int indice)
 {
     QCoreApplication::processEvents();
     ModoCursos = ModoResultas = ModoVacantes = 1;
+    // The entry areas start afresh; the document page keeps what is being typed there.
+    try {
+        pagResultas->LimpiaResulta();
+        pagVacantes->LimpiaVacante();
+        pagCursos->LimpiaCurso();
+    } catch (const Fallo&) {
+        // The chosen action runs all the same.
+    }
     for (GrillaDatos* g : {pagCursos->grdCursos, pagResultas->grdResultas, pagVacantes->grdVacantes})
         g->LimpiaSeleccion();
 
