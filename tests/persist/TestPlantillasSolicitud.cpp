@@ -1,0 +1,204 @@
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "DocumentoSolicitud.h"
+#include "ImpresionDocumento.h"
+#include "PlantillasPrueba.h"
+#include "TestMain.h"
+
+using namespace marbel;
+using namespace marbel::pruebas;
+
+namespace {
+
+const ListaSolicitud Listas[] = {ListaSolicitud::Cursos, ListaSolicitud::Documentos, ListaSolicitud::Vacantes,
+                                 ListaSolicitud::Resultas};
+// The page of the form each list belongs to.
+int PaginaDe(ListaSolicitud l)
+{
+    switch (l) {
+    case ListaSolicitud::Cursos:
+        return 1;
+    case ListaSolicitud::Vacantes:
+        return 2;
+    case ListaSolicitud::Resultas:
+        return 3;
+    case ListaSolicitud::Documentos:
+        return 4;
+    }
+    return -1;
+}
+
+QString Compone(const PlantillasSolicitud& p, const QString& clave, VarianteWord v, DocumentoWord& doc)
+{
+    QString error;
+    if (!p.Compone(clave, v, doc, &error)) return error;
+    return {};
+}
+
+int Paginas(const DocumentoWord& doc)
+{
+    return ImpresionDocumento(doc.Modelo()).NumeroPaginas();
+}
+
+// A description with one mistake at a known line, for the messages that must point at it.
+QByteArray DescripcionCon(const QByteArray& cuerpo)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Plantillas>\n<Documento>\n" + cuerpo +
+           "\n</Documento>\n</Plantillas>\n";
+}
+
+} // namespace
+
+class TestPlantillasSolicitud : public QObject
+{
+    Q_OBJECT
+
+    PlantillasSolicitud m_p;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_p.Carga(DescripcionPlantillas(), ConfMuestra(), &error), qPrintable(error));
+    }
+
+    // Every combination of pages gets its folder with both templates, and the description's copy
+    // lands beside them.
+    void generaLasTreintaYDosCombinaciones()
+    {
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(m_p.GeneraTodas(dir.path(), &error), qPrintable(error));
+        const QStringList carpetas = QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(carpetas.size(), 32);
+        QVERIFY(carpetas.contains("DOT_00000") && carpetas.contains("DOT_11111") && carpetas.contains("DOT_10110"));
+        for (const QString& c : carpetas)
+            QCOMPARE(QDir(dir.filePath(c)).entryList(QDir::Files), QStringList({"PlantillaW97.dot", "PlantillaWXP.dot"}));
+        QVERIFY(QFile::exists(dir.filePath(NombreDescripcionPlantillas)));
+        // Each template opens as a document and keeps its fields.
+        DocumentoWord doc;
+        QVERIFY2(doc.AbrePlantilla(dir.filePath("DOT_10110/PlantillaWXP.dot"), &error), qPrintable(error));
+        QVERIFY(doc.ExisteCampo("NOMBRE"));
+    }
+
+    // What saving and printing rely on, for each kind of combination and both variants: the
+    // header bookmarks, the second table for the barcode, a list table exactly for each visible
+    // list page, the older variant's markers, the personal fields only with page 0.
+    void loQueElProgramaNecesita_data()
+    {
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<int>("variante");
+        for (const char* clave : {"DOT_11111", "DOT_10110", "DOT_01001", "DOT_00000"})
+            for (VarianteWord v : {VarianteWord::W97, VarianteWord::WXP})
+                QTest::addRow("%s %s", clave, v == VarianteWord::W97 ? "W97" : "WXP") << QString(clave) << int(v);
+    }
+    void loQueElProgramaNecesita()
+    {
+        QFETCH(QString, clave);
+        QFETCH(int, variante);
+        const VarianteWord v = VarianteWord(variante);
+        DocumentoWord doc;
+        QCOMPARE(Compone(m_p, clave, v, doc), QString());
+        for (const char* m : {"ORDENSAN", "DNICAB", "FECHAIMPR", "BORRADOR"})
+            QVERIFY2(doc.ExisteMarcador(m), m);
+        QVERIFY(doc.TextoCelda(2, 1, 1)->contains("código de barras"));
+        QVERIFY(doc.Texto().contains("Concurso de Sanitarios Locales"));
+
+        DocumentoSolicitud documento(doc, v);
+        for (ListaSolicitud l : Listas) {
+            const bool visible = clave.at(4 + PaginaDe(l)) == '1';
+            const int tabla = documento.Tabla(l);
+            QCOMPARE(tabla > 2, visible);
+            if (visible) {
+                // Its heading rows, then the one empty row where the list's first row goes.
+                QVERIFY(doc.NumeroFilas(tabla) >= 2);
+                QCOMPARE(*doc.TextoCelda(tabla, doc.NumeroFilas(tabla), 1), QString());
+            }
+            const QString marca = DatosLista(l).marca;
+            QCOMPARE(doc.Texto().contains(marca), visible && v == VarianteWord::W97);
+        }
+        const bool personal = clave.at(4) == '1';
+        QCOMPARE(doc.ExisteCampo("PRIMERAPELLIDO"), personal);
+        QCOMPARE(doc.ValorCasilla("SEACOMPAÑAPETICIONSI").has_value(), personal);
+        QCOMPARE(doc.ValorCasilla("REDSA").has_value(), personal);
+        // The copies of the lists are always there.
+        QVERIFY(doc.ExisteCampo("CUERPOOESCALA1"));
+        // Each section of a visible page opens with the heading conf.xml gives that page.
+        QCOMPARE(doc.Texto().contains("PLAZAS VACANTES SOLICITADAS POR ORDEN DE PREFERENCIA"), clave.at(6) == '1');
+    }
+
+    // Each visible list starts a page of its own, with its table under its heading: the pages of
+    // a combination are those of its first part and one per list.
+    void cadaListaEnSuPagina_data()
+    {
+        QTest::addColumn<QString>("sinListas");
+        QTest::addColumn<QString>("clave");
+        QTest::newRow("todas") << "DOT_10000" << "DOT_11111";
+        QTest::newRow("dos") << "DOT_10000" << "DOT_10110";
+        QTest::newRow("sin datos personales") << "DOT_00000" << "DOT_01111";
+    }
+    void cadaListaEnSuPagina()
+    {
+        QFETCH(QString, sinListas);
+        QFETCH(QString, clave);
+        for (VarianteWord v : {VarianteWord::W97, VarianteWord::WXP}) {
+            DocumentoWord base, doc;
+            QCOMPARE(Compone(m_p, sinListas, v, base), QString());
+            QCOMPARE(Compone(m_p, clave, v, doc), QString());
+            QCOMPARE(Paginas(doc), Paginas(base) + int(clave.mid(5).count('1')));
+        }
+    }
+
+    void textosDeLaOrden()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(DescripcionPlantillas(), dir.filePath("plantillas.xml")));
+        for (const char* cuerpo : {"A5", "B6", "B4"}) {
+            const QString texto = m_p.TextoOrden(cuerpo);
+            QVERIFY2(texto.startsWith("Orden de ") && texto.contains(QStringLiteral("(%1)").arg(cuerpo)),
+                     qPrintable(texto));
+            QCOMPARE(TextoOrdenConvocatoria(dir.filePath("plantillas.xml"), QStringLiteral("%1  ").arg(cuerpo)), texto);
+        }
+        QCOMPARE(m_p.TextoOrden("A111"), QString());
+        QCOMPARE(TextoOrdenConvocatoria(dir.filePath("plantillas.xml"), ""), QString());
+        QCOMPARE(TextoOrdenConvocatoria(dir.filePath("no-existe.xml"), "A5"), QString());
+    }
+
+    // Whoever edits the description is told the file, the line and what is wrong.
+    void erroresDeLaDescripcion_data()
+    {
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("elemento") << QByteArray("<Parrafo>a</Parrafo>\n<Imagen/>") << "elemento desconocido <Imagen>";
+        QTest::newRow("campo sin clave") << QByteArray("<Parrafo>\n<Campo/></Parrafo>") << "<Campo> sin clave";
+        QTest::newRow("celda que no cabe")
+            << QByteArray("<Tabla anchos=\"2 2\">\n<Fila><Celda columnas=\"3\"/></Fila></Tabla>")
+            << "la celda no cabe";
+        QTest::newRow("lista desconocida") << QByteArray("\n<Lista nombre=\"Otras\" anchos=\"2\"/>") << "<Lista>";
+        QTest::newRow("seccion") << QByteArray("\n<Seccion pagina=\"7\"/>") << "<Seccion>";
+        QTest::newRow("xml") << QByteArray("<Parrafo>\n<Parrafo a=>") << "no es un XML válido";
+    }
+    void erroresDeLaDescripcion()
+    {
+        QFETCH(QByteArray, cuerpo);
+        QFETCH(QString, motivo);
+        QTemporaryDir dir;
+        QFile f(dir.filePath("d.xml"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(DescripcionCon(cuerpo));
+        f.close();
+        PlantillasSolicitud p;
+        QString error;
+        bool bien = p.Carga(dir.filePath("d.xml"), ConfMuestra(), &error);
+        DocumentoWord doc;
+        if (bien) bien = p.Compone("DOT_11111", VarianteWord::W97, doc, &error);
+        QVERIFY(!bien);
+        QVERIFY2(error.contains(motivo) && error.contains(dir.filePath("d.xml")) && error.contains("(línea 5)"),
+                 qPrintable(error));
+    }
+};
+
+MARBEL_TEST_MAIN(TestPlantillasSolicitud)
+#include "TestPlantillasSolicitud.moc"
