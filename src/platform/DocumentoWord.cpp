@@ -367,7 +367,9 @@ struct DocumentoWord::Impl
         return UltimoParrafo(Con(bloque, {f, 0, int(b.tabla->filas.back().celdas[0].bloques.size()) - 1}));
     }
     // The first paragraph below a block: the next block, the cell below, or past the table.
-    std::optional<Camino> DespuesDe(const Camino& bloque)
+    // With `enOrden`, out of a cell goes to the next cell of the row instead (reading order, as
+    // moving by characters does).
+    std::optional<Camino> DespuesDe(const Camino& bloque, bool enOrden = false)
     {
         const auto& c = Contenedor(doc, bloque);
         if (bloque.back() + 1 < int(c.size())) {
@@ -379,10 +381,12 @@ struct DocumentoWord::Impl
         const Camino tabla(bloque.begin(), bloque.end() - 3);
         const Tabla& t = TablaEn(doc, tabla);
         const int fila = bloque[bloque.size() - 3], celda = bloque[bloque.size() - 2];
+        if (enOrden && celda + 1 < int(t.filas[size_t(fila)].celdas.size()))
+            return PrimerParrafo(Con(tabla, {fila, celda + 1, 0}));
         if (fila + 1 < int(t.filas.size()) && !t.filas[size_t(fila) + 1].celdas.empty())
-            return PrimerParrafo(
-                Con(tabla, {fila + 1, CeldaEnColumna(t, fila + 1, ColumnaDe(t, fila, celda)), 0}));
-        return DespuesDe(tabla);
+            return PrimerParrafo(Con(
+                tabla, {fila + 1, enOrden ? 0 : CeldaEnColumna(t, fila + 1, ColumnaDe(t, fila, celda)), 0}));
+        return DespuesDe(tabla, enOrden);
     }
     std::optional<Camino> AntesDe(const Camino& bloque)
     {
@@ -987,7 +991,7 @@ int DocumentoWord::MueveDerecha(Unidad unidad, int veces, bool extiende)
             p->PuntoEn(p->sel.ruta, p->sel.fin + 1);
             continue;
         }
-        const std::optional<Camino> r = p->DespuesDe(p->sel.ruta);
+        const std::optional<Camino> r = p->DespuesDe(p->sel.ruta, true);
         if (!r) break;
         p->PuntoEn(*r, 0);
     }

@@ -101,7 +101,8 @@ public:
     // `extiende`, a block of cells grows by rows instead. Each returns the moves made.
     int MueveArriba(int veces = 1, bool extiende = false);
     int MueveAbajo(int veces = 1, bool extiende = false);
-    // By characters (on to the next paragraph at the end of one) or by cells (to the next cell,
+    // By characters (on to the next paragraph in reading order at the end of one, the next cell
+    // of the row at the end of a cell) or by cells (to the next cell,
     // then to the next row's first, selecting it). With `extiende`, the selection grows instead:
     // within its paragraph, or, by cells, within the row.
     int MueveDerecha(Unidad unidad, int veces = 1, bool extiende = false);

@@ -161,6 +161,12 @@ void EscribeDocumentoCompleto(DocumentoWord& d)
     d.SeleccionaCelda(1, 2, 1);
     d.MueveAbajo(1, true);
     QVERIFY(d.CombinaCeldas());
+    // A table inside a cell.
+    d.SeleccionaCelda(1, 3, 2);
+    QCOMPARE(d.AnadeTabla(1, 2), 0);
+    d.EscribeTexto("n1");
+    d.MueveDerecha(DocumentoWord::Unidad::Celda);
+    d.EscribeTexto("n2");
     d.SeleccionaCelda(1, 3, 3);
     QVERIFY(d.AnadeImagen(ImagenBarras(), QSizeF(90, 27)));
     d.FijaAlineacion(Alineacion::Derecha);
@@ -289,6 +295,7 @@ private Q_SLOTS:
         QCOMPARE(d.TextoCelda(1, 1, 2), QString("c12\nc13"));
         QCOMPARE(d.TextoCelda(1, 2, 1), QString("c21\nc31"));
         QCOMPARE(d.TextoCelda(1, 3, 1), QString());
+        QCOMPARE(d.TextoCelda(1, 3, 2).value_or("<nada>"), QString("n1\nn2\nc32"));
         QCOMPARE(d.AnchoColumna(1, 4), 80.5);
         QCOMPARE(d.AltoFila(1, 1), 20.0);
         QCOMPARE(d.AltoFila(1, 3), 0.0);
@@ -642,6 +649,10 @@ private Q_SLOTS:
         QCOMPARE(d.MueveDerecha(DocumentoWord::Unidad::Caracter, 3), 3);
         QCOMPARE(d.MueveDerecha(DocumentoWord::Unidad::Caracter, 4, true), 3);
         QCOMPARE(d.TextoSeleccion(), QString("den"));
+        // Past the end of a cell's text, by characters, is the next cell of the row.
+        QCOMPARE(d.MueveDerecha(DocumentoWord::Unidad::Caracter, 2), 2);
+        d.EscribeTexto("z");
+        QCOMPARE(d.TextoCelda(1, 1, 2), QString("z"));
         QVERIFY(!d.SeleccionaCelda(1, 3, 1));
         QVERIFY(!d.SeleccionaCelda(3, 1, 1));
         QVERIFY(!d.CombinaCeldas());

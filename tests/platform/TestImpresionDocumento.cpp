@@ -137,6 +137,9 @@ private Q_SLOTS:
         d.EscribeTexto("PUESTO DE TRABAJO");
         d.SeleccionaCelda(1, 2, 3);
         d.EscribeTexto("Área Sur");
+        d.SeleccionaCelda(1, 2, 2);
+        d.AnadeTabla(1, 2);
+        d.EscribeTexto("anidada");
 
         const QString pdf = dir.filePath("solicitud.pdf");
         QString error;
