@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "FicheroCifrado.h" // AvisoCarpetaSoloLectura
 #include "FicheroSeguro.h"
 #include "Sesion.h"
 #include "XmlDocumento.h"
@@ -68,9 +69,10 @@ bool ConBloqueo(const Sesion& sesion, QString* error, const std::function<bool()
                          sesion.RutaUsuarios;
                 break;
             case QLockFile::PermissionError:
+                // Typically a program folder installed read-only: the file could not be saved either.
                 *error = QStringLiteral("No se puede crear el fichero de bloqueo del fichero de usuarios: "
                                         "permiso denegado.\n") +
-                         ruta;
+                         ruta + QStringLiteral("\n") + AvisoCarpetaSoloLectura;
                 break;
             default:
                 *error =

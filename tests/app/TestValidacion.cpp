@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FicheroCifrado.h"
+#include "FicherosPrueba.h"
 #include "ServicioMensajes.h"
 #include "Sesion.h"
 #include "TestMain.h"
@@ -354,6 +356,25 @@ private Q_SLOTS:
         QVERIFY2(error.endsWith("\n" + c.Ruta()), qPrintable(error));
         QVERIFY(!EliminaUsuario(*c.sesion, "12345678Z", &error));
         QCOMPARE(Lee(c.Ruta()), danado);
+    }
+
+    void carpetaDeSoloLectura()
+    {
+        // A program folder installed read-only: the change fails saying what to do.
+        pruebas::DiscoPequeno disco(64 * 1024);
+        if (!disco.Montada()) QSKIP("montar un tmpfs requiere ser root");
+        Escribe(disco.Ruta() + "/usuarios.xml", Dos.toUtf8());
+        QVERIFY(disco.PasaASoloLectura());
+        ServicioMensajesGuion mensajes;
+        Sesion sesion(disco.Ruta(), mensajes);
+        QVERIFY(CargaUsuarios(sesion, sesion.RutaUsuarios));
+        QVERIFY(ValidaUsuario(sesion, "12345678Z", "PRIMERA"));
+        QString error;
+        QVERIFY(!FijaPwdUsuario(sesion, "11111111H", "CLAVE", &error));
+        QVERIFY2(error.contains(sesion.RutaUsuarios + ".lock"), qPrintable(error));
+        QVERIFY2(error.endsWith(AvisoCarpetaSoloLectura), qPrintable(error));
+        QVERIFY(AvisoCarpetaSoloLectura.contains("--carpeta"));
+        QCOMPARE(Lee(sesion.RutaUsuarios), Dos.toUtf8());
     }
 
     void unaCarpetaEnLugarDelFicheroEstaDanada()
