@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "AjustaFormularioCargado.h"
 #include "CodigoBarrasSolicitud.h"
 #include "ComprobacionesEntrada.h"
 #include "GrillaDatos.h"
@@ -469,6 +470,10 @@ bool frmSolicitudes::RecuperaSolicitud(const QString& fichero)
         return false;
     }
     pagDatos->Aplica(registro);
+    // The body's description, as the document names it.
+    if (const CampoSolicitud* cuerpo = registro.Control(QStringLiteral("cboCuerpo")))
+        pagDatos->lblCat->setText(cuerpo->texto);
+    AjustaFormularioCargado(*this);
     for (GrillaDatos* g : {pagCursos->grdCursos, pagVacantes->grdVacantes, pagResultas->grdResultas,
                            pagDocumentos->grdDocumentos})
         g->Refresca();
