@@ -149,7 +149,9 @@ bool GuardaFicheroSeguro(const QString& ruta, const QByteArray& contenido, QStri
 
     fd = CreaTemporal(destino, temporal);
     if (fd < 0) {
-        temporal.clear();
+        const int numero = errno;
+        temporal.clear(); // nothing to remove
+        errno = numero;
         return falla(QStringLiteral("No se puede crear un fichero en su carpeta"));
     }
     // The new file keeps the permissions of the file it replaces (not those of a link's target).
