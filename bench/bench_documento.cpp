@@ -51,8 +51,8 @@ void Tabla(DocumentoWord& d, int filas, int primera)
         d.EscribeTexto(QString::number(n));
         const QString textos[] = {
             QStringLiteral("%1").arg(n * 37 % 100000, 5, 10, QChar('0')),
-            QStringLiteral("Médico de Familia de EBAP"), QStringLiteral("Distrito Sanitario %1").arg(n % 40),
-            QStringLiteral("Localidad %1 (Sevilla)").arg(n % 700), QStringLiteral("Área %1").arg(n % 30)};
+            QStringLiteral("Médico de Familia de EBAP"), QStringLiteral("Distrito Sierra %1").arg(n % 40),
+            QStringLiteral("Localidad %1").arg(n % 700), QStringLiteral("Área %1").arg(n % 30)};
         for (const QString& texto : textos) {
             d.MueveDerecha(DocumentoWord::Unidad::Celda);
             d.EscribeTexto(texto);
@@ -203,9 +203,15 @@ void BM_Imprime(benchmark::State& estado, const std::string& forma)
 BENCHMARK_CAPTURE(BM_Rellena, tabla, std::string("tabla"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Guarda, tabla, std::string("tabla"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Abre, tabla, std::string("tabla"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Imprime, tabla, std::string("tabla"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Imprime, tabla, std::string("tabla"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_Rellena, paginas, std::string("paginas"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Imprime, paginas, std::string("paginas"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Imprime, paginas, std::string("paginas"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 int main(int argc, char** argv)
 {
