@@ -1,0 +1,520 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "../platform/PaqueteDocx.h"
+#include "DocumentoOoxml.h"
+#include "FicherosPrueba.h"
+#include "GuardadoWord.h"
+#include "PlantillasPrueba.h"
+#include "TablasCatalogo.h"
+#include "TestMain.h"
+#include "XMLSolicitud.h"
+
+using namespace marbel;
+using namespace marbel::pruebas;
+using Tipo = CampoSolicitud::Tipo;
+
+namespace {
+
+const QString Fichero = QStringLiteral("12345678ZA5____0A.doc");
+const QString FicheroListas = QStringLiteral("12345678ZA5____0A.xml");
+
+// A record with controls of every kind, in the form's order, and the four tables.
+RegistroSolicitud Registro()
+{
+    RegistroSolicitud r;
+    const auto campo = [&](const char* control, const QString& clave, Tipo tipo) {
+        CampoSolicitud c;
+        c.control = QString::fromLatin1(control);
+        c.clave = clave;
+        c.tipo = tipo;
+        r.campos.push_back(c);
+    };
+    campo("txtApellido1", "PRIMERAPELLIDO", Tipo::Texto);
+    campo("txtNombre", "NOMBRE", Tipo::Texto);
+    campo("txtDNI", "NDNI", Tipo::Texto);
+    campo("cboProvincia", "PROVINCIA", Tipo::Lista);
+    campo("optDiscSi", "DISCAPACIDADSI", Tipo::Opcion);
+    campo("optDiscNo", "DISCAPACIDADNO", Tipo::Opcion);
+    campo("cboCuerpo", "CUERPOOESCALA", Tipo::Lista);
+    campo("cboSituaciones", "", Tipo::Lista);
+    campo("txtSitAdm", "CUALOTRAS", Tipo::Texto);
+    campo("OptSi", "", Tipo::Opcion);
+    campo("OptNo", "", Tipo::Opcion);
+    campo("optDefinitivo", "DEFINITIVO", Tipo::Opcion);
+    campo("optTemporal", "TEMPORAL", Tipo::Opcion);
+    campo("optSSRedsa", "REDSA", Tipo::Opcion);
+    campo("optSSOtros", "SSOTROS", Tipo::Opcion);
+    campo("optPetConyugeSi", QStringLiteral("SEACOMPAÑAPETICIONSI"), Tipo::Opcion);
+    campo("optPetConyugeNo", QStringLiteral("SEACOMPAÑAPETICIONNO"), Tipo::Opcion);
+    CreaRsSolicitud(r.rsSolVacantes);
+    CreaRsSolicitud(r.rsSolResultas);
+    CreaRsCursos(r.rsSolCursos);
+    CreaRsDocumentos(r.rsSolDocumentos);
+    return r;
+}
+
+// Filled in as a user would: a current post with its health service, a body with a legal order.
+RegistroSolicitud RegistroLleno()
+{
+    RegistroSolicitud r = Registro();
+    const auto texto = [&](const char* c, const QString& t) { r.Control(c)->texto = r.Control(c)->valor = t; };
+    texto("txtApellido1", QStringLiteral("Peña & Cía"));
+    texto("txtNombre", QStringLiteral("Lucía"));
+    texto("txtDNI", "12345678Z");
+    r.Control("cboProvincia")->texto = QStringLiteral("Almería");
+    r.Control("cboProvincia")->valor = "04";
+    r.Control("cboCuerpo")->texto = QStringLiteral("Médicos Titulares");
+    r.Control("cboCuerpo")->valor = "A5";
+    for (const char* o : {"optDiscNo", "OptSi", "optDefinitivo", "optSSRedsa", "optPetConyugeNo"})
+        r.Control(o)->marcado = true;
+    r.rsSolVacantes->AddNew();
+    r.rsSolVacantes->SetValue("IdSolicitud", qlonglong(7));
+    r.rsSolVacantes->SetValue("Orden", qlonglong(1));
+    r.rsSolVacantes->SetValue("CodConvocatoria", "04001");
+    r.rsSolVacantes->SetValue("NomConvocatoria", QStringLiteral("Médico de Familia"));
+    r.rsSolVacantes->Update();
+    return r;
+}
+
+void AnadeCursos(const RecordsetPtr& t, int n)
+{
+    for (int i = 1; i <= n; ++i) {
+        t->AddNew();
+        t->SetValue("Curso", QStringLiteral("Curso %1").arg(i));
+        t->SetValue("NHoras", qlonglong(i));
+        t->SetValue("Ano", qlonglong(2000 + i));
+        t->SetValue("Centro", QStringLiteral("Centro %1").arg(i));
+        t->SetValue("IdCurso", qlonglong(i));
+        t->Update();
+    }
+}
+
+ParametrosGuardado Parametros(const CarpetaPlantillas& c, const QString& version = QStringLiteral("16.0"))
+{
+    ParametrosGuardado p;
+    p.fichero = Fichero;
+    p.ruta = c.RutaTemp();
+    p.rutaFicheros = c.RutaFicheros();
+    p.claveTabs = QStringLiteral("DOT_11111");
+    p.numPlazasPorPag = QStringLiteral("35");
+    p.versionWord = version;
+    return p;
+}
+
+QByteArray Lee(const QString& ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The state of every control, as one text per control.
+QStringList Estado(const RegistroSolicitud& r)
+{
+    QStringList s;
+    for (const CampoSolicitud& c : r.campos)
+        s << QStringLiteral("%1=%2%3").arg(c.control, c.texto, c.tipo == Tipo::Opcion ? (c.marcado ? "[x]" : "[ ]") : "");
+    return s;
+}
+
+// A word-processing document made by another program: legacy form fields of its own making, one
+// check box whose name was emptied on the way, with only its bookmark left to name it.
+QByteArray DocumentoAjeno()
+{
+    const auto texto = [](const char* nombre, const char* valor) {
+        return QByteArray("<w:p><w:r><w:t xml:space=\"preserve\">Etiqueta: </w:t></w:r><w:r><w:fldChar "
+                          "w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"") +
+               nombre +
+               "\"/><w:enabled/><w:textInput/></w:ffData></w:fldChar></w:r><w:r><w:instrText xml:space=\"preserve\"> "
+               "FORMTEXT </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" +
+               valor + "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>";
+    };
+    const auto casilla = [](const char* nombre, const char* marca, bool marcada) {
+        return QByteArray("<w:p><w:bookmarkStart w:id=\"") + marca + "\" w:name=\"" + nombre +
+               "\"/><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"\"/><w:enabled/><w:checkBox>"
+               "<w:sizeAuto/><w:default w:val=\"0\"/>" +
+               (marcada ? "<w:checked/>" : "") +
+               "</w:checkBox></w:ffData></w:fldChar></w:r><w:r><w:instrText xml:space=\"preserve\"> FORMCHECKBOX "
+               "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:bookmarkEnd w:id=\"" +
+               marca + "\"/></w:p>";
+    };
+    return DocxMinimo(texto("NOMBRE", "Luc\xc3\xad" "a") + texto("CUERPOOESCALA", "M\xc3\xa9" "dicos Titulares") +
+                      casilla("SSOTROS", "1", true) + casilla("DISCAPACIDADSI", "2", false));
+}
+
+} // namespace
+
+class TestGuardadoWord : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Every kind of control and the lists come back as they went, in both variants; saving
+    // leaves exactly the document and the list file.
+    void guardaYRecupera_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::newRow("W97") << "8.0";
+        QTest::newRow("WXP") << "16.0";
+    }
+    void guardaYRecupera()
+    {
+        QFETCH(QString, version);
+        CarpetaPlantillas c;
+        GuardadoWord g(c.Programa());
+        const RegistroSolicitud guardado = RegistroLleno();
+        ProgresoGeneralMudo progreso;
+        const ResultadoGuardado r = g.Guarda(guardado, Parametros(c, version), progreso);
+        QVERIFY2(r.guardado && r.error.isEmpty(), qPrintable(r.error));
+        QVERIFY(!r.impreso);
+        QCOMPARE(QDir(c.RutaTemp()).entryList(QDir::Files | QDir::Hidden), QStringList({Fichero, FicheroListas}));
+
+        // The document: the header bookmarks, the fields and a list's copy.
+        DocumentoWord doc;
+        QVERIFY(doc.AbrePlantilla(c.RutaTemp() + Fichero));
+        QCOMPARE(doc.TextoMarcador("DNICAB"), QString("12345678Z"));
+        QCOMPARE(doc.TextoMarcador("FECHAIMPR"), QString("12/03/2024 10:30:00"));
+        QCOMPARE(doc.TextoMarcador("BORRADOR"), QString());
+        QVERIFY(doc.TextoMarcador("ORDENSAN")->contains("Médicos Titulares (A5)"));
+        QCOMPARE(doc.ResultadoCampo("PRIMERAPELLIDO"), QString("Peña & Cía"));
+        QCOMPARE(doc.ResultadoCampo("CUERPOOESCALA1"), QString("Médicos Titulares"));
+        QCOMPARE(doc.ValorCasilla("REDSA"), true);
+
+        RegistroSolicitud leido = Registro();
+        QString error;
+        QVERIFY2(g.Recupera(Fichero, c.RutaTemp(), leido, progreso, &error), qPrintable(error));
+        QCOMPARE(Estado(leido), Estado(guardado));
+        // Lists come back by their text; the form finds the item (and its code) from it.
+        QCOMPARE(leido.Control("cboCuerpo")->valor, QString());
+        QCOMPARE(leido.rsSolVacantes->RecordCount(), 1);
+        QCOMPARE(leido.rsSolVacantes->Text("NomConvocatoria"), QStringLiteral("Médico de Familia"));
+        QCOMPARE(leido.rsSolVacantes->Text("IdSolicitud"), QString("7"));
+        QCOMPARE(progreso.Valor(), progreso.Maximo());
+        QCOMPARE(progreso.Maximo(), 324);
+    }
+
+    // "BORRADOR" is typed for a draft copy; a body without a legal order gets none.
+    void borradorYOrdenDelCuerpo()
+    {
+        CarpetaPlantillas c;
+        GuardadoWord g(c.Programa());
+        RegistroSolicitud r = RegistroLleno();
+        r.Control("cboCuerpo")->valor = "A111";
+        ParametrosGuardado p = Parametros(c);
+        p.borrador = true;
+        ProgresoGeneralMudo progreso;
+        QVERIFY(g.Guarda(r, p, progreso).guardado);
+        DocumentoWord doc;
+        QVERIFY(doc.AbrePlantilla(c.RutaTemp() + Fichero));
+        QCOMPARE(doc.TextoMarcador("BORRADOR"), QString("BORRADOR"));
+        QCOMPARE(doc.TextoMarcador("ORDENSAN"), QString());
+    }
+
+    // With no current post ("No"), the newer variant writes the post's check boxes unchecked
+    // whatever their options hold; the older one writes them as they are. Neither health service
+    // checked reloads as "No"; one checked as "Sí".
+    void sinDestinoActual_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("redsa");
+        QTest::newRow("WXP") << "16.0" << false;
+        QTest::newRow("W97") << "8.0" << true;
+    }
+    void sinDestinoActual()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, redsa);
+        CarpetaPlantillas c;
+        GuardadoWord g(c.Programa());
+        RegistroSolicitud r = RegistroLleno();
+        r.Control("OptSi")->marcado = false;
+        r.Control("OptNo")->marcado = true;
+        r.Control("optPetConyugeSi")->marcado = true;
+        r.Control("optPetConyugeNo")->marcado = false;
+        ProgresoGeneralMudo progreso;
+        QVERIFY(g.Guarda(r, Parametros(c, version), progreso).guardado);
+        DocumentoWord doc;
+        QVERIFY(doc.AbrePlantilla(c.RutaTemp() + Fichero));
+        QCOMPARE(doc.ValorCasilla("REDSA"), redsa);
+        QCOMPARE(doc.ValorCasilla("DEFINITIVO"), redsa);
+        QCOMPARE(doc.ValorCasilla(QStringLiteral("SEACOMPAÑAPETICIONSI")), true); // other options as they are
+
+        RegistroSolicitud leido = Registro();
+        leido.Control("OptNo")->marcado = redsa; // the form held the other answer before
+        QVERIFY(g.Recupera(Fichero, c.RutaTemp(), leido, progreso));
+        QCOMPARE(leido.Control("OptNo")->marcado, !redsa);
+        QCOMPARE(leido.Control("OptSi")->marcado, redsa);
+    }
+
+    // Courses fill 35 rows a table; the 36th starts a continuation table on a new page, with its
+    // heading row in bold: in the older variant where the template's marker was (which stays
+    // below it), in the newer one right below the table.
+    void cursosPorPaginas_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<int>("cursos");
+        QTest::addColumn<int>("tablasMas");
+        for (const char* v : {"8.0", "16.0"}) {
+            QTest::addRow("%s 35", v) << v << 35 << 0;
+            QTest::addRow("%s 36", v) << v << 36 << 1;
+            QTest::addRow("%s 70", v) << v << 70 << 1;
+            QTest::addRow("%s 71", v) << v << 71 << 2;
+        }
+    }
+    void cursosPorPaginas()
+    {
+        QFETCH(QString, version);
+        QFETCH(int, cursos);
+        QFETCH(int, tablasMas);
+        CarpetaPlantillas c;
+        GuardadoWord g(c.Programa());
+        RegistroSolicitud r = RegistroLleno();
+        AnadeCursos(r.rsSolCursos, cursos);
+        ProgresoGeneralMudo progreso;
+        QVERIFY(g.Guarda(r, Parametros(c, version), progreso).guardado);
+
+        const VarianteWord variante = VarianteDe(version);
+        DocumentoWord plantilla, doc;
+        QVERIFY(plantilla.AbrePlantilla(c.RutaFicheros() + "DOT_11111/" + NombrePlantilla(variante)));
+        QVERIFY(doc.AbrePlantilla(c.RutaTemp() + Fichero));
+        QCOMPARE(doc.NumeroTablas(), plantilla.NumeroTablas() + tablasMas);
+
+        DocumentoSolicitud d(doc, variante);
+        const int primera = d.Tabla(ListaSolicitud::Cursos);
+        QCOMPARE(doc.NumeroFilas(primera), 1 + std::min(cursos, 35));
+        QCOMPARE(*doc.TextoCelda(primera, 2, 1), QString("Curso 1"));
+        QCOMPARE(*doc.TextoCelda(primera, 2, 4), QString("Centro 1"));
+        for (int k = 1; k <= tablasMas; ++k) {
+            const int t = primera + k;
+            QCOMPARE(*doc.TextoCelda(t, 1, 1), QString("Curso"));
+            QCOMPARE(*doc.TextoCelda(t, 1, 2), QString("N Horas"));
+            QCOMPARE(*doc.TextoCelda(t, 1, 3), QStringLiteral("Año"));
+            QCOMPARE(doc.NumeroFilas(t), 1 + std::min(cursos - 35 * k, 35));
+            QCOMPARE(*doc.TextoCelda(t, 2, 1), QStringLiteral("Curso %1").arg(35 * k + 1));
+            QCOMPARE(*doc.TextoCelda(t, 2, 2), QString::number(35 * k + 1));
+            QCOMPARE(doc.AnchoColumna(t, 1), doc.AnchoColumna(primera, 1));
+            QVERIFY(doc.Bordes(t));
+            const QString texto = doc.Texto();
+            // The page break comes between the two tables.
+            const qsizetype antes = texto.indexOf(QStringLiteral("Curso %1\n").arg(35 * k));
+            const qsizetype despues = texto.indexOf(QStringLiteral("Curso %1\n").arg(35 * k + 1));
+            QVERIFY(antes >= 0 && antes < despues);
+            QVERIFY(texto.mid(antes, despues - antes).contains(u'\f'));
+        }
+        // The heading rows are bold, the rows below not.
+        const auto negrita = [&](int tabla, int fila) {
+            int n = 0;
+            for (const documento::Bloque& b : doc.Modelo().cuerpo)
+                if (b.EsTabla() && ++n == tabla)
+                    for (const documento::Tramo& t : b.tabla->filas[size_t(fila) - 1].celdas[0].bloques[0].parrafo.tramos)
+                        if (t.Longitud() > 0) return t.formato.negrita;
+            return false;
+        };
+        if (tablasMas > 0) {
+            QVERIFY(negrita(primera + 1, 1));
+            QVERIFY(!negrita(primera + 1, 2));
+        }
+        const QString texto = doc.Texto();
+        const qsizetype marca = texto.indexOf(QStringLiteral("-&C&-"));
+        if (variante == VarianteWord::W97)
+            QVERIFY(marca > texto.indexOf(QStringLiteral("Curso %1\n").arg(cursos)));
+        else
+            QCOMPARE(marca, qsizetype(-1));
+    }
+
+    // A template lacking some fields: the others are written, and reloading leaves the controls
+    // of the missing ones as they were. A document written by another program reloads, including
+    // a check box known only by the bookmark around it.
+    void documentosIncompletosYAjenos()
+    {
+        CarpetaPlantillas c;
+        GuardadoWord g(c.Programa());
+        QFile f(c.RutaTemp() + Fichero);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(DocumentoAjeno());
+        f.close();
+        RegistroSolicitud leido = Registro();
+        leido.Control("txtApellido1")->texto = "Anterior";
+        leido.Control("optDiscNo")->marcado = true;
+        leido.Control("optDiscSi")->marcado = true;
+        ProgresoGeneralMudo progreso;
+        QString error;
+        QVERIFY2(g.Recupera(Fichero, c.RutaTemp(), leido, progreso, &error), qPrintable(error));
+        QCOMPARE(leido.Control("txtNombre")->texto, QStringLiteral("Lucía"));
+        QCOMPARE(leido.Control("cboCuerpo")->texto, QStringLiteral("Médicos Titulares"));
+        QCOMPARE(leido.Control("txtApellido1")->texto, QString("Anterior"));
+        QVERIFY(leido.Control("optSSOtros")->marcado);
+        QVERIFY(!leido.Control("optDiscSi")->marcado);
+        QVERIFY(leido.Control("optDiscNo")->marcado);
+        QVERIFY(leido.Control("OptSi")->marcado);
+        QCOMPARE(leido.rsSolVacantes->RecordCount(), 0); // no list file: the lists stay empty
+
+        // Saved over a template that has only those fields: they are written, the rest skipped.
+        QDir(c.RutaFicheros()).mkpath("DOT_00000");
+        for (VarianteWord v : {VarianteWord::W97, VarianteWord::WXP})
+            QVERIFY(QFile::copy(c.RutaTemp() + Fichero, c.RutaFicheros() + "DOT_00000/" + NombrePlantilla(v)));
+        for (const char* version : {"8.0", "16.0"}) {
+            ParametrosGuardado p = Parametros(c, version);
+            p.claveTabs = "DOT_00000";
+            RegistroSolicitud r = RegistroLleno();
+            r.Control("optSSOtros")->marcado = false;
+            QVERIFY(g.Guarda(r, p, progreso).guardado);
+            DocumentoWord doc;
+            QVERIFY(doc.AbrePlantilla(c.RutaTemp() + Fichero));
+            QCOMPARE(doc.NombresCampos().size(), 4);
+            QCOMPARE(doc.ResultadoCampo("NOMBRE"), QStringLiteral("Lucía"));
+            QCOMPARE(doc.ValorCasilla("SSOTROS"), false);
+        }
+    }
+
+    // A save that fails half-way leaves the previous document and list file byte for byte, no
+    // temporary file behind, and says which file could not be written.
+    void guardadoFallidoDejaLaCopiaAnterior_data()
+    {
+        QTest::addColumn<bool>("fallaLaLista");
+        QTest::newRow("falla el documento") << false;
+        QTest::newRow("falla la lista") << true;
+    }
+    void guardadoFallidoDejaLaCopiaAnterior()
+    {
+        QFETCH(bool, fallaLaLista);
+        CarpetaPlantillas c;
+        GuardadoWord g(c.Programa());
+        ProgresoGeneralMudo progreso;
+        QVERIFY(g.Guarda(RegistroLleno(), Parametros(c), progreso).guardado);
+        const QByteArray documento = Lee(c.RutaTemp() + Fichero), listas = Lee(c.RutaTemp() + FicheroListas);
+
+        RegistroSolicitud r = RegistroLleno();
+        r.Control("txtNombre")->texto = "Otro nombre";
+        for (int i = 2; i <= 4; ++i) {
+            r.rsSolVacantes->AddNew();
+            r.rsSolVacantes->SetValue("Orden", qlonglong(i));
+            r.rsSolVacantes->SetValue("CodConvocatoria", QStringLiteral("0400%1").arg(i));
+        }
+        // A list file that does not fit where the old one did.
+        if (fallaLaLista) AnadeCursos(r.rsSolCursos, 60);
+        const qsizetype nuevaLista =
+            BytesXMLSolicitud(ComponeXMLSolicitud(r.rsSolVacantes, r.rsSolResultas, r.rsSolCursos, r.rsSolDocumentos))
+                .size();
+        QVERIFY(nuevaLista > listas.size() + 100);
+        if (!fallaLaLista) QVERIFY(documento.size() > nuevaLista + 100);
+        // Room for the new list file but not for the document, or not even for the list.
+        const rlim_t limite = fallaLaLista ? rlim_t(listas.size() + 50) : rlim_t(nuevaLista + 50);
+        ResultadoGuardado resultado;
+        {
+            LimiteTamano l(limite);
+            resultado = g.Guarda(r, Parametros(c), progreso);
+        }
+        QVERIFY(!resultado.guardado);
+        QVERIFY2(resultado.error.startsWith("No se ha guardado la solicitud.") &&
+                     resultado.error.contains(c.RutaTemp() + (fallaLaLista ? FicheroListas : Fichero)),
+                 qPrintable(resultado.error));
+        QCOMPARE(Lee(c.RutaTemp() + Fichero), documento);
+        QCOMPARE(Lee(c.RutaTemp() + FicheroListas), listas);
+        QCOMPARE(QDir(c.RutaTemp()).entryList(QDir::Files | QDir::Hidden), QStringList({Fichero, FicheroListas}));
+    }
+
+    // The same on the first save: nothing is left behind.
+    void primerGuardadoFallidoNoDejaNada()
+    {
+        CarpetaPlantillas c;
+        GuardadoWord g(c.Programa());
+        ProgresoGeneralMudo progreso;
+        ResultadoGuardado resultado;
+        {
+            LimiteTamano l(2048);
+            resultado = g.Guarda(RegistroLleno(), Parametros(c), progreso);
+        }
+        QVERIFY(!resultado.guardado);
+        QCOMPARE(QDir(c.RutaTemp()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A list that still would not parse: the document is saved, the list file stays as it was,
+    // the text goes to the program folder's trace file and the user is told.
+    void listaConFormatoErroneo()
+    {
+        CarpetaPlantillas c;
+        GuardadoWord g(c.Programa());
+        ProgresoGeneralMudo progreso;
+        QVERIFY(g.Guarda(RegistroLleno(), Parametros(c), progreso).guardado);
+        const QByteArray listas = Lee(c.RutaTemp() + FicheroListas);
+        RegistroSolicitud r = RegistroLleno();
+        r.rsSolVacantes->SetValue("NomConvocatoria", QStringLiteral("Plaza\x02"));
+        r.Control("txtNombre")->texto = "Nuevo";
+        const ResultadoGuardado resultado = g.Guarda(r, Parametros(c), progreso);
+        QVERIFY(resultado.guardado);
+        QCOMPARE(resultado.error, QStringLiteral("Formato erróneo de XML"));
+        QCOMPARE(Lee(c.RutaTemp() + FicheroListas), listas);
+        QVERIFY(QFile::exists(c.Programa() + "/traza.txt"));
+        DocumentoWord doc;
+        QVERIFY(doc.AbrePlantilla(c.RutaTemp() + Fichero));
+        QCOMPARE(doc.ResultadoCampo("NOMBRE"), QString("Nuevo"));
+    }
+
+    // Printing is not built yet: the application is saved and the user is told it was not printed.
+    void imprimirGuardaYLoDice()
+    {
+        CarpetaPlantillas c;
+        GuardadoWord g(c.Programa());
+        ParametrosGuardado p = Parametros(c);
+        p.imprimir = true;
+        ProgresoGeneralMudo progreso;
+        const ResultadoGuardado r = g.Guarda(RegistroLleno(), p, progreso);
+        QVERIFY(r.guardado);
+        QVERIFY(!r.impreso);
+        QCOMPARE(r.error, GuardadoWord::ImpresionNoDisponible);
+        QVERIFY(QFile::exists(c.RutaTemp() + Fichero));
+    }
+
+    void faltaLaPlantillaOElDocumento()
+    {
+        CarpetaPlantillas c;
+        GuardadoWord g(c.Programa());
+        ParametrosGuardado p = Parametros(c);
+        p.claveTabs = "DOT_10101";
+        ProgresoGeneralMudo progreso;
+        const ResultadoGuardado r = g.Guarda(RegistroLleno(), p, progreso);
+        QVERIFY(!r.guardado);
+        QVERIFY2(r.error.contains("DOT_10101/PlantillaWXP.dot"), qPrintable(r.error));
+        QCOMPARE(QDir(c.RutaTemp()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        RegistroSolicitud leido = Registro();
+        QString error;
+        QVERIFY(!g.Recupera(Fichero, c.RutaTemp(), leido, progreso, &error));
+        QVERIFY2(error.contains(c.RutaTemp() + Fichero), qPrintable(error));
+    }
+
+    // A word processor opens the saved document and shows the values (LibreOffice converting it
+    // to PDF, when it is installed).
+    void unProcesadorDeTextosMuestraLosValores()
+    {
+        const QString soffice = QStandardPaths::findExecutable("soffice");
+        const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+        if (soffice.isEmpty() || pdftotext.isEmpty()) QSKIP("LibreOffice (soffice) or pdftotext is not installed");
+        CarpetaPlantillas c;
+        GuardadoWord g(c.Programa());
+        RegistroSolicitud r = RegistroLleno();
+        AnadeCursos(r.rsSolCursos, 2);
+        ProgresoGeneralMudo progreso;
+        QVERIFY(g.Guarda(r, Parametros(c), progreso).guardado);
+        QProcess p;
+        p.start(soffice, {"-env:UserInstallation=file://" + c.Programa() + "/perfil", "--headless", "--convert-to",
+                          "pdf", "--outdir", c.Programa(), c.RutaTemp() + Fichero});
+        QVERIFY(p.waitForFinished(120000));
+        const QString pdf = c.Programa() + "/" + QString(Fichero).replace(".doc", ".pdf");
+        QVERIFY2(QFile::exists(pdf), p.readAllStandardError().constData());
+        QProcess t;
+        t.start(pdftotext, {pdf, "-"});
+        QVERIFY(t.waitForFinished(60000));
+        const QString texto = QString::fromUtf8(t.readAllStandardOutput());
+        for (const char* visto : {"Peña & Cía", "Lucía", "Médicos Titulares", "12/03/2024", "10:30:00", "Curso 2",
+                                  "Concurso de Sanitarios Locales"})
+            QVERIFY2(texto.contains(QString::fromUtf8(visto)), visto);
+    }
+};
+
+MARBEL_TEST_MAIN(TestGuardadoWord)
+#include "TestGuardadoWord.moc"
