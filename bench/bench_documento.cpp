@@ -30,7 +30,7 @@ constexpr int Filas = 2000;
 void Tabla(DocumentoWord& d, int filas, int primera)
 {
     const int t = d.AnadeTabla(1, 6);
-    const double anchos[] = {40, 45, 150, 110, 100, 36};
+    const double anchos[] = {35, 40, 140, 110, 100, 56};
     for (int c = 1; c <= 6; ++c)
         d.FijaAnchoColumna(t, c, anchos[c - 1]);
     const char* const cabecera[] = {"Orden",     "Código", "Denominación", "Institución Sanitaria",
@@ -39,25 +39,24 @@ void Tabla(DocumentoWord& d, int filas, int primera)
         d.SeleccionaCelda(t, 1, c);
         d.EscribeTexto(QString::fromUtf8(cabecera[c - 1]));
     }
-    d.SeleccionaTabla(t);
-    d.FijaNegrita(true);
-    d.SeleccionaCelda(t, 1, 1);
-    d.FijaNegrita(false);
     for (int f = 0; f < filas; ++f) {
         const int n = primera + f;
         d.AnadeFila(t);
         d.SeleccionaCelda(t, f + 2, 1);
-        d.FijaNegrita(false);
         d.EscribeTexto(QString::number(n));
         const QString textos[] = {
             QStringLiteral("%1").arg(n * 37 % 100000, 5, 10, QChar('0')),
-            QStringLiteral("Médico de Familia de EBAP"), QStringLiteral("Distrito Sierra %1").arg(n % 40),
+            QStringLiteral("Médico de Familia EBAP"), QStringLiteral("Distrito Sierra %1").arg(n % 40),
             QStringLiteral("Localidad %1").arg(n % 700), QStringLiteral("Área %1").arg(n % 30)};
         for (const QString& texto : textos) {
             d.MueveDerecha(DocumentoWord::Unidad::Celda);
             d.EscribeTexto(texto);
         }
     }
+    // The header in bold, once the rows (which copy the row above) are in.
+    d.SeleccionaCelda(t, 1, 1);
+    d.MueveDerecha(DocumentoWord::Unidad::Celda, 5, true);
+    d.FijaNegrita(true);
 }
 
 void Rellena(DocumentoWord& d, int porTabla)
