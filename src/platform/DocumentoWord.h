@@ -126,7 +126,8 @@ public:
     // first cell. Its columns share the width there; it has borders. Returns its number (0 inside
     // another table).
     int AnadeTabla(int filas, int columnas);
-    // The table the selection is in (0 when none).
+    // The table the selection is in, by its number (0 when none; for a table inside a cell, the
+    // number of the table that holds it).
     int TablaSeleccion() const;
     int NumeroFilas(int tabla) const;
     int NumeroColumnas(int tabla) const;         // grid columns

@@ -35,7 +35,8 @@ struct DestinoImpresion
 // barcode reaches the PDF or the printer pixel for pixel instead of as a JPEG.
 //
 // Row heights are honoured as minimums, by padding the row's cells; the engine does not hyphenate
-// or keep lines together.
+// or keep lines together. Layout measures fonts, so a QGuiApplication must exist (the support tool
+// runs on the offscreen platform).
 class ImpresionDocumento
 {
 public:
