@@ -123,11 +123,10 @@ void GuardadoWord::EscribeCursos(DocumentoSolicitud& documento, const RegistroSo
     }
 }
 
-bool GuardadoWord::Imprime(DocumentoSolicitud&, const RegistroSolicitud&, const ParametrosGuardado&, ProgresoGeneral&,
-                           QString& error)
+bool GuardadoWord::Imprime(DocumentoSolicitud& documento, const RegistroSolicitud& registro,
+                           const ParametrosGuardado& parametros, ProgresoGeneral& progreso, QString& error)
 {
-    error = ImpresionNoDisponible;
-    return false;
+    return m_impresion.Imprime(documento, registro, parametros, progreso, error);
 }
 
 ResultadoGuardado GuardadoWord::Guarda(const RegistroSolicitud& registro, const ParametrosGuardado& parametros,
@@ -182,7 +181,8 @@ ResultadoGuardado GuardadoWord::Guarda(const RegistroSolicitud& registro, const 
     if (parametros.imprimir) {
         QString fallo;
         resultado.impreso = Imprime(documento, registro, parametros, progreso, fallo);
-        if (!resultado.impreso) resultado.error = resultado.error.isEmpty() ? fallo : resultado.error + "\n" + fallo;
+        // Also when it printed: where the PDF file is.
+        if (!fallo.isEmpty()) resultado.error = resultado.error.isEmpty() ? fallo : resultado.error + "\n" + fallo;
     }
     progreso.Llena();
     return resultado;

@@ -3,6 +3,7 @@
 
 #include "DocumentoSolicitud.h"
 #include "GuardadoSolicitud.h"
+#include "ImpresionSolicitud.h"
 
 namespace marbel {
 
@@ -15,8 +16,8 @@ namespace marbel {
 // cannot be written, the list file written just before is put back as it was, so a failed save
 // leaves the previous application whole, byte for byte.
 //
-// Printing is a later step on the same document (Imprime); until it exists, a save asked to print
-// saves and says that it did not print.
+// Printing is a later step on the same document (Imprime, done by ImpresionSolicitud): the saved
+// files stay as they are; the pages only the printed copy has are added and the document is sent.
 class GuardadoWord : public GuardadoSolicitud
 {
 public:
@@ -28,8 +29,12 @@ public:
     bool Recupera(const QString& fichero, const QString& ruta, RegistroSolicitud& registro, ProgresoGeneral& progreso,
                   QString* error = nullptr) override;
 
-    static inline const QString ImpresionNoDisponible =
-        QStringLiteral("La solicitud se ha guardado, pero esta versión de Marbel todavía no puede imprimirla.");
+    // Printing (ImpresionSolicitud): to the system's default printer, or to this PDF file when
+    // one is given; the printed document stays open until the form's timer closes it.
+    void FijaSalidaPdf(const QString& ruta) { m_impresion.FijaSalidaPdf(ruta); }
+    const ImpresionSolicitud& Impresion() const { return m_impresion; }
+    bool HayImpresionAbierta() const override { return m_impresion.HayImpresionAbierta(); }
+    void CierraImpresion() override { m_impresion.CierraImpresion(); }
 
     // The list file's name: the document's without its last four characters (".doc"), and ".xml".
     static QString NombreFicheroListas(const QString& fichero);
@@ -49,6 +54,7 @@ protected:
     void EscribeCursos(DocumentoSolicitud& documento, const RegistroSolicitud& registro, ProgresoGeneral& progreso);
 
     QString m_carpetaPrograma;
+    ImpresionSolicitud m_impresion;
 };
 
 } // namespace marbel

@@ -454,19 +454,23 @@ private Q_SLOTS:
         QCOMPARE(doc.ResultadoCampo("NOMBRE"), QString("Nuevo"));
     }
 
-    // Printing is not built yet: the application is saved and the user is told it was not printed.
+    // Printing saves first; the printed copy goes to the PDF file asked for, and the user is told
+    // where it is.
     void imprimirGuardaYLoDice()
     {
         CarpetaPlantillas c;
         GuardadoWord g(c.Programa());
+        const QString pdf = c.dir.filePath("impresa.pdf");
+        g.FijaSalidaPdf(pdf);
         ParametrosGuardado p = Parametros(c);
         p.imprimir = true;
         ProgresoGeneralMudo progreso;
         const ResultadoGuardado r = g.Guarda(RegistroLleno(), p, progreso);
         QVERIFY(r.guardado);
-        QVERIFY(!r.impreso);
-        QCOMPARE(r.error, GuardadoWord::ImpresionNoDisponible);
+        QVERIFY(r.impreso);
+        QVERIFY2(r.error.contains(QDir::toNativeSeparators(pdf)), qPrintable(r.error));
         QVERIFY(QFile::exists(c.RutaTemp() + Fichero));
+        QVERIFY(Lee(pdf).startsWith("%PDF"));
     }
 
     void faltaLaPlantillaOElDocumento()

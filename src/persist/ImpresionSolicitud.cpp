@@ -1,0 +1,316 @@
+#include "ImpresionSolicitud.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "CodigoBarrasSolicitud.h"
+#include "ImpresionDocumento.h"
+#include "Reloj.h"
+
+namespace marbel {
+
+namespace {
+
+int Filas(const RecordsetPtr& t)
+{
+    return t && t->State() == Recordset::adStateOpen ? t->RecordCount() : 0;
+}
+
+// Reads a list's rows by position, leaving its cursor where the form's grid has it.
+class LectorFilas
+{
+public:
+    explicit LectorFilas(const RecordsetPtr& t) : m_t(t) {}
+    QString Texto(int fila, const char* campo) const
+    {
+        const int i = m_t->FieldIndex(QString::fromLatin1(campo));
+        return i >= 0 ? m_t->TextAt(fila, i) : QString();
+    }
+    qint64 Numero(int fila, const char* campo) const
+    {
+        const int i = m_t->FieldIndex(QString::fromLatin1(campo));
+        return i >= 0 ? m_t->ValueAt(fila, i).toLongLong() : 0;
+    }
+
+private:
+    const RecordsetPtr& m_t;
+};
+
+// One barcode of the printed copy: its picture is made from the text (GeneraImagenCodBarras:
+// substituted, the height × 1.3), inserted at the selection unless the copy is a draft, and its
+// file deleted. `donde` names the page for a failure.
+class CodigosImpresion
+{
+public:
+    CodigosImpresion(DocumentoWord& doc, const ParametrosGuardado& p) : m_doc(doc), m_p(p) {}
+
+    // Makes the picture; `insertar` puts it at the selection first. For a draft a picture that
+    // cannot be made does not matter: none would be inserted.
+    bool Pon(QString texto, int16_t alto, const QString& donde, QString& error)
+    {
+        int16_t ancho = ImpresionSolicitud::kAnchoCodigo;
+        QString fallo;
+        const QString base = GeneraImagenCodBarras(texto, ancho, alto, m_p.ruta, Reloj::Ahora(), &fallo);
+        if (base.isEmpty()) return m_p.borrador || Falla(donde, fallo, error);
+        const QString fichero = base + QStringLiteral(".bmp");
+        bool bien = true;
+        // Twips to points: 20 a point.
+        if (!m_p.borrador) bien = m_doc.AnadeImagen(fichero, QSizeF(ancho / 20.0, alto / 20.0), &fallo);
+        QFile::remove(fichero);
+        return bien || Falla(donde, fallo, error);
+    }
+
+    // The picture in a paragraph of its own, right below the table (before what follows it: the
+    // continuation's page break, or the list's marker), centred.
+    bool PonDebajo(int tabla, QString texto, const QString& donde, QString& error)
+    {
+        if (!m_p.borrador) {
+            m_doc.SeleccionaCelda(tabla, m_doc.NumeroFilas(tabla), 1);
+            m_doc.Contrae(true);
+            m_doc.MueveAbajo();
+            m_doc.EscribeTexto(QStringLiteral("\n"));
+            m_doc.MueveArriba();
+        }
+        if (!Pon(std::move(texto), ImpresionSolicitud::kAltoPaginaPlazas, donde, error)) return false;
+        if (!m_p.borrador) m_doc.FijaAlineacion(documento::Alineacion::Centro);
+        return true;
+    }
+
+private:
+    static bool Falla(const QString& donde, const QString& fallo, QString& error)
+    {
+        error = QStringLiteral("No se ha podido hacer el código de barras de %1: %2").arg(donde, fallo);
+        return false;
+    }
+
+    DocumentoWord& m_doc;
+    const ParametrosGuardado& m_p;
+};
+
+// Documents, 35 rows a page: the row's number in the list, then its texts.
+void EscribeDocumentos(DocumentoSolicitud& documento, const RecordsetPtr& docs, ProgresoGeneral& progreso)
+{
+    const int total = Filas(docs);
+    if (total == 0) return;
+    EscritorLista tabla(documento, ListaSolicitud::Documentos,
+                        {QStringLiteral("Nº Documento"), QStringLiteral("Documento"), QStringLiteral("Horas / Créditos"),
+                         QStringLiteral("Fecha"), QStringLiteral("Centro")});
+    const LectorFilas l(docs);
+    for (int i = 0; i < total; ++i) {
+        progreso.Avanza();
+        if (!tabla.Disponible()) continue;
+        tabla.Escribe({QString::number(i + 1), l.Texto(i, "Documento"), l.Texto(i, "Horas"), l.Texto(i, "Fecha"),
+                       l.Texto(i, "Centro")});
+        if ((i + 1) % ImpresionSolicitud::kFilasPorPaginaCursos == 0 && i + 1 < total) tabla.NuevaPagina();
+    }
+}
+
+QStringList CabecerasVacantes(VarianteWord v)
+{
+    const QString orden = QStringLiteral("Orden\vpreferencia");
+    const QString codigo = QStringLiteral("Código\v(5 Dígitos)\vConvocatoria");
+    if (v == VarianteWord::W97)
+        return {orden,
+                codigo,
+                QStringLiteral("Denominación"),
+                QStringLiteral("Institución Sanitaria"),
+                QStringLiteral("Localidad o Z.B.S.(Provincia)"),
+                QStringLiteral("Área")};
+    return {orden,
+            codigo,
+            QStringLiteral("DENOMINACIÓN"),
+            QStringLiteral("CONSEJERÍA"),
+            QStringLiteral("Localidad y Provincia"),
+            QStringLiteral("Área"),
+            QStringLiteral("Demarcación")};
+}
+
+// The first heading row of a Resultas continuation; the second (the post's columns under
+// "PUESTO DE TRABAJO") is made by CompletaCabeceraResultas.
+QStringList CabecerasResultas(VarianteWord v)
+{
+    QStringList c{QStringLiteral("Orden\vpreferencia"), QStringLiteral("Código\v(5 Dígitos)"),
+                  QStringLiteral("PUESTO DE TRABAJO"), QString(), QString(), QString()};
+    if (v == VarianteWord::WXP) c << QString();
+    return c;
+}
+
+QStringList SubcabecerasResultas(VarianteWord v)
+{
+    QStringList c{QStringLiteral("Denominación"), QStringLiteral("Institución Sanitaria"), QStringLiteral("Z.B.S."),
+                  QStringLiteral("Área")};
+    if (v == VarianteWord::WXP) c << QStringLiteral("Demarcación");
+    return c;
+}
+
+// A Resultas continuation has two heading rows, as the template's table: order and code span both,
+// "PUESTO DE TRABAJO" spans the post's columns over their own headings. The continuation comes
+// with one heading row and the empty row for the first post.
+void CompletaCabeceraResultas(DocumentoWord& doc, int tabla, VarianteWord v)
+{
+    const QStringList sub = SubcabecerasResultas(v);
+    // The row for the first post, like the empty one, which becomes the second heading row.
+    doc.AnadeFila(tabla);
+    for (int c = 0; c < sub.size(); ++c) {
+        doc.SeleccionaCelda(tabla, 2, c + 3);
+        doc.FijaNegrita(true);
+        doc.EscribeTexto(sub[c]);
+    }
+    doc.SeleccionaCelda(tabla, 1, 3);
+    doc.MueveDerecha(DocumentoWord::Unidad::Celda, int(sub.size()) - 1, true);
+    doc.CombinaCeldas();
+    doc.SeleccionaCelda(tabla, 1, 3);
+    doc.FijaAlineacion(documento::Alineacion::Centro);
+    for (int c : {2, 1}) {
+        doc.SeleccionaCelda(tabla, 1, c);
+        doc.MueveAbajo(1, true);
+        doc.CombinaCeldas();
+    }
+}
+
+// A list of chosen posts, page by page, each page's table followed by its barcode. A page ends
+// after the row whose order is a multiple of the rows a page, or, when more than 31 rows would be
+// left for the last page, after the 31st of them (TerminaPaginaPlazas); and after the last row.
+bool EscribePlazas(DocumentoSolicitud& documento, ListaSolicitud lista, const RecordsetPtr& plazas,
+                   const ParametrosGuardado& p, const QString& clave, ProgresoGeneral& progreso, QString& error)
+{
+    const int total = Filas(plazas);
+    if (total == 0) return true;
+    const bool vacantes = lista == ListaSolicitud::Vacantes;
+    const VarianteWord v = documento.Variante();
+    EscritorLista tabla(documento, lista, vacantes ? CabecerasVacantes(v) : CabecerasResultas(v));
+    if (!tabla.Disponible()) {
+        // The template leaves the page out: its posts have no table to go in.
+        progreso.Avanza(total);
+        return true;
+    }
+    DocumentoWord& doc = documento.Documento();
+    CodigosImpresion codigos(doc, p);
+    bool ok = false;
+    const qint64 porPagina = p.numPlazasPorPag.trimmed().toLongLong(&ok);
+    const LectorFilas l(plazas);
+    // Demarcation: only the newer variant's Vacantes.
+    const bool conDemarcacion = vacantes && v == VarianteWord::WXP;
+    int pagina = 1;
+    QString datos;
+    for (int i = 0; i < total; ++i) {
+        progreso.Avanza();
+        const qint64 orden = l.Numero(i, "Orden");
+        const QString codigo = l.Texto(i, "CodConvocatoria");
+        QStringList fila{l.Texto(i, "Orden"),     codigo,  l.Texto(i, "NomConvocatoria"), l.Texto(i, "Consejeria"),
+                         l.Texto(i, "Localidad"), l.Texto(i, "Area")};
+        if (conDemarcacion) fila << l.Texto(i, "Demarcacion");
+        tabla.Escribe(fila);
+        datos += DatosPaginaPlaza(orden, codigo);
+
+        const bool ultima = i + 1 == total;
+        if (!ultima && !TerminaPaginaPlazas(orden, total, ok ? porPagina : 0)) continue;
+        const QString numero = QString::number(pagina).rightJustified(3, QLatin1Char('0'));
+        const QString texto = vacantes ? QStringLiteral("W") + clave + QStringLiteral("V") + numero + datos + 'F'
+                                       : clave + QStringLiteral("R") + numero + datos + 'F';
+        const int acabada = tabla.TablaActual();
+        if (!ultima) {
+            tabla.NuevaPagina();
+            if (!vacantes) CompletaCabeceraResultas(doc, tabla.TablaActual(), v);
+        }
+        const QString donde = QStringLiteral("la hoja %1 de %2").arg(pagina).arg(vacantes ? "Vacantes" : "Resultas");
+        if (!codigos.PonDebajo(acabada, texto, donde, error)) return false;
+        datos.clear();
+        ++pagina;
+    }
+    return true;
+}
+
+} // namespace
+
+ImpresionSolicitud::ImpresionSolicitud() = default;
+ImpresionSolicitud::~ImpresionSolicitud() = default;
+
+bool ImpresionSolicitud::ComponePaginas(DocumentoSolicitud& documento, const RegistroSolicitud& registro,
+                                        const ParametrosGuardado& parametros, const QDateTime& momento,
+                                        ProgresoGeneral& progreso, QString& error)
+{
+    DocumentoWord& doc = documento.Documento();
+    const QString clave = ClaveSolicitud(registro) + momento.toString(QStringLiteral("dd/MM/yyyy")) +
+                          momento.toString(QStringLiteral("HH:mm:ss"));
+
+    // The first page's barcode: a line break typed over the first cell of the second table
+    // (what it held was only a placeholder), then the picture, centred.
+    CodigosImpresion codigos(doc, parametros);
+    const bool hayCelda = doc.SeleccionaCelda(2, 1, 1);
+    if (hayCelda) doc.EscribeTexto(QStringLiteral("\v"));
+    if (!hayCelda && !parametros.borrador) {
+        error = QStringLiteral("La plantilla no tiene la tabla donde va el código de barras de la primera hoja.");
+        return false;
+    }
+    if (!codigos.Pon(QStringLiteral("U") + clave + QStringLiteral("P001") + parametros.cadenaCodBarras,
+                     kAltoPrimeraPagina, QStringLiteral("la primera hoja"), error))
+        return false;
+    if (hayCelda) doc.FijaAlineacion(documento::Alineacion::Centro);
+
+    EscribeDocumentos(documento, registro.rsSolDocumentos, progreso);
+    if (!EscribePlazas(documento, ListaSolicitud::Vacantes, registro.rsSolVacantes, parametros, clave, progreso,
+                       error) ||
+        !EscribePlazas(documento, ListaSolicitud::Resultas, registro.rsSolResultas, parametros, clave, progreso,
+                       error))
+        return false;
+
+    // Where continuations would start: nothing of it is printed.
+    for (ListaSolicitud l :
+         {ListaSolicitud::Resultas, ListaSolicitud::Vacantes, ListaSolicitud::Cursos, ListaSolicitud::Documentos})
+        doc.ReemplazaTodo(DatosLista(l).marca, QString());
+    return true;
+}
+
+QString ImpresionSolicitud::RutaPdfJuntoASolicitud(const ParametrosGuardado& parametros)
+{
+    return parametros.ruta + parametros.fichero.left(parametros.fichero.size() - 4) + QStringLiteral(".pdf");
+}
+
+bool ImpresionSolicitud::Imprime(DocumentoSolicitud& documento, const RegistroSolicitud& registro,
+                                 const ParametrosGuardado& parametros, ProgresoGeneral& progreso, QString& error)
+{
+    // A new print replaces the one still open.
+    CierraImpresion();
+    m_ultimoPdf.clear();
+    if (!ComponePaginas(documento, registro, parametros, Reloj::Ahora(), progreso, error)) {
+        error = QStringLiteral("No se ha impreso la solicitud.\n") + error;
+        return false;
+    }
+
+    auto impresion = std::make_unique<ImpresionDocumento>(documento.Documento().Modelo());
+    const bool aPdf = !m_salidaPdf.isEmpty() || !ImpresionDocumento::HayImpresora();
+    const QString pdf = m_salidaPdf.isEmpty() ? RutaPdfJuntoASolicitud(parametros) : m_salidaPdf;
+    QString fallo;
+    const DestinoImpresion destino = aPdf ? DestinoImpresion::Pdf(pdf) : DestinoImpresion::Predeterminada();
+    if (!impresion->Envia(destino, &fallo)) {
+        error = QStringLiteral("No se ha impreso la solicitud.\n") + fallo;
+        return false;
+    }
+    m_abierta = std::move(impresion);
+    if (aPdf) {
+        m_ultimoPdf = pdf;
+        const QString donde = QDir::toNativeSeparators(QFileInfo(pdf).absoluteFilePath());
+        error = m_salidaPdf.isEmpty()
+                    ? QStringLiteral("No hay ninguna impresora instalada: la solicitud se ha impreso en el fichero "
+                                     "PDF\n%1")
+                          .arg(donde)
+                    : QStringLiteral("La solicitud se ha impreso en el fichero PDF\n%1").arg(donde);
+    } else {
+        error.clear();
+    }
+    return true;
+}
+
+bool ImpresionSolicitud::HayImpresionAbierta() const
+{
+    return m_abierta != nullptr;
+}
+
+void ImpresionSolicitud::CierraImpresion()
+{
+    m_abierta.reset();
+}
+
+} // namespace marbel
