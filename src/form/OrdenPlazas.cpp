@@ -1,5 +1,7 @@
 #include "OrdenPlazas.h"
 
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 
 namespace marbel {
@@ -18,31 +20,63 @@ bool Contiene(Recordset& clon, int campo, const QString& valor)
     return !clon.Eof();
 }
 
-// Looks codes up in a catalog table (areas, zones) through a cursor of its own, so that the
-// filters the pages set on the table itself do not hide a name.
-class BuscaNombre
+// The names of the areas and zones by their codes, looked up in the catalog tables through cursors
+// of their own (the filters the pages set on the tables do not hide a name) the way a filter on
+// the code finds them: the first row, codes compared in any case. The names are kept in one block
+// of text that the rows they are copied into share, so a long insertion copies no text.
+class NombresCatalogo
 {
 public:
-    BuscaNombre(const RecordsetPtr& tabla, const QString& campoCodigo, const QString& campoNombre)
+    NombresCatalogo(const RecordsetPtr& areas, const RecordsetPtr& zonas)
     {
-        if (!tabla || tabla->State() != Recordset::adStateOpen) return;
-        m_codigo = tabla->FieldIndex(campoCodigo);
-        m_nombre = tabla->FieldIndex(campoNombre);
-        if (m_codigo >= 0 && m_nombre >= 0) m_clon = tabla->Clone();
+        QString texto;
+        Lee(areas, QStringLiteral("CodArea"), QStringLiteral("Area"), m_areas, texto);
+        Lee(zonas, QStringLiteral("CodZona"), QStringLiteral("Zona"), m_zonas, texto);
+        m_bloque = std::make_shared<const QString>(std::move(texto));
     }
 
-    // Copies the name of `codigo` into field `campo` of the current row of `destino`; leaves it
-    // as it is when the code is empty or unknown.
-    void Copia(const QString& codigo, Recordset& destino, int campo) const
+    // Copies the name of the area (or zone) `codigo` into field `campo` of the current row of
+    // `destino`; leaves it as it is when the code is empty or unknown.
+    void CopiaArea(const QString& codigo, Recordset& destino, int campo) const
     {
-        if (!m_clon || codigo.isEmpty() || campo < 0) return;
-        if (Contiene(*m_clon, m_codigo, codigo)) destino.CopyValue(campo, *m_clon, m_nombre);
+        Copia(m_areas, codigo, destino, campo);
+    }
+    void CopiaZona(const QString& codigo, Recordset& destino, int campo) const
+    {
+        Copia(m_zonas, codigo, destino, campo);
     }
 
 private:
-    RecordsetPtr m_clon;
-    int m_codigo = -1;
-    int m_nombre = -1;
+    using Posiciones =
+        QHash<QString, std::pair<qsizetype, qsizetype>>; // code -> (start, length) in the block
+
+    static void Lee(const RecordsetPtr& tabla, const QString& campoCodigo, const QString& campoNombre,
+                    Posiciones& posiciones, QString& texto)
+    {
+        if (!tabla || tabla->State() != Recordset::adStateOpen) return;
+        const RecordsetPtr todas = tabla->Clone();
+        const int codigo = todas->FieldIndex(campoCodigo);
+        const int nombre = todas->FieldIndex(campoNombre);
+        if (codigo < 0 || nombre < 0) return;
+        for (int p = 0, n = todas->RecordCount(); p < n; ++p) {
+            const QString clave = todas->TextAt(p, codigo).toCaseFolded();
+            if (clave.isEmpty() || posiciones.contains(clave)) continue;
+            const QString valor = todas->TextAt(p, nombre);
+            posiciones.insert(clave, {texto.size(), valor.size()});
+            texto += valor;
+        }
+    }
+
+    void Copia(const Posiciones& posiciones, const QString& codigo, Recordset& destino, int campo) const
+    {
+        if (codigo.isEmpty() || campo < 0) return;
+        const auto it = posiciones.constFind(codigo.toCaseFolded());
+        if (it == posiciones.cend()) return;
+        destino.SetValue(campo, QStringView(*m_bloque).sliced(it->first, it->second), m_bloque);
+    }
+
+    Posiciones m_areas, m_zonas;
+    std::shared_ptr<const QString> m_bloque;
 };
 
 // Runs `cambia` on every row of a clone of `tabla` that `filtro` lets through.
@@ -143,8 +177,7 @@ qint64 AnadePlaza(const RecordsetPtr& tabla, const PlazaElegida& plaza, const QS
 {
     const qint64 id = SiguienteNumero(tabla, QStringLiteral("Solicitud"), true);
     const qint64 orden = CalculaOrden(tabla, cajaOrden);
-    const BuscaNombre area(areas, QStringLiteral("CodArea"), QStringLiteral("Area"));
-    const BuscaNombre zona(zonas, QStringLiteral("CodZona"), QStringLiteral("Zona"));
+    const NombresCatalogo nombres(areas, zonas);
     Recordset& t = *tabla;
     t.AddNew();
     t.SetValue(QStringLiteral("IdSolicitud"), QVariant(id));
@@ -156,8 +189,8 @@ qint64 AnadePlaza(const RecordsetPtr& tabla, const PlazaElegida& plaza, const QS
     t.SetValue(QStringLiteral("CodArea"), plaza.CodArea);
     t.SetValue(QStringLiteral("CodZona"), plaza.CodZona);
     t.SetValue(QStringLiteral("Demarcacion"), plaza.Demarcacion);
-    area.Copia(plaza.CodArea, t, t.FieldIndex(QStringLiteral("Area")));
-    zona.Copia(plaza.CodZona, t, t.FieldIndex(QStringLiteral("Zona")));
+    nombres.CopiaArea(plaza.CodArea, t, t.FieldIndex(QStringLiteral("Area")));
+    nombres.CopiaZona(plaza.CodZona, t, t.FieldIndex(QStringLiteral("Zona")));
     t.Update();
     t.SetSort(QStringLiteral("Orden ASC"));
     return id;
@@ -186,12 +219,12 @@ int InsertaTodas(const RecordsetPtr& origen, const RecordsetPtr& destino, const 
     qint64 id = SiguienteNumero(destino, QStringLiteral("Solicitud"), true);
 
     // The fields copied from the post, by their places in each table.
-    QStringList nombres = {QStringLiteral("CodConvocatoria"), QStringLiteral("NomConvocatoria"),
-                           QStringLiteral("Consejeria"),      QStringLiteral("Localidad"),
-                           QStringLiteral("CodArea"),         QStringLiteral("CodZona")};
-    if (conDemarcacion) nombres << QStringLiteral("Demarcacion");
+    QStringList campos = {QStringLiteral("CodConvocatoria"), QStringLiteral("NomConvocatoria"),
+                          QStringLiteral("Consejeria"),      QStringLiteral("Localidad"),
+                          QStringLiteral("CodArea"),         QStringLiteral("CodZona")};
+    if (conDemarcacion) campos << QStringLiteral("Demarcacion");
     std::vector<std::pair<int, int>> copias; // (destino, origen)
-    for (const QString& n : nombres)
+    for (const QString& n : campos)
         copias.emplace_back(destino->FieldIndex(n), origen->FieldIndex(n));
     const int codigoOrigen = origen->FieldIndex(QStringLiteral("CodConvocatoria"));
     const int areaOrigen = origen->FieldIndex(QStringLiteral("CodArea"));
@@ -200,23 +233,32 @@ int InsertaTodas(const RecordsetPtr& origen, const RecordsetPtr& destino, const 
     const int ordenDestino = destino->FieldIndex(kOrden);
     const int areaDestino = destino->FieldIndex(QStringLiteral("Area"));
     const int zonaDestino = destino->FieldIndex(QStringLiteral("Zona"));
-    const BuscaNombre area(areas, QStringLiteral("CodArea"), QStringLiteral("Area"));
-    const BuscaNombre zona(zonas, QStringLiteral("CodZona"), QStringLiteral("Zona"));
+    const NombresCatalogo nombres(areas, zonas);
 
-    // The rows added here are seen through the clone too, so a post the source repeats goes in once.
-    const RecordsetPtr elegidas = destino->Clone();
-    const int codigoElegidas = elegidas->FieldIndex(QStringLiteral("CodConvocatoria"));
+    // The codes in the list, compared as the table's filters compare texts (in any case); each
+    // post added joins them, so a post the source repeats goes in once.
+    QSet<QString> elegidas;
+    {
+        const RecordsetPtr todas = destino->Clone();
+        const int campo = todas->FieldIndex(QStringLiteral("CodConvocatoria"));
+        const int n = todas->RecordCount();
+        elegidas.reserve(n + total);
+        for (int p = 0; p < n; ++p)
+            elegidas.insert(todas->TextAt(p, campo).toCaseFolded());
+    }
     int anadidas = 0;
     origen->MoveFirst();
     for (int hechas = 1; !origen->Eof(); origen->MoveNext(), ++hechas) {
-        if (Contiene(*elegidas, codigoElegidas, origen->Text(codigoOrigen))) continue;
+        const QString codigo = origen->Text(codigoOrigen).toCaseFolded();
+        if (elegidas.contains(codigo)) continue;
+        elegidas.insert(codigo);
         destino->AddNew();
         destino->SetValue(idDestino, QVariant(id));
         destino->SetValue(ordenDestino, QVariant(orden));
         for (const auto& [d, o] : copias)
             destino->CopyValue(d, *origen, o);
-        area.Copia(origen->Text(areaOrigen), *destino, areaDestino);
-        zona.Copia(origen->Text(zonaOrigen), *destino, zonaDestino);
+        nombres.CopiaArea(origen->Text(areaOrigen), *destino, areaDestino);
+        nombres.CopiaZona(origen->Text(zonaOrigen), *destino, zonaDestino);
         destino->Update();
         ++id;
         ++orden;
