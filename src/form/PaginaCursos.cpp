@@ -44,6 +44,7 @@ PaginaCursos::PaginaCursos(QWidget* parent) : QWidget(parent)
         this, "grdCursos",
         {QStringLiteral("Curso"), QStringLiteral("NHoras"), QStringLiteral("Ano"), QStringLiteral("Centro")},
         {QStringLiteral("Curso"), QStringLiteral("Horas"), QStringLiteral("Año"), QStringLiteral("Centro")});
+    FijaAnchos(grdCursos, {60, 6, 6});
 
     auto* entrada = new QGroupBox(QStringLiteral("Curso"), this);
     auto* g = new QGridLayout(entrada);

@@ -58,6 +58,7 @@ PaginaDocumentos::PaginaDocumentos(QWidget* parent) : QWidget(parent)
                                {QStringLiteral("Nº Documento"), QStringLiteral("Descripción Curso"),
                                 QStringLiteral("Horas / Créditos"), QStringLiteral("Fecha Fin."),
                                 QStringLiteral("Centro Formación")});
+    FijaAnchos(grdDocumentos, {14, 50, 16, 12});
 
     auto* entrada = new QGroupBox(QStringLiteral("Curso realizado"), this);
     auto* g = new QGridLayout(entrada);

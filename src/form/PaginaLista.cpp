@@ -51,9 +51,21 @@ QPushButton* CreaBoton(QWidget* pagina, const char* nombre, const QString& texto
 {
     auto* b = new QPushButton(texto, pagina);
     b->setObjectName(QString::fromLatin1(nombre));
-    // Enter on a field of the page moves on to the next field; it never presses a button.
-    b->setAutoDefault(false);
+    // Enter presses the button that has the focus (on the fields it moves on to the next field).
+    b->setAutoDefault(true);
     return b;
+}
+
+void FijaAnchos(GrillaDatos* grilla, const QList<int>& caracteres)
+{
+    const auto aplica = [grilla, caracteres] {
+        const int letra = grilla->fontMetrics().averageCharWidth();
+        for (int c = 0; c < caracteres.size(); ++c)
+            grilla->setColumnWidth(c, caracteres[c] * letra + 12);
+    };
+    aplica();
+    // Refreshing the grid resets its model, and with it the widths of the columns.
+    QObject::connect(grilla->Modelo(), &QAbstractItemModel::modelReset, grilla, aplica);
 }
 
 QLabel* CreaEtiqueta(const QString& texto, QWidget* campo)

@@ -20,6 +20,9 @@ ListaDatos* CreaLista(QWidget* pagina, const char* nombre);
 // A text field; with `caracteres` it is as wide as that many digits (codes, numbers, dates).
 QLineEdit* CreaTexto(QWidget* pagina, const char* nombre, int caracteres = 0);
 QPushButton* CreaBoton(QWidget* pagina, const char* nombre, const QString& texto);
+// The widths of a grid's columns, in characters of its font, kept when the grid is refreshed; the
+// last column takes what is left.
+void FijaAnchos(GrillaDatos* grilla, const QList<int>& caracteres);
 // A label that gives `campo` the focus with its mnemonic.
 QLabel* CreaEtiqueta(const QString& texto, QWidget* campo);
 

@@ -8,6 +8,7 @@
 #include "GrillaDatos.h"
 #include "ListaDatos.h"
 #include "PaginaDatosPersonales.h"
+#include "PaginaLista.h"
 #include "ReglasSolicitud.h"
 #include "Sesion.h"
 #include "frmSolicitudes.h"
@@ -99,6 +100,7 @@ PaginaResultas::PaginaResultas(QWidget* parent)
          QStringLiteral("Zona")},
         {QStringLiteral("Orden"), codigo, QStringLiteral("Denominación"), QStringLiteral("Institución"),
          QStringLiteral("Localidad o Z.B.S. (Provincia)"), QStringLiteral("Área"), QStringLiteral("Zona")});
+    FijaAnchos(grdResultas, {7, 7, 34, 30, 30, 22});
     m_capaOrden->addStretch(1);
 }
 

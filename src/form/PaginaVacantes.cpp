@@ -115,6 +115,7 @@ PaginaVacantes::PaginaVacantes(QWidget* parent)
         {QStringLiteral("Orden"), codigo, QStringLiteral("Denominación"), QStringLiteral("Institución"),
          QStringLiteral("Z.B.S."), QStringLiteral("Área"), QStringLiteral("Zona"),
          QStringLiteral("Demarcación")});
+    FijaAnchos(grdVacantes, {7, 7, 34, 30, 24, 22, 20});
 
     // Only the Vacantes page keeps a demarcation and counts the posts found.
     txtDemPlaza = CreaTexto(this, "txtDemPlaza");
