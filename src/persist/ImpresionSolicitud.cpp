@@ -88,6 +88,37 @@ private:
     const ParametrosGuardado& m_p;
 };
 
+// The size of the letter of a table's first row (its heading), 0 when it has none of its own.
+double TamanoCabecera(const documento::Documento& modelo, int numero)
+{
+    int n = 0;
+    for (const documento::Bloque& b : modelo.cuerpo) {
+        if (!b.EsTabla() || ++n != numero) continue;
+        const documento::Tabla& t = *b.tabla;
+        if (t.filas.empty()) return 0;
+        for (const documento::Celda& c : t.filas.front().celdas)
+            for (const documento::Bloque& cb : c.bloques) {
+                if (cb.EsTabla()) continue;
+                for (const documento::Tramo& tr : cb.parrafo.tramos)
+                    if (tr.Longitud() > 0 && tr.formato.tamano > 0) return tr.formato.tamano;
+            }
+        return 0;
+    }
+    return 0;
+}
+
+// Goes on in a continuation table on the next page, its heading in the letter of the template's
+// heading (the rows' letter is larger: "preferencia" would break inside the word).
+void ContinuaEnNuevaPagina(EscritorLista& escritor, DocumentoWord& doc, double tamanoCabecera)
+{
+    escritor.NuevaPagina();
+    if (tamanoCabecera <= 0) return;
+    const int t = escritor.TablaActual();
+    doc.SeleccionaCelda(t, 1, 1);
+    doc.MueveDerecha(DocumentoWord::Unidad::Celda, doc.NumeroCeldas(t, 1) - 1, true);
+    doc.FijaTamano(tamanoCabecera);
+}
+
 // Documents, 35 rows a page: the row's number in the list, then its texts.
 void EscribeDocumentos(DocumentoSolicitud& documento, const RecordsetPtr& docs, ProgresoGeneral& progreso)
 {
@@ -97,12 +128,15 @@ void EscribeDocumentos(DocumentoSolicitud& documento, const RecordsetPtr& docs, 
                         {QStringLiteral("Nº Documento"), QStringLiteral("Documento"), QStringLiteral("Horas / Créditos"),
                          QStringLiteral("Fecha"), QStringLiteral("Centro")});
     const LectorFilas l(docs);
+    DocumentoWord& doc = documento.Documento();
+    const double cabecera = TamanoCabecera(doc.Modelo(), tabla.TablaActual());
     for (int i = 0; i < total; ++i) {
         progreso.Avanza();
         if (!tabla.Disponible()) continue;
         tabla.Escribe({QString::number(i + 1), l.Texto(i, "Documento"), l.Texto(i, "Horas"), l.Texto(i, "Fecha"),
                        l.Texto(i, "Centro")});
-        if ((i + 1) % ImpresionSolicitud::kFilasPorPaginaCursos == 0 && i + 1 < total) tabla.NuevaPagina();
+        if ((i + 1) % ImpresionSolicitud::kFilasPorPaginaCursos == 0 && i + 1 < total)
+            ContinuaEnNuevaPagina(tabla, doc, cabecera);
     }
 }
 
@@ -147,7 +181,7 @@ QStringList SubcabecerasResultas(VarianteWord v)
 // A Resultas continuation has two heading rows, as the template's table: order and code span both,
 // "PUESTO DE TRABAJO" spans the post's columns over their own headings. The continuation comes
 // with one heading row and the empty row for the first post.
-void CompletaCabeceraResultas(DocumentoWord& doc, int tabla, VarianteWord v)
+void CompletaCabeceraResultas(DocumentoWord& doc, int tabla, VarianteWord v, double tamanoCabecera)
 {
     const QStringList sub = SubcabecerasResultas(v);
     // The row for the first post, like the empty one, which becomes the second heading row.
@@ -155,6 +189,7 @@ void CompletaCabeceraResultas(DocumentoWord& doc, int tabla, VarianteWord v)
     for (int c = 0; c < sub.size(); ++c) {
         doc.SeleccionaCelda(tabla, 2, c + 3);
         doc.FijaNegrita(true);
+        if (tamanoCabecera > 0) doc.FijaTamano(tamanoCabecera);
         doc.EscribeTexto(sub[c]);
     }
     doc.SeleccionaCelda(tabla, 1, 3);
@@ -186,6 +221,7 @@ bool EscribePlazas(DocumentoSolicitud& documento, ListaSolicitud lista, const Re
         return true;
     }
     DocumentoWord& doc = documento.Documento();
+    const double cabecera = TamanoCabecera(doc.Modelo(), tabla.TablaActual());
     CodigosImpresion codigos(doc, p);
     bool ok = false;
     const qint64 porPagina = p.numPlazasPorPag.trimmed().toLongLong(&ok);
@@ -211,8 +247,8 @@ bool EscribePlazas(DocumentoSolicitud& documento, ListaSolicitud lista, const Re
                                        : clave + QStringLiteral("R") + numero + datos + 'F';
         const int acabada = tabla.TablaActual();
         if (!ultima) {
-            tabla.NuevaPagina();
-            if (!vacantes) CompletaCabeceraResultas(doc, tabla.TablaActual(), v);
+            ContinuaEnNuevaPagina(tabla, doc, cabecera);
+            if (!vacantes) CompletaCabeceraResultas(doc, tabla.TablaActual(), v, cabecera);
         }
         const QString donde = QStringLiteral("la hoja %1 de %2").arg(pagina).arg(vacantes ? "Vacantes" : "Resultas");
         if (!codigos.PonDebajo(acabada, texto, donde, error)) return false;
