@@ -5,7 +5,7 @@
 #include <QTranslator>
 #include <QWidget>
 
-#include "GuardadoSolicitud.h"
+#include "GuardadoWord.h"
 #include "Principal.h"
 #include "Sesion.h"
 #include "frmSolicitudes.h"
@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     const QString carpeta = marbel::CarpetaProgramaDe(argumentos);
     marbel::ServicioMensajesQt mensajes;
     marbel::Sesion sesion(carpeta, mensajes);
-    marbel::GuardadoNoDisponible guardado;
+    marbel::GuardadoWord guardado(sesion.CarpetaPrograma());
     marbel::InstalaFormularioSolicitud(sesion, guardado);
 
     marbel::Main(sesion);

@@ -1,10 +1,11 @@
 // "marbel-admin solicitud ...": the application form without a screen.
 #include <QApplication>
+#include <QFileInfo>
 #include <QTabWidget>
 
 #include "CargaCatalogo.h"
 #include "Comandos.h"
-#include "GuardadoSolicitud.h"
+#include "GuardadoWord.h"
 #include "ProgresoCarga.h"
 #include "Principal.h"
 #include "Sesion.h"
@@ -13,46 +14,112 @@
 namespace marbel::admin {
 namespace {
 
-// Loads the catalog and opens a new application form as the program does after signing in, then
-// tells what the form took from conf.xml: a check of the settings for those who edit them.
-int Comprobar(Contexto& ctx)
-{
-    ServicioMensajesConsola mensajes;
-    Sesion sesion(ctx.carpeta, mensajes);
-    GuardadoNoDisponible guardado;
-    InstalaFormularioSolicitud(sesion, guardado);
-    sesion.DNIUsuario = QStringLiteral("000000000");
+const QString AyudaSolicitud =
+    QStringLiteral("comprobar   (abre el formulario y dice lo que ha tomado de conf.xml)\n"
+                   "volcar FICHERO   (los campos y las listas de una solicitud guardada en ficheros/temp)");
 
+// Loads the catalog and opens a new application form as the program does after signing in.
+// Null when it could not (the reason has gone to standard error).
+frmSolicitudes* AbreFormulario(Sesion& sesion, ServicioMensajes& mensajes)
+{
     const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes);
     ProgresoCarga sinPantalla;
     if (!cuerpos.Terminada() ||
         !CargaCatalogo(sesion.CarpetaPrograma(), sesion.RutaFicheros, sesion.cat, mensajes, sinPantalla).Terminada())
-        return 1;
+        return nullptr;
     AbreSolicitud(sesion);
-
     frmSolicitudes* formulario = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = qobject_cast<frmSolicitudes*>(w)) formulario = f;
-    if (!formulario) return 1; // the reason has been written by the form
+    return formulario;
+}
+
+void Cierra(frmSolicitudes* formulario)
+{
+    formulario->NoPreguntarAlCerrar = true;
+    formulario->close();
+}
+
+// Tells what the form took from conf.xml: a check of the settings for those who edit them.
+int Comprobar(Contexto& ctx)
+{
+    ServicioMensajesConsola mensajes;
+    Sesion sesion(ctx.carpeta, mensajes);
+    GuardadoWord guardado(sesion.CarpetaPrograma());
+    InstalaFormularioSolicitud(sesion, guardado);
+    sesion.DNIUsuario = QStringLiteral("000000000");
+    frmSolicitudes* formulario = AbreFormulario(sesion, mensajes);
+    if (!formulario) return 1;
     ctx.salida << "Título: " << formulario->windowTitle() << "\n";
     ctx.salida << "ClaveTabs: " << sesion.ClaveTabs << "\n";
     ctx.salida << "Plazas por página: " << sesion.NumPlazasPorPag << "\n";
     for (int i = 0; i < 5; ++i)
         ctx.salida << "Página " << i << ": " << formulario->tabPrincipal->tabText(i)
                    << (formulario->tabPrincipal->isTabVisible(i) ? "" : " (oculta)") << "\n";
-    formulario->NoPreguntarAlCerrar = true;
-    formulario->close();
+    Cierra(formulario);
+    return 0;
+}
+
+void VuelcaLista(Contexto& ctx, const QString& nombre, const RecordsetPtr& tabla)
+{
+    ctx.salida << "[" << nombre << "]\n";
+    if (!tabla || tabla->State() != Recordset::adStateOpen) return;
+    for (int fila = 0; fila < tabla->RecordCount(); ++fila) {
+        QStringList campos;
+        for (int c = 0; c < tabla->FieldCount(); ++c)
+            campos << tabla->TextAt(fila, c);
+        ctx.salida << campos.join(QLatin1Char('\t')) << "\n";
+    }
+}
+
+// Reloads a saved application of RutaTemp into the form, as "Cargar Solicitud" does, and prints
+// what the form then holds: each form field (its key, a tab, its value; a check box as 1 or 0) in
+// the form's control order, then the four lists, each under a heading line.
+int Volcar(Contexto& ctx, const QString& fichero)
+{
+    ServicioMensajesConsola mensajes;
+    Sesion sesion(ctx.carpeta, mensajes);
+    if (QFileInfo(fichero).fileName() != fichero || !QFileInfo(sesion.RutaTemp + fichero).isFile()) {
+        ctx.errores << "No existe la solicitud " << sesion.RutaTemp + fichero << "\n";
+        return 1;
+    }
+    GuardadoWord guardado(sesion.CarpetaPrograma());
+    InstalaFormularioSolicitud(sesion, guardado);
+    // The signed-in user is the application's owner: its file name starts with the DNI.
+    sesion.DNIUsuario = fichero.left(9);
+    frmSolicitudes* formulario = AbreFormulario(sesion, mensajes);
+    if (!formulario) return 1;
+    if (!formulario->RecuperaSolicitud(fichero)) {
+        Cierra(formulario);
+        return 1;
+    }
+    const RegistroSolicitud registro = formulario->Registro();
+    for (const CampoSolicitud& c : registro.campos) {
+        if (c.clave.isEmpty()) continue;
+        const QString valor =
+            c.tipo == CampoSolicitud::Tipo::Opcion ? QString(c.marcado ? QLatin1Char('1') : QLatin1Char('0')) : c.texto;
+        ctx.salida << c.clave << "\t" << valor << "\n";
+    }
+    VuelcaLista(ctx, QStringLiteral("Vacantes"), registro.rsSolVacantes);
+    VuelcaLista(ctx, QStringLiteral("Resultas"), registro.rsSolResultas);
+    VuelcaLista(ctx, QStringLiteral("Cursos"), registro.rsSolCursos);
+    VuelcaLista(ctx, QStringLiteral("Documentos"), registro.rsSolDocumentos);
+    Cierra(formulario);
     return 0;
 }
 
 int Solicitud(Contexto& ctx)
 {
-    if (ctx.argumentos.value(0) == QLatin1String("comprobar") && ctx.argumentos.size() == 1) return Comprobar(ctx);
-    ctx.errores << "Uso: marbel-admin [--carpeta DIR] solicitud comprobar\n";
+    const QString orden = ctx.argumentos.value(0);
+    if (orden == QLatin1String("comprobar") && ctx.argumentos.size() == 1) return Comprobar(ctx);
+    if (orden == QLatin1String("volcar") && ctx.argumentos.size() == 2) return Volcar(ctx, ctx.argumentos[1]);
+    ctx.errores << "Uso:\n";
+    for (const QString& linea : AyudaSolicitud.split(QLatin1Char('\n')))
+        ctx.errores << "  " << PrefijoUso << "solicitud " << linea.section(QStringLiteral("   "), 0, 0) << "\n";
     return 2;
 }
 
-const bool registrado = RegistraComando(QStringLiteral("solicitud"), QStringLiteral("comprobar"), &Solicitud);
+const bool registrado = RegistraComando(QStringLiteral("solicitud"), AyudaSolicitud, &Solicitud);
 
 } // namespace
 } // namespace marbel::admin
