@@ -1,7 +1,6 @@
 #include "OrdenPlazas.h"
 
 #include <QHash>
-#include <QSet>
 #include <algorithm>
 
 namespace marbel {
@@ -19,6 +18,61 @@ bool Contiene(Recordset& clon, int campo, const QString& valor)
     clon.FindEqual(campo, valor);
     return !clon.Eof();
 }
+
+// A code as the table's filters compare it, in any case. Short ASCII codes (every code of the
+// catalog) pack into one number, so sets and maps of them copy no text; others keep their text.
+struct Clave
+{
+    explicit Clave(QStringView codigo)
+    {
+        if (codigo.size() <= 9) {
+            // Seven bits a character, none of them 0: two different codes never give one number.
+            for (QChar c : codigo) {
+                char16_t u = c.unicode();
+                if (u == 0 || u >= 128) {
+                    numero = 0;
+                    break;
+                }
+                if (u >= u'a' && u <= u'z') u -= 32;
+                numero = (numero << 7) | u;
+            }
+        }
+        if (numero == 0) texto = codigo.toString().toCaseFolded();
+    }
+    quint64 numero = 0; // 0: the code is in `texto`
+    QString texto;
+};
+
+// A set of codes, or a map from codes to a value, by their keys.
+template <typename V> class PorCodigo
+{
+public:
+    const V* Busca(QStringView codigo) const
+    {
+        const Clave k(codigo);
+        if (k.numero) {
+            const auto it = m_numeros.constFind(k.numero);
+            return it == m_numeros.cend() ? nullptr : &*it;
+        }
+        const auto it = m_textos.constFind(k.texto);
+        return it == m_textos.cend() ? nullptr : &*it;
+    }
+    // Keeps the first value given for a code.
+    void Anade(QStringView codigo, const V& valor)
+    {
+        const Clave k(codigo);
+        if (k.numero) {
+            if (!m_numeros.contains(k.numero)) m_numeros.insert(k.numero, valor);
+        } else if (!m_textos.contains(k.texto)) {
+            m_textos.insert(k.texto, valor);
+        }
+    }
+    void Reserva(qsizetype n) { m_numeros.reserve(n); }
+
+private:
+    QHash<quint64, V> m_numeros;
+    QHash<QString, V> m_textos;
+};
 
 // The names of the areas and zones by their codes, looked up in the catalog tables through cursors
 // of their own (the filters the pages set on the tables do not hide a name) the way a filter on
@@ -47,8 +101,7 @@ public:
     }
 
 private:
-    using Posiciones =
-        QHash<QString, std::pair<qsizetype, qsizetype>>; // code -> (start, length) in the block
+    using Posiciones = PorCodigo<std::pair<qsizetype, qsizetype>>; // code -> (start, length) in the block
 
     static void Lee(const RecordsetPtr& tabla, const QString& campoCodigo, const QString& campoNombre,
                     Posiciones& posiciones, QString& texto)
@@ -59,10 +112,10 @@ private:
         const int nombre = todas->FieldIndex(campoNombre);
         if (codigo < 0 || nombre < 0) return;
         for (int p = 0, n = todas->RecordCount(); p < n; ++p) {
-            const QString clave = todas->TextAt(p, codigo).toCaseFolded();
-            if (clave.isEmpty() || posiciones.contains(clave)) continue;
+            const QString clave = todas->TextAt(p, codigo);
+            if (clave.isEmpty() || posiciones.Busca(clave)) continue;
             const QString valor = todas->TextAt(p, nombre);
-            posiciones.insert(clave, {texto.size(), valor.size()});
+            posiciones.Anade(clave, {texto.size(), valor.size()});
             texto += valor;
         }
     }
@@ -70,9 +123,9 @@ private:
     void Copia(const Posiciones& posiciones, const QString& codigo, Recordset& destino, int campo) const
     {
         if (codigo.isEmpty() || campo < 0) return;
-        const auto it = posiciones.constFind(codigo.toCaseFolded());
-        if (it == posiciones.cend()) return;
-        destino.SetValue(campo, QStringView(*m_bloque).sliced(it->first, it->second), m_bloque);
+        const auto* sitio = posiciones.Busca(codigo);
+        if (!sitio) return;
+        destino.SetValue(campo, QStringView(*m_bloque).sliced(sitio->first, sitio->second), m_bloque);
     }
 
     Posiciones m_areas, m_zonas;
@@ -237,21 +290,21 @@ int InsertaTodas(const RecordsetPtr& origen, const RecordsetPtr& destino, const 
 
     // The codes in the list, compared as the table's filters compare texts (in any case); each
     // post added joins them, so a post the source repeats goes in once.
-    QSet<QString> elegidas;
+    PorCodigo<bool> elegidas;
     {
         const RecordsetPtr todas = destino->Clone();
         const int campo = todas->FieldIndex(QStringLiteral("CodConvocatoria"));
         const int n = todas->RecordCount();
-        elegidas.reserve(n + total);
+        elegidas.Reserva(n + total);
         for (int p = 0; p < n; ++p)
-            elegidas.insert(todas->TextAt(p, campo).toCaseFolded());
+            elegidas.Anade(todas->TextAt(p, campo), true);
     }
     int anadidas = 0;
     origen->MoveFirst();
     for (int hechas = 1; !origen->Eof(); origen->MoveNext(), ++hechas) {
-        const QString codigo = origen->Text(codigoOrigen).toCaseFolded();
-        if (elegidas.contains(codigo)) continue;
-        elegidas.insert(codigo);
+        const QString codigo = origen->Text(codigoOrigen);
+        if (elegidas.Busca(codigo)) continue;
+        elegidas.Anade(codigo, true);
         destino->AddNew();
         destino->SetValue(idDestino, QVariant(id));
         destino->SetValue(ordenDestino, QVariant(orden));

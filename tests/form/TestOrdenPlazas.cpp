@@ -237,6 +237,20 @@ private Q_SLOTS:
             QVERIFY(ExistePlaza(codigo, rs));
     }
 
+    // Codes are compared as the table's filters compare them, in any case, accents too.
+    void insertaTodasComparaLosCodigosSinMayusculas()
+    {
+        const RecordsetPtr rs = Lista(0);
+        AnadePlaza(rs, Plaza("ab1"), "", nullptr, nullptr);
+        AnadePlaza(rs, Plaza("Ñu9"), "", nullptr, nullptr);
+        RecordsetPtr puestos;
+        CreaRsPlazas(puestos);
+        for (const char* codigo : {"AB1", "ñU9", "AB", "ab10", "Ñu"})
+            Fila(puestos, {codigo, "Plaza"});
+        QCOMPARE(InsertaTodas(puestos, rs, nullptr, nullptr, true), 3);
+        QCOMPARE(Columna(rs, "CodConvocatoria"), QStringList({"ab1", "Ñu9", "AB", "ab10", "Ñu"}));
+    }
+
     void insertaTodasAvisaCada300()
     {
         RecordsetPtr puestos;
