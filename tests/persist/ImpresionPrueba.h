@@ -22,6 +22,29 @@ namespace marbel::pruebas {
 // 12345678Z, body A5 (its second character padded to 5), group A, and the tests' fixed clock.
 inline const QByteArray kClaveImpresa = "12345678Z00005A12/03/202410:30:00";
 
+// The first page's record of the application ImpresionPrueba prints, as its barcode carries it:
+// "Peña & Cía" with the "&" blanked and the letters escaped, the birth date 03/04/2001 as
+// 20010403, body A5 and group A, no current post (fields 26 and 28 empty).
+inline const QByteArray kRegistroImpreso =
+    "N|Pe&na   C&ia||Luc&ia|12345678Z|20010403||N|||||N|||||||A5|A||O||00000000|||||||||N||||00000000|";
+
+// The code of the n-th post of the lists made here.
+inline QString CodigoPlaza(int n)
+{
+    return QString::number(4000 + n).rightJustified(5, QLatin1Char('0'));
+}
+
+// What the barcode of a page of posts holds: "W" (Vacantes only), the key, the list's letter, the
+// page number, each row's order and code, and "F".
+inline QByteArray TextoPaginaPlazas(bool vacantes, int pagina, int desde, int hasta)
+{
+    QByteArray t = (vacantes ? "W" : "") + kClaveImpresa + (vacantes ? "V" : "R") +
+                   QByteArray::number(pagina).rightJustified(3, '0');
+    for (int i = desde; i <= hasta; ++i)
+        t += QByteArray::number(i).rightJustified(4, '0') + CodigoPlaza(i).toLatin1();
+    return t + "F";
+}
+
 // The record of the personal page, with the controls the barcode record and the key read.
 inline RegistroSolicitud RegistroImpresion()
 {
@@ -63,12 +86,6 @@ inline RegistroSolicitud RegistroImpresion()
     CreaRsCursos(r.rsSolCursos);
     CreaRsDocumentos(r.rsSolDocumentos);
     return r;
-}
-
-// The code of the n-th post of the lists made here.
-inline QString CodigoPlaza(int n)
-{
-    return QString::number(4000 + n).rightJustified(5, QLatin1Char('0'));
 }
 
 // Appends n chosen posts, ordered 1..n, with names as long as the catalog's.

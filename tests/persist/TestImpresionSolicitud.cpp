@@ -14,23 +14,6 @@ using namespace marbel::pruebas;
 
 namespace {
 
-// The first page's record of the application ImpresionPrueba prints, as its barcode carries it:
-// "Peña & Cía" with the "&" blanked and the letters escaped, the birth date 03/04/2001 as
-// 20010403, body A5 and group A, no current post (fields 26 and 28 empty).
-const QByteArray kRegistroImpreso =
-    "N|Pe&na   C&ia||Luc&ia|12345678Z|20010403||N|||||N|||||||A5|A||O||00000000|||||||||N||||00000000|";
-
-// What the barcode of a page of posts holds: "W" (Vacantes only), the key, the list's letter, the
-// page number, each row's order and code, and "F".
-QByteArray TextoPaginaPlazas(bool vacantes, int pagina, int desde, int hasta)
-{
-    QByteArray t = (vacantes ? "W" : "") + kClaveImpresa + (vacantes ? "V" : "R") +
-                   QByteArray::number(pagina).rightJustified(3, '0');
-    for (int i = desde; i <= hasta; ++i)
-        t += QByteArray::number(i).rightJustified(4, '0') + CodigoPlaza(i).toLatin1();
-    return t + "F";
-}
-
 QList<QByteArray> Todos(const QList<QList<QByteArray>>& porPagina)
 {
     QList<QByteArray> todos;
