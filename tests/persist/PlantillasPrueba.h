@@ -20,6 +20,25 @@ inline QString ConfMuestra()
     return QStringLiteral(MARBEL_SOURCE_DIR "/data/programa/conf.xml");
 }
 
+// The templates of the combinations asked for under `rutaFicheros` (with its separator), and the
+// copy of the description beside them.
+inline void GeneraPlantillasEn(const QString& rutaFicheros, const QStringList& claves = {QStringLiteral("DOT_11111")})
+{
+    PlantillasSolicitud plantillas;
+    QString error;
+    if (!plantillas.Carga(DescripcionPlantillas(), ConfMuestra(), &error)) qFatal("%s", qPrintable(error));
+    for (const QString& clave : claves) {
+        QDir(rutaFicheros).mkpath(clave);
+        for (VarianteWord v : {VarianteWord::W97, VarianteWord::WXP}) {
+            DocumentoWord doc;
+            if (!plantillas.Compone(clave, v, doc, &error) ||
+                !doc.GuardaComo(rutaFicheros + clave + '/' + NombrePlantilla(v), &error))
+                qFatal("%s", qPrintable(error));
+        }
+    }
+    QFile::copy(DescripcionPlantillas(), rutaFicheros + NombreDescripcionPlantillas);
+}
+
 // dir/ (the program folder), dir/ficheros/ (RutaFicheros) with the templates of the combinations
 // asked for and the copy of the description, dir/ficheros/temp/ (RutaTemp).
 class CarpetaPlantillas
@@ -28,18 +47,7 @@ public:
     explicit CarpetaPlantillas(const QStringList& claves = {QStringLiteral("DOT_11111")})
     {
         QDir(dir.path()).mkpath(QStringLiteral("ficheros/temp"));
-        QString error;
-        if (!plantillas.Carga(DescripcionPlantillas(), ConfMuestra(), &error)) qFatal("%s", qPrintable(error));
-        for (const QString& clave : claves) {
-            QDir(RutaFicheros()).mkpath(clave);
-            for (VarianteWord v : {VarianteWord::W97, VarianteWord::WXP}) {
-                DocumentoWord doc;
-                if (!plantillas.Compone(clave, v, doc, &error) ||
-                    !doc.GuardaComo(RutaFicheros() + clave + '/' + NombrePlantilla(v), &error))
-                    qFatal("%s", qPrintable(error));
-            }
-        }
-        QFile::copy(DescripcionPlantillas(), RutaFicheros() + NombreDescripcionPlantillas);
+        GeneraPlantillasEn(RutaFicheros(), claves);
     }
 
     QString Programa() const { return dir.path(); }
@@ -47,7 +55,6 @@ public:
     QString RutaTemp() const { return dir.path() + QStringLiteral("/ficheros/temp/"); }
 
     QTemporaryDir dir;
-    PlantillasSolicitud plantillas;
 };
 
 } // namespace marbel::pruebas
