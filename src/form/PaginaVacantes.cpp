@@ -151,7 +151,9 @@ void PaginaVacantes::Conecta()
     // the wheel) is Cambiado; closing the popup is Cerrado; leaving the list is Abandonado.
     connect(cboProvinciaVacantes, &ListaDatos::Elegido, this, [this] { AlElegirProvincia(); });
     connect(cboProvinciaVacantes, &ListaDatos::Cambiado, this, &PaginaVacantes::AlCambiarProvincia);
-    connect(cboProvinciaVacantes, &ListaDatos::Abandonado, this, &PaginaVacantes::AlSalirProvincia);
+    // Leaving the province may clear the whole entry area: it runs once the focus has settled.
+    connect(cboProvinciaVacantes, &ListaDatos::Abandonado, this, &PaginaVacantes::AlSalirProvincia,
+            Qt::QueuedConnection);
     for (ListaDatos* l : {cboConsejeriaVacantes, cboAreasVacantes}) {
         connect(l, &ListaDatos::Elegido, this, [this, l] { AlElegirFiltro(l); });
         connect(l, &ListaDatos::Cambiado, this, &PaginaVacantes::AlCambiarFiltro);

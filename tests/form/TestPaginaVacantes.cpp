@@ -126,6 +126,7 @@ private Q_SLOTS:
         PlazasPrueba p;
         Vacantes f(p);
         f.v.txtCodVacante->setFocus();
+        QTest::qWait(0); // the reactions to leaving the previous field, before the keys
         QTest::keyClicks(f.v.txtCodVacante, "41004");
         f.v.cboPuestoVacante->setFocus();
         // Leaving the code box: no filter applies, and the typed post is chosen among all of them.
@@ -240,6 +241,25 @@ private Q_SLOTS:
         Elige(f.v.cboAreasVacantes, "05");
         f.CambiaProvincia("Granada");
         QCOMPARE(f.v.cboAreasVacantes->Valor(), QStringLiteral("05"));
+    }
+
+    // Picked from the popup, a new province clears the rest once the list is left.
+    void nuevaProvinciaElegidaAlSalir()
+    {
+        PlazasPrueba p;
+        Vacantes f(p);
+        Elige(f.v.cboProvinciaVacantes, "04");
+        Q_EMIT f.v.cboProvinciaVacantes->Abandonado();
+        QTRY_COMPARE(p.sesion.ProvinciaVacantesAnterior, QStringLiteral("Almería"));
+        Elige(f.v.cboAreasVacantes, "02");
+        f.v.txtCodVacante->setFocus();
+        Elige(f.v.cboProvinciaVacantes, "18");
+        Q_EMIT f.v.cboProvinciaVacantes->Abandonado();
+        QTRY_COMPARE(p.sesion.ProvinciaVacantesAnterior, QStringLiteral("Granada"));
+        QCOMPARE(f.v.cboAreasVacantes->Valor(), QString());
+        QCOMPARE(f.v.cboProvinciaVacantes->Valor(), QStringLiteral("18"));
+        QCOMPARE(f.Plazas(), QStringList({"41004", "41005"}));
+        QVERIFY(f.v.txtCodVacante->hasFocus()); // the focus stays where the user put it
     }
 
     void aceptarAnadeEnOrden()
