@@ -1,5 +1,6 @@
 // Marbel: prepares, saves and prints an application for the health posts competition.
 #include <QApplication>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -36,6 +37,9 @@ int main(int argc, char** argv)
     marbel::ServicioMensajesQt mensajes;
     marbel::Sesion sesion(carpeta, mensajes);
     marbel::GuardadoWord guardado(sesion.CarpetaPrograma());
+    // "--pdf FILE": "Imprimir" writes the printed application to that PDF file, not to a printer.
+    if (const qsizetype i = argumentos.indexOf(QStringLiteral("--pdf")); i >= 0 && i + 1 < argumentos.size())
+        guardado.FijaSalidaPdf(QFileInfo(argumentos[i + 1]).absoluteFilePath());
     marbel::InstalaFormularioSolicitud(sesion, guardado);
 
     marbel::Main(sesion);
