@@ -1,0 +1,184 @@
+// "marbel-admin imprimir" and the sample application, on a copy of the program folder the build
+// lays out: the sample prints with its legal-order text and its barcodes; an incomplete
+// application is refused, or printed as a draft with --borrador; "ejemplo generar" says where a
+// description is wrong.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ImpresionPrueba.h"
+#include "TestMain.h"
+
+using namespace marbel;
+using namespace marbel::pruebas;
+
+namespace {
+
+const QString kEjemplo = QStringLiteral("11111111H____A50A");
+
+struct Resultado
+{
+    int codigo = -1;
+    QString salida;
+    QString errores;
+};
+
+Resultado Ejecuta(const QStringList& argumentos)
+{
+    QProcess p;
+    p.start(QStringLiteral(MARBEL_ADMIN), argumentos);
+    Resultado r;
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) return r;
+    r.codigo = p.exitCode();
+    r.salida = QString::fromUtf8(p.readAllStandardOutput());
+    r.errores = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+bool CopiaCarpeta(const QString& origen, const QString& destino)
+{
+    for (const QFileInfo& f : QDir(origen).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString a = destino + '/' + f.fileName();
+        if (f.isDir()) {
+            if (!QDir().mkpath(a) || !CopiaCarpeta(f.filePath(), a)) return false;
+        } else if (!QFile::copy(f.filePath(), a)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QList<QByteArray> Todos(const QList<QList<QByteArray>>& porPagina)
+{
+    QList<QByteArray> todos;
+    for (const auto& p : porPagina)
+        todos << p;
+    return todos;
+}
+
+} // namespace
+
+class TestImpresionComandos : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString Temp(const QString& nombre) const { return m_dir.filePath("ficheros/temp/" + nombre); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!HayLectorPdf()) QSKIP("poppler-utils (pdftotext, pdftoppm) no está instalado");
+        QVERIFY2(QFile::exists(QStringLiteral(MARBEL_PROGRAM_DIR "/ficheros/temp/") + kEjemplo + ".doc"),
+                 "la compilación no ha dejado la solicitud de ejemplo");
+        QVERIFY(CopiaCarpeta(QStringLiteral(MARBEL_PROGRAM_DIR), m_dir.path()));
+    }
+
+    // The sample application, as a newcomer prints it: its first page with the legal-order text of
+    // body A5 and the applicant's data, read back from its barcode; two pages of Vacantes (35 and
+    // 5) and one of Resultas, each with its barcode.
+    void imprimeLaSolicitudDeEjemplo()
+    {
+        const QString pdf = m_dir.filePath("ejemplo.pdf");
+        const Resultado r =
+            Ejecuta({"--carpeta", m_dir.path(), "imprimir", kEjemplo + ".doc", "--pdf", pdf});
+        QVERIFY2(r.codigo == 0, qPrintable(r.errores));
+        QVERIFY(r.salida.contains(pdf));
+        QVERIFY2(r.errores.contains(QStringLiteral("La solicitud se ha impreso en el fichero PDF")), qPrintable(r.errores));
+
+        const QStringList hojas = ImpresionPrueba::TextoPaginas(pdf);
+        const QString primera = hojas.value(0).simplified();
+        QVERIFY2(primera.contains(QStringLiteral("del Cuerpo de Médicos Titulares (A5) de los Sanitarios Locales")),
+                 qPrintable(primera.left(600)));
+        QVERIFY(primera.contains(QStringLiteral("Fernández")));
+        QVERIFY(!primera.contains("BORRADOR"));
+
+        const QList<QByteArray> codigos = Todos(ImpresionPrueba::CodigosPorPagina(pdf, 300));
+        QCOMPARE(codigos.size(), 4);
+        QVERIFY2(codigos[0].startsWith("U11111111H00005A"), codigos[0].constData());
+        QVERIFY2(codigos[0].contains("P001N|Fern&andez|N&u&nez|Mar&ia del Carmen|11111111H|19780514|950123456|"),
+                 codigos[0].constData());
+        QVERIFY(codigos[1].startsWith("W11111111H00005A"));
+        QCOMPARE(codigos[1].mid(34, 4), QByteArray("V001"));
+        QCOMPARE(codigos[1].size(), 1 + 33 + 4 + 35 * 9 + 1);
+        QCOMPARE(codigos[2].mid(34, 4), QByteArray("V002"));
+        QCOMPARE(codigos[2].size(), 1 + 33 + 4 + 5 * 9 + 1);
+        QCOMPARE(codigos[3].mid(33, 4), QByteArray("R001"));
+        // Printing saved the application again: it is there, whole.
+        QVERIFY(QFile::exists(Temp(kEjemplo + ".doc")) && QFile::exists(Temp(kEjemplo + ".xml")));
+        QCOMPARE(QDir(m_dir.filePath("ficheros/temp")).entryList({"*.bmp"}, QDir::Files), QStringList());
+    }
+
+    // Without any post the application is incomplete: the check's message on standard error and a
+    // non-zero exit, nothing printed; with --borrador a draft without barcodes.
+    void incompletaSoloComoBorrador()
+    {
+        const QByteArray vacias = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Plazas><Vacantes></Vacantes>"
+                                  "<Resultas></Resultas><Cursos></Cursos><Documentos></Documentos></Plazas>";
+        QFile listas(Temp(kEjemplo + ".xml"));
+        QVERIFY(listas.open(QIODevice::WriteOnly));
+        listas.write(vacias);
+        listas.close();
+
+        const QString pdf = m_dir.filePath("incompleta.pdf");
+        const Resultado r = Ejecuta({"--carpeta", m_dir.path(), "imprimir", kEjemplo + ".doc", "--pdf", pdf});
+        QCOMPARE(r.codigo, 1);
+        QVERIFY2(r.errores.contains(QStringLiteral("No hay ninguna plaza seleccionada")), qPrintable(r.errores));
+        QVERIFY(!QFile::exists(pdf));
+
+        const Resultado b =
+            Ejecuta({"--carpeta", m_dir.path(), "imprimir", kEjemplo + ".doc", "--pdf", pdf, "--borrador"});
+        QVERIFY2(b.codigo == 0, qPrintable(b.errores));
+        QVERIFY(b.errores.contains(QStringLiteral("No hay ninguna plaza seleccionada")));
+        QVERIFY(ImpresionPrueba::TextoPaginas(pdf).value(0).contains("BORRADOR"));
+        QCOMPARE(Todos(ImpresionPrueba::CodigosPorPagina(pdf, 200)), QList<QByteArray>());
+    }
+
+    void errores_data()
+    {
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("sin --pdf") << QStringList{"imprimir", kEjemplo + ".doc"} << 2 << "Uso:";
+        QTest::newRow("sin solicitud") << QStringList{"imprimir", "--pdf", "x.pdf"} << 2 << "Uso:";
+        QTest::newRow("no existe") << QStringList{"imprimir", "00000000T____A50A.doc", "--pdf", "x.pdf"} << 1
+                                   << "No existe la solicitud";
+        QTest::newRow("fuera de temp") << QStringList{"imprimir", "../conf.xml", "--pdf", "x.pdf"} << 1
+                                       << "No existe la solicitud";
+        QTest::newRow("carpeta del pdf") << QStringList{"imprimir", kEjemplo + ".doc", "--pdf", "/no/existe/x.pdf"}
+                                         << 1 << "No se puede escribir el PDF";
+    }
+    void errores()
+    {
+        QFETCH(QStringList, argumentos);
+        QFETCH(int, codigo);
+        QFETCH(QString, mensaje);
+        const Resultado r = Ejecuta(QStringList{"--carpeta", m_dir.path()} + argumentos);
+        QCOMPARE(r.codigo, codigo);
+        QVERIFY2(r.errores.contains(mensaje), qPrintable(r.errores));
+    }
+
+    // A description that names a post the body does not offer stops the sample, saying where.
+    void ejemploConUnaPlazaQueNoExiste()
+    {
+        QFile f(QStringLiteral(MARBEL_SOURCE_DIR "/data/ejemplo/solicitud.xml"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray xml = f.readAll();
+        xml.replace("<Vacante codigo=\"04009\"/>", "<Vacante codigo=\"99999\"/>");
+        const QString fuente = m_dir.filePath("mala.xml");
+        QFile m(fuente);
+        QVERIFY(m.open(QIODevice::WriteOnly));
+        m.write(xml);
+        m.close();
+        const Resultado r = Ejecuta({"--carpeta", m_dir.path(), "ejemplo", "generar", fuente});
+        QCOMPARE(r.codigo, 1);
+        QVERIFY2(r.errores.contains(QStringLiteral("«99999» no está entre los elementos de cboPuestoVacante")),
+                 qPrintable(r.errores));
+    }
+};
+
+MARBEL_TEST_MAIN(TestImpresionComandos)
+#include "TestImpresionComandos.moc"
