@@ -1,0 +1,39 @@
+#pragma once
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+
+namespace marbel {
+
+// A PDF417 symbol found on a page by its start and stop patterns, before it is read: where it is
+// (in the page's pixels, upright) and how far it leans, in degrees (positive: clockwise).
+struct SimboloPDF417Visto
+{
+    QRectF zona;
+    double grados = 0;
+    double modulo = 0;      // width of a module, in pixels
+    bool invertido = false; // upside down
+};
+
+// Where PDF417 symbols stand on a page, found by their start and stop patterns (rows of bars
+// that every symbol repeats from top to bottom); also on pages too worn for a decoder to read
+// them. From the top of the page down.
+QList<SimboloPDF417Visto> BuscaSimbolosPDF417(const QImage& pagina);
+
+// What was read on one page.
+struct LecturaPaginaPDF417
+{
+    // The bytes of every symbol read (ISO-8859-1 as printed), from the top of the page down.
+    QList<QByteArray> codigos;
+    // Symbols that stand on the page but could not be read by any means.
+    int sinLeer = 0;
+};
+
+// Reads every PDF417 symbol on a scanned or rendered page, as a scanner leaves it: leaning up to
+// a few degrees, blurred, noisy, on grey paper or through JPEG. The page is read as it is first;
+// every symbol seen on it that was not read that way is cut out, straightened and read again
+// through smoothing, enlarging and other thresholds, until one of them gives its text.
+LecturaPaginaPDF417 LeeCodigosPDF417Escaneados(const QImage& pagina);
+
+} // namespace marbel
