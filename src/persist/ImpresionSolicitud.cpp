@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include "CodigoBarrasSolicitud.h"
 #include "ImpresionDocumento.h"
@@ -37,6 +38,23 @@ private:
     const RecordsetPtr& m_t;
 };
 
+// The barcode picture as the printed page takes it: at half its resolution (300 dpi: the symbol's
+// modules are an even number of its pixels wide, so they stay whole and equal), with black first
+// in its two colours. The PDF writer stores every pixel of a picture in 24 bits: compressing the
+// pictures of many pages of posts at 600 dpi took most of the time of printing them.
+QImage ImagenParaPdf(const QImage& leida)
+{
+    QImage mono = leida.scaled(leida.width() / 2, leida.height() / 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                      .convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    if (mono.isNull() || mono.colorCount() != 2) return mono;
+    const QRgb negro = qRgb(0, 0, 0), blanco = qRgb(255, 255, 255);
+    if (mono.color(0) == negro && mono.color(1) == blanco) return mono;
+    // Index 0 is white: the bits flip with the colours, the pixels stay as they are.
+    mono.invertPixels();
+    mono.setColorTable({negro, blanco});
+    return mono;
+}
+
 // One barcode of the printed copy: its picture is made from the text (GeneraImagenCodBarras:
 // substituted, the height × 1.3), inserted at the selection unless the copy is a draft, and its
 // file deleted. `donde` names the page for a failure.
@@ -55,8 +73,12 @@ public:
         if (base.isEmpty()) return m_p.borrador || Falla(donde, fallo, error);
         const QString fichero = base + QStringLiteral(".bmp");
         bool bien = true;
-        // Twips to points: 20 a point.
-        if (!m_p.borrador) bien = m_doc.AnadeImagen(fichero, QSizeF(ancho / 20.0, alto / 20.0), &fallo);
+        if (!m_p.borrador) {
+            const QImage imagen = ImagenParaPdf(QImage(fichero));
+            // Twips to points: 20 a point.
+            bien = !imagen.isNull() && m_doc.AnadeImagen(imagen, QSizeF(ancho / 20.0, alto / 20.0));
+            if (!bien) fallo = QStringLiteral("no se puede leer %1").arg(fichero);
+        }
         QFile::remove(fichero);
         return bien || Falla(donde, fallo, error);
     }
