@@ -204,21 +204,29 @@ void LectorCatalogo::RellenaAreas(const QString& fichero, const RecordsetPtr& rs
     AnadeFilas(tabla, LeeFicheroTrabajo(fichero), ColumnasDe(tabla, formato::Areas));
 }
 
+namespace {
+// The zone names of F0013.enc are code page 850 text: both zone tables convert them, since the
+// choice pages show rsZonas and copy its names into the chosen posts that are printed.
+void AnadeZonas(Recordset& tabla, const QString& texto, formato::Tabla formato)
+{
+    std::vector<Columna> columnas = ColumnasDe(tabla, formato);
+    const int zona = CampoDe(tabla, QStringLiteral("Zona"));
+    for (auto& c : columnas)
+        c.oem = c.campo == zona;
+    AnadeFilas(tabla, texto, columnas);
+}
+} // namespace
+
 void LectorCatalogo::RellenaZonas(const QString& fichero, const RecordsetPtr& rs)
 {
     Recordset& tabla = TablaDe(rs);
-    AnadeFilas(tabla, LeeFicheroTrabajo(fichero), ColumnasDe(tabla, formato::Zonas));
+    AnadeZonas(tabla, LeeFicheroTrabajo(fichero), formato::Zonas);
 }
 
 void LectorCatalogo::RellenaZonas2(const QString& fichero, const RecordsetPtr& rs)
 {
     Recordset& tabla = TablaDe(rs);
-    const QString texto = LeeFicheroTrabajo(fichero);
-    std::vector<Columna> columnas = ColumnasDe(tabla, formato::Zonas2);
-    const int zona = CampoDe(tabla, QStringLiteral("Zona"));
-    for (auto& c : columnas)
-        c.oem = c.campo == zona;
-    AnadeFilas(tabla, texto, columnas);
+    AnadeZonas(tabla, LeeFicheroTrabajo(fichero), formato::Zonas2);
 }
 
 void LectorCatalogo::CreaRsOferta(const QString& tipo, RecordsetPtr& rs, const Catalogo& cat)

@@ -87,7 +87,8 @@ QLineEdit* PaginaDatosPersonales::Texto(const char* nombre, int caracteres)
     auto* t = new QLineEdit(this);
     t->setObjectName(QString::fromLatin1(nombre));
     // Codes and dates get the width of what they hold; names and addresses share what is left.
-    if (caracteres > 0) t->setFixedWidth(t->fontMetrics().horizontalAdvance(QString(caracteres + 1, QLatin1Char('0'))) + 14);
+    if (caracteres > 0)
+        t->setFixedWidth(t->fontMetrics().horizontalAdvance(QString(caracteres + 1, QLatin1Char('0'))) + 14);
     t->installEventFilter(this);
     return t;
 }
@@ -142,7 +143,8 @@ void PaginaDatosPersonales::Construye()
         g->addWidget(txtNombre, f++, 1, 1, 3);
         g->addWidget(Etiqueta(QStringLiteral("NIF"), txtDNI, this), f, 0);
         g->addWidget(txtDNI, f, 1);
-        g->addWidget(Etiqueta(QStringLiteral("Fec Nacimiento"), txtFecNacimiento, this), f, 2, Qt::AlignRight);
+        g->addWidget(Etiqueta(QStringLiteral("Fec Nacimiento"), txtFecNacimiento, this), f, 2,
+                     Qt::AlignRight);
         g->addWidget(txtFecNacimiento, f++, 3);
         g->addWidget(Etiqueta(QStringLiteral("Teléfono"), txtTelefono, this), f, 0);
         g->addWidget(txtTelefono, f++, 1);
@@ -188,8 +190,9 @@ void PaginaDatosPersonales::Construye()
     fraProfesionales = new QGroupBox(QStringLiteral("Datos Profesionales"), this);
     fraProfesionales->setObjectName(QStringLiteral("fraProfesionales"));
     cboCuerpo = Lista("cboCuerpo");
-    cboCuerpo->FijaColumnas({QStringLiteral("CodCuerpo"), QStringLiteral("DescCuerpo"), QStringLiteral("Grupo")},
-                            {QStringLiteral("Código"), QStringLiteral("Categoría"), QStringLiteral("Grupo")});
+    cboCuerpo->FijaColumnas(
+        {QStringLiteral("CodCuerpo"), QStringLiteral("DescCuerpo"), QStringLiteral("Grupo")},
+        {QStringLiteral("Código"), QStringLiteral("Categoría"), QStringLiteral("Grupo")});
     // 900 and 5700 twips.
     cboCuerpo->FijaAnchoColumna(0, 60);
     cboCuerpo->FijaAnchoColumna(1, 380);
@@ -210,8 +213,9 @@ void PaginaDatosPersonales::Construye()
     optOtras = Opcion("optOtras", QStringLiteral("Otras"));
     Par(optActivo, optOtras);
     cboSituaciones = Lista("cboSituaciones");
-    cboSituaciones->FijaColumnas({QStringLiteral("CodSituacion"), QStringLiteral("Situacion"), QStringLiteral("esOtras")},
-                                 {QStringLiteral("Codigo"), QStringLiteral("Situacion"), QStringLiteral("esOtras")});
+    cboSituaciones->FijaColumnas(
+        {QStringLiteral("CodSituacion"), QStringLiteral("Situacion"), QStringLiteral("esOtras")},
+        {QStringLiteral("Codigo"), QStringLiteral("Situacion"), QStringLiteral("esOtras")});
     cboSituaciones->FijaAnchoColumna(2, 0);
     txtSitAdm = Texto("txtSitAdm");
     txtFechaSit = Texto("txtFechaSit", 10);
@@ -238,8 +242,9 @@ void PaginaDatosPersonales::Construye()
         g->addWidget(cboGrupo, 2, 1);
         g->addWidget(Etiqueta(QStringLiteral("NºRegistro Personal"), txtNRP, this), 2, 2, Qt::AlignRight);
         g->addWidget(txtNRP, 2, 3);
-        g->addWidget(Etiqueta(QStringLiteral("Fecha Ingreso en la categoría como fijo"), txtFechaIngreso, this),
-                     3, 0, 1, 3);
+        g->addWidget(
+            Etiqueta(QStringLiteral("Fecha Ingreso en la categoría como fijo"), txtFechaIngreso, this), 3, 0,
+            1, 3);
         g->addWidget(txtFechaIngreso, 3, 3);
         g->addWidget(fraSitAdmva, 4, 0, 1, 4);
         g->setColumnStretch(1, 1);
@@ -459,7 +464,8 @@ void PaginaDatosPersonales::Conecta()
     txtCP->installEventFilter(new FiltroTeclas(txtCP, true));
     txtTelefono->installEventFilter(new FiltroTeclas(txtTelefono, true));
     // These lists take a value only from their items: typing into them does nothing.
-    for (ListaDatos* l : {cboCuerpo, cboGrupo, cboPrefArea, cboPrefProvincia, cboPrefLocalidad, cboProvincia}) {
+    for (ListaDatos* l :
+         {cboCuerpo, cboGrupo, cboPrefArea, cboPrefProvincia, cboPrefLocalidad, cboProvincia}) {
         l->installEventFilter(this);
         if (l->lineEdit()) l->lineEdit()->installEventFilter(this);
     }
@@ -659,7 +665,8 @@ bool PaginaDatosPersonales::eventFilter(QObject* objeto, QEvent* evento)
             return (borra || escribe) && !(tecla->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         }
         const QString t = tecla->text();
-        if (campo == txtDNI && (t == QLatin1String("-") || t == QLatin1String(".") || t == QLatin1String(",")))
+        if (campo == txtDNI &&
+            (t == QLatin1String("-") || t == QLatin1String(".") || t == QLatin1String(",")))
             return true;
         if (campo == txtDNIConyuge && (t == QLatin1String(".") || t == QLatin1String(","))) return true;
         break;

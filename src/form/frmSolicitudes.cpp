@@ -166,7 +166,9 @@ void frmSolicitudes::Carga()
     }
     EnlazaCombo(p.cboCuerpo, c.rsCuerpos);
     EnlazaCombo(p.cboGrupo, c.rsGrupos);
-    EnlazaCombo(p.cboPrefProvincia, c.rsZonas);
+    // The preference lists read cursors of their own over the zones and areas: the Vacantes page
+    // filters rsZonas and rsAreas, which would otherwise empty a preference already chosen.
+    EnlazaCombo(p.cboPrefProvincia, c.rsZonas ? c.rsZonas->Clone() : nullptr);
     EnlazaCombo(p.cboProvincia, c.rsProvincias2);
     EnlazaCombo(pagVacantes->cboLocalidadVacantes, c.rsLocalidadesVac);
     EnlazaCombo(pagResultas->cboLocalidadResultas, c.rsLocalidadesRes);
@@ -174,7 +176,7 @@ void frmSolicitudes::Carga()
     EnlazaCombo(pagVacantes->cboProvinciaVacantes, c.rsProvincias);
     EnlazaCombo(pagResultas->cboConsejeriaResultas, c.rsConsejerias2);
     EnlazaCombo(pagVacantes->cboConsejeriaVacantes, c.rsConsejerias);
-    EnlazaCombo(p.cboPrefArea, c.rsAreas);
+    EnlazaCombo(p.cboPrefArea, c.rsAreas ? c.rsAreas->Clone() : nullptr);
     // The Resultas page filters cursors of its own over the same zones and areas.
     m_sesion.rsZonasClon = c.rsZonas ? c.rsZonas->Clone() : nullptr;
     m_sesion.rsAreasClon = c.rsAreas ? c.rsAreas->Clone() : nullptr;

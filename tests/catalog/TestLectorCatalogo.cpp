@@ -260,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(ultimo.titulo, ServicioMensajes::TituloPrograma);
     }
 
-    void zonasSinConvertirYZonas2DesdeLaPagina850()
+    void zonasDesdeLaPagina850()
     {
         CatalogoPrueba cat;
         ServicioMensajesGuion mensajes;
@@ -271,9 +271,8 @@ private Q_SLOTS:
         lector.RellenaZonas("F0013.enc", zonas);
         lector.RellenaZonas2("F0013.enc", zonas2);
         QCOMPARE(Columna(zonas2, "Zona"), (QStringList{"Almería Centro", "Alpujarra Ñ"}));
-        QCOMPARE(Columna(zonas, "Zona"),
-                 (QStringList{pruebas::ComoCp850("Almería Centro"), pruebas::ComoCp850("Alpujarra Ñ")}));
-        QVERIFY(Columna(zonas, "Zona").first() != QStringLiteral("Almería Centro"));
+        // Both tables read the names as they are meant: they are shown and printed.
+        QCOMPARE(Columna(zonas, "Zona"), (QStringList{"Almería Centro", "Alpujarra Ñ"}));
         QCOMPARE(Columna(zonas, "CodProvincia"), (QStringList{"04", "18"}));
         QCOMPARE(Columna(zonas, "CodInstitucion"), (QStringList{"001", "002"}));
         QCOMPARE(Columna(zonas2, "CodZona"), (QStringList{"01", "02"}));

@@ -388,7 +388,11 @@ private Q_SLOTS:
         d.cboPrefArea->FijaValor("05");
         Q_EMIT d.cboPrefArea->Elegido();
         QCOMPARE(p.sesion.cat.rsLocalidades->RecordCount(), 1); // Granada's localities
-        QCOMPARE(p.sesion.cat.rsZonas->RecordCount(), 1);       // area 05's zones
+        QCOMPARE(d.cboPrefProvincia->Tabla()->RecordCount(), 1); // area 05's zones
+        // Its own cursor: the Vacantes page's zones and areas are not touched, and the reverse.
+        QCOMPARE(p.sesion.cat.rsZonas->RecordCount(), 4);
+        p.sesion.cat.rsAreas->SetFilter("CodProvincia='04'");
+        QCOMPARE(d.cboPrefArea->Tabla()->RecordCount(), 3);
         d.cboPrefProvincia->FijaValor("04");
         QCOMPARE(d.cboPrefProvincia->Texto(), QStringLiteral("Granada Norte"));
         // A value still offered after a new area is emptied.
