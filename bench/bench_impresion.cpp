@@ -7,7 +7,7 @@
 // Imprime also runs LibreOffice (soffice --headless --convert-to pdf) on the printed document
 // saved as a file, when it is installed: the way it would be printed through an installed word
 // processor, which is given the pages already composed. Reported: "soffice_ms" (its best wall time
-// of two runs after a warm-up), "veces_mas_rapido" (that over the best of ours), "paginas".
+// of three runs after a warm-up), "veces_mas_rapido" (that over the best of five of ours), "paginas".
 //
 // The templates are made here from the description the build uses (data/plantillas/).
 #include <QApplication>
@@ -162,7 +162,7 @@ void BM_Imprime(benchmark::State& estado)
     Compone(impreso);
     const QString doc = e.dir.filePath("impresa.doc");
     double soffice = 0;
-    if (impreso.GuardaComo(doc) && MideSoffice(doc, 2, soffice)) {
+    if (impreso.GuardaComo(doc) && MideSoffice(doc, 3, soffice)) {
         estado.counters["soffice_ms"] = soffice;
         estado.counters["veces_mas_rapido"] = soffice / mejor;
         estado.SetLabel("frente a soffice --headless --convert-to pdf del documento impreso");
@@ -207,7 +207,7 @@ void BM_GuardaEImprime(benchmark::State& estado)
 
 } // namespace
 
-BENCHMARK(BM_Imprime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Imprime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Compone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_EscribePdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_GuardaEImprime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
