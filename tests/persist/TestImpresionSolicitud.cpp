@@ -39,13 +39,25 @@ int Apariciones(const QStringList& hojas, const QString& texto)
     return n;
 }
 
-// The pictures the PDF holds (pdfimages -list: two heading lines, then one line a picture).
-int ImagenesPdf(const QString& pdf)
+// The pictures the PDF holds, each as its height on the page in twips (pdfimages -list: two
+// heading lines, then one line a picture with its pixels and its resolution on the page).
+QList<int> AltosImagenesPdf(const QString& pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return -1;
-    return int(QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).size()) - 2;
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {-1};
+    QList<int> altos;
+    const QStringList lineas = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+    for (qsizetype i = 2; i < lineas.size(); ++i) {
+        const QStringList c = lineas[i].simplified().split(QLatin1Char(' '));
+        altos << qRound(c.value(4).toDouble() / c.value(13).toDouble() * 1440);
+    }
+    return altos;
+}
+
+int ImagenesPdf(const QString& pdf)
+{
+    return int(AltosImagenesPdf(pdf).size());
 }
 
 QStringList FicherosDe(const QString& carpeta)
@@ -194,7 +206,12 @@ private Q_SLOTS:
         const SolicitudImpresa t = q.ImprimeYLee();
         QVERIFY2(t.resultado.impreso, qPrintable(t.resultado.error));
         QVERIFY(!t.paginas.join("").contains("BORRADOR"));
-        QCOMPARE(ImagenesPdf(t.pdf), 1 + 2 + 1);
+        // Their heights on the page: the first page's 2000 twips and the posts' 900, times 1.3.
+        const QList<int> altos = AltosImagenesPdf(t.pdf);
+        QCOMPARE(altos.size(), 1 + 2 + 1);
+        QVERIFY2(qAbs(altos[0] - 2600) <= 10, qPrintable(QString::number(altos[0])));
+        for (int i = 1; i < altos.size(); ++i)
+            QVERIFY2(qAbs(altos[i] - 1170) <= 10, qPrintable(QString::number(altos[i])));
         QCOMPARE(Todos(t.codigos).size(), 4);
         QCOMPARE(FicherosDe(q.carpeta.RutaTemp()),
                  (QStringList{"12345678ZA5____0A.doc", "12345678ZA5____0A.xml"}));
