@@ -1,21 +1,28 @@
 // Saving and reloading an application of 2,000 chosen posts, 100 courses and 100 documents with
-// GuardadoWord, against its floor: writing the same two files' bytes through the same safe-write
-// routine (temporary file, flush to disk, rename) and reading them back. Reported: time per save
-// or reload, "veces_suelo" (the best run's wall time over the best floor's), and the files' sizes.
+// GuardadoWord, against their floors: for saving, writing the same two files' bytes through the
+// same safe-write routine (temporary file, flush to disk, rename); for reloading, reading the two
+// files and parsing the list file as XML. Reported: time per save or reload (wall, with the flush
+// to disk, and processor), the medians of both, "veces_suelo" (the median processor time over the
+// floor's median, measured in the same run: the wait for the disk varies too much between runs
+// for a ratio of wall times), and the files' sizes.
 //
 // The templates are made here from the description the build uses (data/plantillas/).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <ctime>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "CamposSolicitud.h"
 #include "FicheroSeguro.h"
 #include "GuardadoWord.h"
 #include "PlantillasSolicitud.h"
 #include "TablasCatalogo.h"
+#include "XmlDocumento.h"
 
 using namespace marbel;
 
@@ -117,23 +124,50 @@ QString Listas()
     return GuardadoWord::NombreFicheroListas(Fichero);
 }
 
-// The floor: the two files of a save, written safely and read back.
-double SegundosSuelo(const QByteArray& documento, const QByteArray& listas)
+double SegundosCpu()
 {
-    const Entorno& e = Comun();
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// Wall and processor seconds of one call.
+template <typename F>
+std::pair<double, double> Mide(F f)
+{
     QElapsedTimer t;
     t.start();
+    const double cpu = SegundosCpu();
+    f();
+    return {t.nsecsElapsed() / 1e9, SegundosCpu() - cpu};
+}
+
+double Mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The floors: the two files of a save written safely, or read.
+void Escritura(const QByteArray& documento, const QByteArray& listas)
+{
+    const Entorno& e = Comun();
     if (!GuardaFicheroSeguro(e.parametros.ruta + Listas(), listas) ||
         !GuardaFicheroSeguro(e.parametros.ruta + Fichero, documento))
         qFatal("No se pudo escribir");
-    QByteArray a, b;
-    LeeFicheroRegular(e.parametros.ruta + Listas(), a);
-    LeeFicheroRegular(e.parametros.ruta + Fichero, b);
-    benchmark::DoNotOptimize(a.size() + b.size());
-    return t.nsecsElapsed() / 1e9;
 }
 
-// The files one full save leaves, for the floor and the reload.
+void Lectura()
+{
+    const Entorno& e = Comun();
+    QByteArray documento;
+    LeeFicheroRegular(e.parametros.ruta + Fichero, documento);
+    XmlDocumento listas;
+    if (!listas.Carga(e.parametros.ruta + Listas())) qFatal("No se pudo leer");
+    benchmark::DoNotOptimize(documento.size());
+}
+
+// The files one full save leaves, for the floors and the reload.
 std::pair<QByteArray, QByteArray> FicherosGuardados(const QString& version)
 {
     Entorno& e = Comun();
@@ -148,73 +182,78 @@ std::pair<QByteArray, QByteArray> FicherosGuardados(const QString& version)
     return {documento, listas};
 }
 
-double MejorSuelo(const QByteArray& documento, const QByteArray& listas)
+// Median wall and processor times of a call made `veces` times.
+template <typename F>
+std::pair<double, double> MedianasDe(int veces, F f)
 {
-    double mejor = 1e9;
-    for (int i = 0; i < 7; ++i)
-        mejor = std::min(mejor, SegundosSuelo(documento, listas));
-    return mejor;
+    std::vector<double> pared, cpu;
+    for (int i = 0; i < veces; ++i) {
+        const auto [p, c] = Mide(f);
+        pared.push_back(p);
+        cpu.push_back(c);
+    }
+    return {Mediana(pared), Mediana(cpu)};
 }
 
-void Suelo(benchmark::State& estado)
+void Informa(benchmark::State& estado, const std::vector<double>& pared, const std::vector<double>& cpu,
+             std::pair<double, double> suelo)
 {
-    const auto [documento, listas] = FicherosGuardados("16.0");
-    for (auto _ : estado)
-        SegundosSuelo(documento, listas);
-    estado.counters["documento_KB"] = documento.size() / 1024.0;
-    estado.counters["listas_KB"] = listas.size() / 1024.0;
+    estado.counters["mediana_ms"] = Mediana(pared) * 1000;
+    estado.counters["cpu_ms"] = Mediana(cpu) * 1000;
+    estado.counters["suelo_ms"] = suelo.first * 1000;
+    estado.counters["suelo_cpu_ms"] = suelo.second * 1000;
+    estado.counters["veces_suelo"] = Mediana(cpu) / suelo.second;
 }
 
 void Guarda(benchmark::State& estado, const std::string& version)
 {
     Entorno& e = Comun();
     const auto [documento, listas] = FicherosGuardados(QString::fromStdString(version));
-    const double suelo = MejorSuelo(documento, listas);
+    const auto suelo = MedianasDe(15, [&] { Escritura(documento, listas); });
     const RegistroSolicitud registro = Lleno();
     GuardadoWord g(e.dir.path());
     ParametrosGuardado p = e.parametros;
     p.versionWord = QString::fromStdString(version);
-    double mejor = 1e9;
+    std::vector<double> pared, cpu;
     for (auto _ : estado) {
         ProgresoGeneralMudo progreso;
-        QElapsedTimer t;
-        t.start();
-        if (!g.Guarda(registro, p, progreso).guardado) estado.SkipWithError("No se pudo guardar");
-        mejor = std::min(mejor, t.nsecsElapsed() / 1e9);
+        bool bien = false;
+        const auto [tp, tc] = Mide([&] { bien = g.Guarda(registro, p, progreso).guardado; });
+        if (!bien) estado.SkipWithError("No se pudo guardar");
+        pared.push_back(tp);
+        cpu.push_back(tc);
     }
-    estado.counters["veces_suelo"] = mejor / suelo;
-    estado.counters["mejor_ms"] = mejor * 1000;
-    estado.counters["suelo_ms"] = suelo * 1000;
+    Informa(estado, pared, cpu, suelo);
+    estado.counters["documento_KB"] = documento.size() / 1024.0;
+    estado.counters["listas_KB"] = listas.size() / 1024.0;
 }
 
 void Recupera(benchmark::State& estado)
 {
     Entorno& e = Comun();
-    const auto [documento, listas] = FicherosGuardados("16.0");
-    const double suelo = MejorSuelo(documento, listas);
+    FicherosGuardados("16.0");
+    const auto suelo = MedianasDe(15, Lectura);
     GuardadoWord g(e.dir.path());
-    double mejor = 1e9;
+    std::vector<double> pared, cpu;
     int plazas = 0;
     for (auto _ : estado) {
         estado.PauseTiming();
         RegistroSolicitud r = Vacio();
         estado.ResumeTiming();
         ProgresoGeneralMudo progreso;
-        QElapsedTimer t;
-        t.start();
-        if (!g.Recupera(Fichero, e.parametros.ruta, r, progreso)) estado.SkipWithError("No se pudo recuperar");
-        mejor = std::min(mejor, t.nsecsElapsed() / 1e9);
+        bool bien = false;
+        const auto [tp, tc] = Mide([&] { bien = g.Recupera(Fichero, e.parametros.ruta, r, progreso); });
+        if (!bien) estado.SkipWithError("No se pudo recuperar");
+        pared.push_back(tp);
+        cpu.push_back(tc);
         plazas = r.rsSolVacantes->RecordCount() + r.rsSolResultas->RecordCount();
     }
     if (plazas != Plazas) estado.SkipWithError("Faltan plazas al recuperar");
-    estado.counters["veces_suelo"] = mejor / suelo;
-    estado.counters["mejor_ms"] = mejor * 1000;
-    estado.counters["suelo_ms"] = suelo * 1000;
+    Informa(estado, pared, cpu, suelo);
 }
 
 } // namespace
 
-BENCHMARK(Suelo)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Guarda, WXP, std::string("16.0"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Guarda, W97, std::string("8.0"))->Unit(benchmark::kMillisecond);
 BENCHMARK(Recupera)->Unit(benchmark::kMillisecond);
