@@ -51,7 +51,8 @@ struct Entorno
         parametros.versionWord = "16.0";
         parametros.imprimir = true;
 
-        const auto campo = [&](const char* control, const char* clave, CampoSolicitud::Tipo tipo, const QString& v) {
+        const auto campo = [&](const char* control, const char* clave, CampoSolicitud::Tipo tipo,
+                               const QString& v) {
             CampoSolicitud c;
             c.control = QString::fromLatin1(control);
             c.clave = QString::fromLatin1(clave);
@@ -110,7 +111,7 @@ void Compone(DocumentoWord& d)
     DocumentoSolicitud documento(d, VarianteDe(e.parametros.versionWord));
     ProgresoGeneralMudo progreso;
     if (!ImpresionSolicitud::ComponePaginas(documento, e.registro, e.parametros, QDateTime::currentDateTime(),
-                                             progreso, error))
+                                            progreso, error))
         qFatal("%s", qPrintable(error));
 }
 
@@ -123,8 +124,8 @@ bool MideSoffice(const QString& documento, int veces, double& mejor)
     QTemporaryDir dir;
     const auto convierte = [&](const QString& fichero) {
         QProcess p;
-        p.start(soffice, {"-env:UserInstallation=file://" + dir.filePath("perfil"), "--headless", "--convert-to",
-                          "pdf", "--outdir", dir.filePath("salida"), fichero});
+        p.start(soffice, {"-env:UserInstallation=file://" + dir.filePath("perfil"), "--headless",
+                          "--convert-to", "pdf", "--outdir", dir.filePath("salida"), fichero});
         return p.waitForFinished(600000) && p.exitCode() == 0;
     };
     DocumentoWord corto;

@@ -47,7 +47,8 @@ frmSolicitudes* AbreFormulario(Sesion& sesion, ServicioMensajes& mensajes)
     const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes);
     ProgresoCarga sinPantalla;
     if (!cuerpos.Terminada() ||
-        !CargaCatalogo(sesion.CarpetaPrograma(), sesion.RutaFicheros, sesion.cat, mensajes, sinPantalla).Terminada())
+        !CargaCatalogo(sesion.CarpetaPrograma(), sesion.RutaFicheros, sesion.cat, mensajes, sinPantalla)
+             .Terminada())
         return nullptr;
     AbreSolicitud(sesion);
     frmSolicitudes* formulario = nullptr;
@@ -81,8 +82,9 @@ public:
     {
         if (titulo == QLatin1String("Copia Borrador") && botones == Botones::SiNo) {
             m_faltanDatos = true;
-            m_consola.Muestra(texto + (m_borrador ? QStringLiteral(" [Sí: --borrador]") : QStringLiteral(" [No]")),
-                              titulo, icono, Botones::Aceptar);
+            m_consola.Muestra(
+                texto + (m_borrador ? QStringLiteral(" [Sí: --borrador]") : QStringLiteral(" [No]")), titulo,
+                icono, Botones::Aceptar);
             return m_borrador ? Respuesta::Si : Respuesta::No;
         }
         return m_consola.Muestra(texto, titulo, icono, botones);
@@ -146,12 +148,13 @@ int Imprimir(Contexto& ctx)
         return 1;
     }
     formulario->EjecutaMenu(frmSolicitudes::Imprimir);
-    const bool impresa = guardado.HayImpresionAbierta() && guardado.Impresion().UltimoPdf() == pdf.absoluteFilePath();
+    const bool impresa =
+        guardado.HayImpresionAbierta() && guardado.Impresion().UltimoPdf() == pdf.absoluteFilePath();
     CierraImpresionYFormulario(formulario);
     if (mensajes.FaltanDatos() && !borrador) return 1;
     if (!impresa) return 1;
-    ctx.salida << "Solicitud impresa" << (borrador ? " (copia borrador)" : "") << ": " << pdf.absoluteFilePath()
-               << "\n";
+    ctx.salida << "Solicitud impresa" << (borrador ? " (copia borrador)" : "") << ": "
+               << pdf.absoluteFilePath() << "\n";
     return 0;
 }
 
@@ -222,7 +225,8 @@ public:
     bool AnadePlaza(bool vacante, const QString& codigo, const RecordsetPtr& elegidas)
     {
         const int antes = elegidas->RecordCount();
-        if (!Elige(vacante ? QStringLiteral("cboPuestoVacante") : QStringLiteral("cboPuestoResultas"), codigo) ||
+        if (!Elige(vacante ? QStringLiteral("cboPuestoVacante") : QStringLiteral("cboPuestoResultas"),
+                   codigo) ||
             !Pulsa(vacante ? QStringLiteral("cmdAceptarVacante") : QStringLiteral("cmdAceptarResultas")))
             return false;
         if (elegidas->RecordCount() != antes + 1) {
@@ -283,7 +287,8 @@ int Ejemplo(Contexto& ctx)
             bien = rellena.Elige(control, codigo);
             if (bien && !fichero.isEmpty() && control == QLatin1String("cboCuerpo") &&
                 formulario->NombreFichero() != fichero) {
-                error = QStringLiteral("El cuerpo %1 no es del grupo %2").arg(codigo, Q(n.attribute("grupo").value()));
+                error = QStringLiteral("El cuerpo %1 no es del grupo %2")
+                            .arg(codigo, Q(n.attribute("grupo").value()));
                 bien = false;
             }
         } else if (que == QLatin1String("Texto")) {
@@ -310,11 +315,17 @@ int Ejemplo(Contexto& ctx)
             error = QStringLiteral("Elemento desconocido: <%1>").arg(que);
             bien = false;
         }
-        if (!bien && error.isEmpty()) error = QStringLiteral("No se ha podido aplicar <%1 %2>").arg(que, control);
-        if (!bien) error = QStringLiteral("%1 (<%2> en la posición %3): %4").arg(fuente, que).arg(n.offset_debug()).arg(error);
+        if (!bien && error.isEmpty())
+            error = QStringLiteral("No se ha podido aplicar <%1 %2>").arg(que, control);
+        if (!bien)
+            error = QStringLiteral("%1 (<%2> en la posición %3): %4")
+                        .arg(fuente, que)
+                        .arg(n.offset_debug())
+                        .arg(error);
     }
     if (bien && !formulario->ValidaDatos()) {
-        error = fuente + QStringLiteral(": la solicitud de ejemplo está incompleta (véase el mensaje anterior)");
+        error =
+            fuente + QStringLiteral(": la solicitud de ejemplo está incompleta (véase el mensaje anterior)");
         bien = false;
     }
     if (bien) {

@@ -44,8 +44,9 @@ private:
 // pictures of many pages of posts at 600 dpi took most of the time of printing them.
 QImage ImagenParaPdf(const QImage& leida)
 {
-    QImage mono = leida.scaled(leida.width() / 2, leida.height() / 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                      .convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    QImage mono =
+        leida.scaled(leida.width() / 2, leida.height() / 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
     if (mono.isNull() || mono.colorCount() != 2) return mono;
     const QRgb negro = qRgb(0, 0, 0), blanco = qRgb(255, 255, 255);
     if (mono.color(0) == negro && mono.color(1) == blanco) return mono;
@@ -147,16 +148,17 @@ void EscribeDocumentos(DocumentoSolicitud& documento, const RecordsetPtr& docs, 
     const int total = Filas(docs);
     if (total == 0) return;
     EscritorLista tabla(documento, ListaSolicitud::Documentos,
-                        {QStringLiteral("Nº Documento"), QStringLiteral("Documento"), QStringLiteral("Horas / Créditos"),
-                         QStringLiteral("Fecha"), QStringLiteral("Centro")});
+                        {QStringLiteral("Nº Documento"), QStringLiteral("Documento"),
+                         QStringLiteral("Horas / Créditos"), QStringLiteral("Fecha"),
+                         QStringLiteral("Centro")});
     const LectorFilas l(docs);
     DocumentoWord& doc = documento.Documento();
     const double cabecera = TamanoCabecera(doc.Modelo(), tabla.TablaActual());
     for (int i = 0; i < total; ++i) {
         progreso.Avanza();
         if (!tabla.Disponible()) continue;
-        tabla.Escribe({QString::number(i + 1), l.Texto(i, "Documento"), l.Texto(i, "Horas"), l.Texto(i, "Fecha"),
-                       l.Texto(i, "Centro")});
+        tabla.Escribe({QString::number(i + 1), l.Texto(i, "Documento"), l.Texto(i, "Horas"),
+                       l.Texto(i, "Fecha"), l.Texto(i, "Centro")});
         if ((i + 1) % ImpresionSolicitud::kFilasPorPaginaCursos == 0 && i + 1 < total)
             ContinuaEnNuevaPagina(tabla, doc, cabecera);
     }
@@ -186,16 +188,20 @@ QStringList CabecerasVacantes(VarianteWord v)
 // "PUESTO DE TRABAJO") is made by CompletaCabeceraResultas.
 QStringList CabecerasResultas(VarianteWord v)
 {
-    QStringList c{QStringLiteral("Orden\vpreferencia"), QStringLiteral("Código\v(5 Dígitos)"),
-                  QStringLiteral("PUESTO DE TRABAJO"), QString(), QString(), QString()};
+    QStringList c{QStringLiteral("Orden\vpreferencia"),
+                  QStringLiteral("Código\v(5 Dígitos)"),
+                  QStringLiteral("PUESTO DE TRABAJO"),
+                  QString(),
+                  QString(),
+                  QString()};
     if (v == VarianteWord::WXP) c << QString();
     return c;
 }
 
 QStringList SubcabecerasResultas(VarianteWord v)
 {
-    QStringList c{QStringLiteral("Denominación"), QStringLiteral("Institución Sanitaria"), QStringLiteral("Z.B.S."),
-                  QStringLiteral("Área")};
+    QStringList c{QStringLiteral("Denominación"), QStringLiteral("Institución Sanitaria"),
+                  QStringLiteral("Z.B.S."), QStringLiteral("Área")};
     if (v == VarianteWord::WXP) c << QStringLiteral("Demarcación");
     return c;
 }
@@ -230,7 +236,8 @@ void CompletaCabeceraResultas(DocumentoWord& doc, int tabla, VarianteWord v, dou
 // after the row whose order is a multiple of the rows a page, or, when more than 31 rows would be
 // left for the last page, after the 31st of them (TerminaPaginaPlazas); and after the last row.
 bool EscribePlazas(DocumentoSolicitud& documento, ListaSolicitud lista, const RecordsetPtr& plazas,
-                   const ParametrosGuardado& p, const QString& clave, ProgresoGeneral& progreso, QString& error)
+                   const ParametrosGuardado& p, const QString& clave, ProgresoGeneral& progreso,
+                   QString& error)
 {
     const int total = Filas(plazas);
     if (total == 0) return true;
@@ -256,8 +263,9 @@ bool EscribePlazas(DocumentoSolicitud& documento, ListaSolicitud lista, const Re
         progreso.Avanza();
         const qint64 orden = l.Numero(i, "Orden");
         const QString codigo = l.Texto(i, "CodConvocatoria");
-        QStringList fila{l.Texto(i, "Orden"),     codigo,  l.Texto(i, "NomConvocatoria"), l.Texto(i, "Consejeria"),
-                         l.Texto(i, "Localidad"), l.Texto(i, "Area")};
+        QStringList fila{l.Texto(i, "Orden"),           codigo,
+                         l.Texto(i, "NomConvocatoria"), l.Texto(i, "Consejeria"),
+                         l.Texto(i, "Localidad"),       l.Texto(i, "Area")};
         if (conDemarcacion) fila << l.Texto(i, "Demarcacion");
         tabla.Escribe(fila);
         datos += DatosPaginaPlaza(orden, codigo);
@@ -265,14 +273,16 @@ bool EscribePlazas(DocumentoSolicitud& documento, ListaSolicitud lista, const Re
         const bool ultima = i + 1 == total;
         if (!ultima && !TerminaPaginaPlazas(orden, total, ok ? porPagina : 0)) continue;
         const QString numero = QString::number(pagina).rightJustified(3, QLatin1Char('0'));
-        const QString texto = vacantes ? QStringLiteral("W") + clave + QStringLiteral("V") + numero + datos + 'F'
-                                       : clave + QStringLiteral("R") + numero + datos + 'F';
+        const QString texto = vacantes
+                                  ? QStringLiteral("W") + clave + QStringLiteral("V") + numero + datos + 'F'
+                                  : clave + QStringLiteral("R") + numero + datos + 'F';
         const int acabada = tabla.TablaActual();
         if (!ultima) {
             ContinuaEnNuevaPagina(tabla, doc, cabecera);
             if (!vacantes) CompletaCabeceraResultas(doc, tabla.TablaActual(), v, cabecera);
         }
-        const QString donde = QStringLiteral("la hoja %1 de %2").arg(pagina).arg(vacantes ? "Vacantes" : "Resultas");
+        const QString donde =
+            QStringLiteral("la hoja %1 de %2").arg(pagina).arg(vacantes ? "Vacantes" : "Resultas");
         if (!codigos.PonDebajo(acabada, texto, donde, error)) return false;
         datos.clear();
         ++pagina;
@@ -299,7 +309,8 @@ bool ImpresionSolicitud::ComponePaginas(DocumentoSolicitud& documento, const Reg
     const bool hayCelda = doc.SeleccionaCelda(2, 1, 1);
     if (hayCelda) doc.EscribeTexto(QStringLiteral("\v"));
     if (!hayCelda && !parametros.borrador) {
-        error = QStringLiteral("La plantilla no tiene la tabla donde va el código de barras de la primera hoja.");
+        error =
+            QStringLiteral("La plantilla no tiene la tabla donde va el código de barras de la primera hoja.");
         return false;
     }
     if (!codigos.Pon(QStringLiteral("U") + clave + QStringLiteral("P001") + parametros.cadenaCodBarras,
@@ -308,15 +319,15 @@ bool ImpresionSolicitud::ComponePaginas(DocumentoSolicitud& documento, const Reg
     if (hayCelda) doc.FijaAlineacion(documento::Alineacion::Centro);
 
     EscribeDocumentos(documento, registro.rsSolDocumentos, progreso);
-    if (!EscribePlazas(documento, ListaSolicitud::Vacantes, registro.rsSolVacantes, parametros, clave, progreso,
-                       error) ||
-        !EscribePlazas(documento, ListaSolicitud::Resultas, registro.rsSolResultas, parametros, clave, progreso,
-                       error))
+    if (!EscribePlazas(documento, ListaSolicitud::Vacantes, registro.rsSolVacantes, parametros, clave,
+                       progreso, error) ||
+        !EscribePlazas(documento, ListaSolicitud::Resultas, registro.rsSolResultas, parametros, clave,
+                       progreso, error))
         return false;
 
     // Where continuations would start: nothing of it is printed.
-    for (ListaSolicitud l :
-         {ListaSolicitud::Resultas, ListaSolicitud::Vacantes, ListaSolicitud::Cursos, ListaSolicitud::Documentos})
+    for (ListaSolicitud l : {ListaSolicitud::Resultas, ListaSolicitud::Vacantes, ListaSolicitud::Cursos,
+                             ListaSolicitud::Documentos})
         doc.ReemplazaTodo(DatosLista(l).marca, QString());
     return true;
 }
@@ -327,7 +338,8 @@ QString ImpresionSolicitud::RutaPdfJuntoASolicitud(const ParametrosGuardado& par
 }
 
 bool ImpresionSolicitud::Imprime(DocumentoSolicitud& documento, const RegistroSolicitud& registro,
-                                 const ParametrosGuardado& parametros, ProgresoGeneral& progreso, QString& error)
+                                 const ParametrosGuardado& parametros, ProgresoGeneral& progreso,
+                                 QString& error)
 {
     // A new print replaces the one still open.
     CierraImpresion();
@@ -351,8 +363,9 @@ bool ImpresionSolicitud::Imprime(DocumentoSolicitud& documento, const RegistroSo
         m_ultimoPdf = pdf;
         const QString donde = QDir::toNativeSeparators(QFileInfo(pdf).absoluteFilePath());
         error = m_salidaPdf.isEmpty()
-                    ? QStringLiteral("No hay ninguna impresora instalada: la solicitud se ha impreso en el fichero "
-                                     "PDF\n%1")
+                    ? QStringLiteral(
+                          "No hay ninguna impresora instalada: la solicitud se ha impreso en el fichero "
+                          "PDF\n%1")
                           .arg(donde)
                     : QStringLiteral("La solicitud se ha impreso en el fichero PDF\n%1").arg(donde);
     } else {

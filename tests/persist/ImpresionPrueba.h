@@ -132,8 +132,8 @@ struct SolicitudImpresa
 {
     ResultadoGuardado resultado;
     QString pdf;
-    QStringList paginas;                 // the text of each page
-    QList<QList<QByteArray>> codigos;    // the barcodes read on each page, from the top down
+    QStringList paginas;              // the text of each page
+    QList<QList<QByteArray>> codigos; // the barcodes read on each page, from the top down
 };
 
 class ImpresionPrueba
@@ -179,11 +179,12 @@ public:
     {
         QTemporaryDir dir;
         QProcess p;
-        p.start(QStringLiteral("pdftoppm"),
-                {QStringLiteral("-r"), QString::number(ppp), QStringLiteral("-gray"), pdf, dir.filePath("p")});
+        p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(ppp),
+                                             QStringLiteral("-gray"), pdf, dir.filePath("p")});
         QList<QImage> paginas;
         if (!p.waitForFinished(120000) || p.exitCode() != 0) return paginas;
-        QStringList ficheros = QDir(dir.path()).entryList({QStringLiteral("p-*.pgm")}, QDir::Files, QDir::Name);
+        QStringList ficheros =
+            QDir(dir.path()).entryList({QStringLiteral("p-*.pgm")}, QDir::Files, QDir::Name);
         // p-1, p-2 ... p-10 sort by name only with equal widths, which pdftoppm gives.
         for (const QString& f : ficheros)
             paginas << QImage(dir.filePath(f));

@@ -83,15 +83,16 @@ private Q_SLOTS:
     void imprimeLaSolicitudDeEjemplo()
     {
         const QString pdf = m_dir.filePath("ejemplo.pdf");
-        const Resultado r =
-            Ejecuta({"--carpeta", m_dir.path(), "imprimir", kEjemplo + ".doc", "--pdf", pdf});
+        const Resultado r = Ejecuta({"--carpeta", m_dir.path(), "imprimir", kEjemplo + ".doc", "--pdf", pdf});
         QVERIFY2(r.codigo == 0, qPrintable(r.errores));
         QVERIFY(r.salida.contains(pdf));
-        QVERIFY2(r.errores.contains(QStringLiteral("La solicitud se ha impreso en el fichero PDF")), qPrintable(r.errores));
+        QVERIFY2(r.errores.contains(QStringLiteral("La solicitud se ha impreso en el fichero PDF")),
+                 qPrintable(r.errores));
 
         const QStringList hojas = ImpresionPrueba::TextoPaginas(pdf);
         const QString primera = hojas.value(0).simplified();
-        QVERIFY2(primera.contains(QStringLiteral("del Cuerpo de Médicos Titulares (A5) de los Sanitarios Locales")),
+        QVERIFY2(primera.contains(
+                     QStringLiteral("del Cuerpo de Médicos Titulares (A5) de los Sanitarios Locales")),
                  qPrintable(primera.left(600)));
         QVERIFY(primera.contains(QStringLiteral("Fernández")));
         QVERIFY(!primera.contains("BORRADOR"));
@@ -99,8 +100,9 @@ private Q_SLOTS:
         const QList<QByteArray> codigos = Todos(ImpresionPrueba::CodigosPorPagina(pdf, 300));
         QCOMPARE(codigos.size(), 4);
         QVERIFY2(codigos[0].startsWith("U11111111H00005A"), codigos[0].constData());
-        QVERIFY2(codigos[0].contains("P001N|Fern&andez|N&u&nez|Mar&ia del Carmen|11111111H|19780514|950123456|"),
-                 codigos[0].constData());
+        QVERIFY2(
+            codigos[0].contains("P001N|Fern&andez|N&u&nez|Mar&ia del Carmen|11111111H|19780514|950123456|"),
+            codigos[0].constData());
         QVERIFY(codigos[1].startsWith("W11111111H00005A"));
         QCOMPARE(codigos[1].mid(34, 4), QByteArray("V001"));
         QCOMPARE(codigos[1].size(), 1 + 33 + 4 + 35 * 9 + 1);
@@ -116,8 +118,9 @@ private Q_SLOTS:
     // non-zero exit, nothing printed; with --borrador a draft without barcodes.
     void incompletaSoloComoBorrador()
     {
-        const QByteArray vacias = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Plazas><Vacantes></Vacantes>"
-                                  "<Resultas></Resultas><Cursos></Cursos><Documentos></Documentos></Plazas>";
+        const QByteArray vacias =
+            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Plazas><Vacantes></Vacantes>"
+            "<Resultas></Resultas><Cursos></Cursos><Documentos></Documentos></Plazas>";
         QFile listas(Temp(kEjemplo + ".xml"));
         QVERIFY(listas.open(QIODevice::WriteOnly));
         listas.write(vacias);
@@ -126,7 +129,8 @@ private Q_SLOTS:
         const QString pdf = m_dir.filePath("incompleta.pdf");
         const Resultado r = Ejecuta({"--carpeta", m_dir.path(), "imprimir", kEjemplo + ".doc", "--pdf", pdf});
         QCOMPARE(r.codigo, 1);
-        QVERIFY2(r.errores.contains(QStringLiteral("No hay ninguna plaza seleccionada")), qPrintable(r.errores));
+        QVERIFY2(r.errores.contains(QStringLiteral("No hay ninguna plaza seleccionada")),
+                 qPrintable(r.errores));
         QVERIFY(!QFile::exists(pdf));
 
         const Resultado b =
@@ -146,10 +150,11 @@ private Q_SLOTS:
         QTest::newRow("sin solicitud") << QStringList{"imprimir", "--pdf", "x.pdf"} << 2 << "Uso:";
         QTest::newRow("no existe") << QStringList{"imprimir", "00000000T____A50A.doc", "--pdf", "x.pdf"} << 1
                                    << "No existe la solicitud";
-        QTest::newRow("fuera de temp") << QStringList{"imprimir", "../conf.xml", "--pdf", "x.pdf"} << 1
-                                       << "No existe la solicitud";
-        QTest::newRow("carpeta del pdf") << QStringList{"imprimir", kEjemplo + ".doc", "--pdf", "/no/existe/x.pdf"}
-                                         << 1 << "No se puede escribir el PDF";
+        QTest::newRow("fuera de temp")
+            << QStringList{"imprimir", "../conf.xml", "--pdf", "x.pdf"} << 1 << "No existe la solicitud";
+        QTest::newRow("carpeta del pdf")
+            << QStringList{"imprimir", kEjemplo + ".doc", "--pdf", "/no/existe/x.pdf"} << 1
+            << "No se puede escribir el PDF";
     }
     void errores()
     {
@@ -175,8 +180,9 @@ private Q_SLOTS:
         m.close();
         const Resultado r = Ejecuta({"--carpeta", m_dir.path(), "ejemplo", "generar", fuente});
         QCOMPARE(r.codigo, 1);
-        QVERIFY2(r.errores.contains(QStringLiteral("«99999» no está entre los elementos de cboPuestoVacante")),
-                 qPrintable(r.errores));
+        QVERIFY2(
+            r.errores.contains(QStringLiteral("«99999» no está entre los elementos de cboPuestoVacante")),
+            qPrintable(r.errores));
     }
 };
 

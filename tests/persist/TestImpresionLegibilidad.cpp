@@ -22,12 +22,12 @@ struct Letra
 
 // Spanish text with its accents, "ñ", "º" and an "&", as long names and addresses have them.
 const Letra kFrase[] = {
-    {u"C", "C"}, {u"/", "/"}, {u" ", " "}, {u"N", "N"}, {u"u", "u"}, {u"e", "e"}, {u"s", "s"},  {u"t", "t"},
-    {u"r", "r"}, {u"a", "a"}, {u" ", " "}, {u"S", "S"}, {u"e", "e"}, {u"ñ", "&n"}, {u"o", "o"}, {u"r", "r"},
-    {u"a", "a"}, {u" ", " "}, {u"d", "d"}, {u"e", "e"}, {u" ", " "}, {u"Á", "&A"}, {u"f", "f"}, {u"r", "r"},
-    {u"i", "i"}, {u"c", "c"}, {u"a", "a"}, {u" ", " "}, {u"&", " "}, {u" ", " "}, {u"J", "J"}, {u"o", "o"},
-    {u"s", "s"}, {u"é", "&e"}, {u" ", " "}, {u"M", "M"}, {u"ª", "."}, {u" ", " "}, {u"2", "2"}, {u"º", "."},
-    {u" ", " "}, {u"B", "B"}, {u"-", "-"}, {u"1", "1"}, {u"4", "4"}, {u",", ","}, {u" ", " "},
+    {u"C", "C"}, {u"/", "/"},  {u" ", " "}, {u"N", "N"}, {u"u", "u"}, {u"e", "e"},  {u"s", "s"}, {u"t", "t"},
+    {u"r", "r"}, {u"a", "a"},  {u" ", " "}, {u"S", "S"}, {u"e", "e"}, {u"ñ", "&n"}, {u"o", "o"}, {u"r", "r"},
+    {u"a", "a"}, {u" ", " "},  {u"d", "d"}, {u"e", "e"}, {u" ", " "}, {u"Á", "&A"}, {u"f", "f"}, {u"r", "r"},
+    {u"i", "i"}, {u"c", "c"},  {u"a", "a"}, {u" ", " "}, {u"&", " "}, {u" ", " "},  {u"J", "J"}, {u"o", "o"},
+    {u"s", "s"}, {u"é", "&e"}, {u" ", " "}, {u"M", "M"}, {u"ª", "."}, {u" ", " "},  {u"2", "2"}, {u"º", "."},
+    {u" ", " "}, {u"B", "B"},  {u"-", "-"}, {u"1", "1"}, {u"4", "4"}, {u",", ","},  {u" ", " "},
 };
 
 // The first `n` letters of the phrase, repeated as needed: as typed, and as printed.
@@ -45,10 +45,21 @@ std::pair<QString, QByteArray> Frase(int n)
 
 // The fields of the record that take free text, in the record's order (field number, control).
 const std::pair<int, const char*> kCamposLibres[] = {
-    {2, "txtApellido1"},     {3, "txtApellido2"},   {4, "txtNombre"},     {10, "txtConyuApellido1"},
-    {11, "txtCOnyuApellido2"}, {12, "txtConyuNombre"}, {14, "txtTipoDisc"}, {15, "txtAdaptaciones"},
-    {16, "txtDomicilio"},    {17, "txtLocalidad"},  {22, "txtNRP"},       {24, "txtSitAdm"},
-    {27, "txtSS"},           {32, "txtLocaDest"},   {33, "txtDemarDest"},
+    {2, "txtApellido1"},
+    {3, "txtApellido2"},
+    {4, "txtNombre"},
+    {10, "txtConyuApellido1"},
+    {11, "txtCOnyuApellido2"},
+    {12, "txtConyuNombre"},
+    {14, "txtTipoDisc"},
+    {15, "txtAdaptaciones"},
+    {16, "txtDomicilio"},
+    {17, "txtLocalidad"},
+    {22, "txtNRP"},
+    {24, "txtSitAdm"},
+    {27, "txtSS"},
+    {32, "txtLocaDest"},
+    {33, "txtDemarDest"},
 };
 
 // An application with every field of the record filled: each free text field `n` letters of the
@@ -102,7 +113,9 @@ QByteArray LlenaRegistro(RegistroSolicitud& r, int n, int extra = 0)
     lista(37, "cboPrefArea", "02");
     // "Other" situation: its text is the typed one.
     control("cboSituaciones", Tipo::Lista).columnas = QStringList{"08", "Otra", "1"};
-    const auto opcion = [&](const char* nombre, bool marcada) { control(nombre, Tipo::Opcion).marcado = marcada; };
+    const auto opcion = [&](const char* nombre, bool marcada) {
+        control(nombre, Tipo::Opcion).marcado = marcada;
+    };
     for (const char* o : {"optForzoso", "optPetConyugeSi", "optDiscSi", "optActivo", "OptSi", "optSSRedsa",
                           "optDefinitivo", "optReingesoSi"})
         opcion(o, true);
@@ -169,7 +182,8 @@ private Q_SLOTS:
         m_letras = LetrasQueCaben();
         m_extra = LetrasMasQueCaben(m_letras);
         RegistroSolicitud r = RegistroImpresion();
-        qInfo("Primera hoja más larga: %d letras en cada uno de los 15 campos de texto libre (+%d en el primero), "
+        qInfo("Primera hoja más larga: %d letras en cada uno de los 15 campos de texto libre (+%d en el "
+              "primero), "
               "%d bytes",
               m_letras, m_extra, int(TextoPrimeraPagina(LlenaRegistro(r, m_letras, m_extra)).size()));
         // The boundary is the symbol's (10 columns, 90 rows), not a short text.
@@ -184,10 +198,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<QByteArray>("nombreImpreso");
         const QString latin1 = QStringLiteral("ÑÁÉÍÓÚÜÂÀÇ ñáéíóúüâèç ºª·¿?¡!\"& ß«»£ÿ");
-        const QByteArray latin1Impreso = "&N&A&E&I&O&U&U&A&AC &n&a&e&i&o&u&u&a&ec ...    '  \xdf\xab\xbb\xa3\xff";
+        const QByteArray latin1Impreso =
+            "&N&A&E&I&O&U&U&A&AC &n&a&e&i&o&u&u&a&ec ...    '  \xdf\xab\xbb\xa3\xff";
         for (int ppp : {300, 200}) {
-            QTest::addRow("primera hoja más larga, %d ppp", ppp) << ppp << -1 << 0 << QString() << QByteArray();
-            QTest::addRow("35 y 31 plazas por hoja, %d ppp", ppp) << ppp << 10 << 66 << QString() << QByteArray();
+            QTest::addRow("primera hoja más larga, %d ppp", ppp)
+                << ppp << -1 << 0 << QString() << QByteArray();
+            QTest::addRow("35 y 31 plazas por hoja, %d ppp", ppp)
+                << ppp << 10 << 66 << QString() << QByteArray();
             QTest::addRow("letras latin-1, %d ppp", ppp) << ppp << 5 << 3 << latin1 << latin1Impreso;
             QTest::addRow("letras fuera de latin-1, %d ppp", ppp)
                 << ppp << 5 << 1 << QStringLiteral("Łukasz Nguyễn €") << QByteArray("?ukasz Nguy?n ?");
@@ -236,7 +253,8 @@ private Q_SLOTS:
         const ResultadoGuardado r = p.Imprime();
         QVERIFY(r.guardado);
         QVERIFY(!r.impreso);
-        QVERIFY2(r.error.contains(QStringLiteral("código de barras de la primera hoja")), qPrintable(r.error));
+        QVERIFY2(r.error.contains(QStringLiteral("código de barras de la primera hoja")),
+                 qPrintable(r.error));
         QVERIFY(!QFile::exists(p.pdf));
         QVERIFY(!p.guardado.HayImpresionAbierta());
         QCOMPARE(QDir(p.carpeta.RutaTemp()).entryList({"*.bmp"}, QDir::Files), QStringList());

@@ -47,7 +47,8 @@ QList<int> AltosImagenesPdf(const QString& pdf)
     p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) return {-1};
     QList<int> altos;
-    const QStringList lineas = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+    const QStringList lineas =
+        QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
     for (qsizetype i = 2; i < lineas.size(); ++i) {
         const QStringList c = lineas[i].simplified().split(QLatin1Char(' '));
         altos << qRound(c.value(4).toDouble() / c.value(13).toDouble() * 1440);
@@ -118,12 +119,14 @@ private Q_SLOTS:
             for (const QByteArray& c : s.codigos[hoja]) {
                 if (c.startsWith('U')) continue;
                 const QString ultima = QString::fromLatin1(c.right(6).left(5));
-                QVERIFY2(s.paginas[hoja].contains(ultima), qPrintable(QStringLiteral("hoja %1, %2").arg(hoja + 1).arg(ultima)));
+                QVERIFY2(s.paginas[hoja].contains(ultima),
+                         qPrintable(QStringLiteral("hoja %1, %2").arg(hoja + 1).arg(ultima)));
             }
         }
         // Every page of posts has its headings: the template's table, then its continuations.
         const int paginas = int(finales.size());
-        QCOMPARE(Apariciones(s.paginas, "PUESTO DE TRABAJO") - Apariciones(s.paginas, "PUESTO DE TRABAJO ACTUAL"),
+        QCOMPARE(Apariciones(s.paginas, "PUESTO DE TRABAJO") -
+                     Apariciones(s.paginas, "PUESTO DE TRABAJO ACTUAL"),
                  paginas);
         if (version == "16.0")
             QCOMPARE(Apariciones(s.paginas, QStringLiteral("CONSEJERÍA")) -
@@ -165,7 +168,7 @@ private Q_SLOTS:
                 // The continuation starts the next sheet, under its heading.
                 QCOMPARE(hoja(36), hoja(35) + 1);
                 QVERIFY(s.paginas[hoja(36) - 1].contains(lista[0] == 'C' ? QStringLiteral("N Horas")
-                                                                          : QStringLiteral("Créditos")));
+                                                                         : QStringLiteral("Créditos")));
             }
             if (filas > 70) QVERIFY(hoja(71) > hoja(70));
         }
@@ -239,7 +242,8 @@ private Q_SLOTS:
         // pdftotext lays the justified paragraph out on lines: compared without them.
         const QString primera = s.paginas.value(0).simplified();
         if (orden.isEmpty())
-            QVERIFY(!primera.contains(QStringLiteral("por la que se convoca concurso de traslados para la provisión")));
+            QVERIFY(!primera.contains(
+                QStringLiteral("por la que se convoca concurso de traslados para la provisión")));
         else
             QVERIFY2(primera.contains(orden), qPrintable(primera.left(800)));
         // The key takes the body's second character.
@@ -264,7 +268,8 @@ private Q_SLOTS:
     // the application, and the user is told where.
     void sinImpresoraUnPdfJuntoALaSolicitud()
     {
-        if (ImpresionDocumento::HayImpresora()) QSKIP("Este sistema tiene una impresora: imprimiría en papel");
+        if (ImpresionDocumento::HayImpresora())
+            QSKIP("Este sistema tiene una impresora: imprimiría en papel");
         ImpresionPrueba p;
         p.guardado.FijaSalidaPdf(QString());
         const ResultadoGuardado r = p.Imprime();
