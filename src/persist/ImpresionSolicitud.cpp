@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include "CodigoBarrasPDF417.h"
 #include "CodigoBarrasSolicitud.h"
 #include "ImpresionDocumento.h"
 #include "Reloj.h"
@@ -64,14 +65,18 @@ class CodigosImpresion
 public:
     CodigosImpresion(DocumentoWord& doc, const ParametrosGuardado& p) : m_doc(doc), m_p(p) {}
 
-    // Makes the picture; `insertar` puts it at the selection first. For a draft a picture that
-    // cannot be made does not matter: none would be inserted.
+    // Makes the picture and, unless the copy is a draft, puts it at the selection. For a draft a
+    // picture that cannot be made does not matter: none would be inserted.
     bool Pon(QString texto, int16_t alto, const QString& donde, QString& error)
     {
         int16_t ancho = ImpresionSolicitud::kAnchoCodigo;
         QString fallo;
         const QString base = GeneraImagenCodBarras(texto, ancho, alto, m_p.ruta, Reloj::Ahora(), &fallo);
-        if (base.isEmpty()) return m_p.borrador || Falla(donde, fallo, error);
+        if (base.isEmpty()) {
+            // The text, substituted, may not fit in a symbol; or the picture's file could not be written.
+            m_noCabe = !CodigoBarrasPDF417(texto).EsValido();
+            return m_p.borrador || Falla(donde, fallo, error);
+        }
         const QString fichero = base + QStringLiteral(".bmp");
         bool bien = true;
         if (!m_p.borrador) {
@@ -100,6 +105,9 @@ public:
         return true;
     }
 
+    // The last picture that could not be made had too much text for a symbol.
+    bool NoCabe() const { return m_noCabe; }
+
 private:
     static bool Falla(const QString& donde, const QString& fallo, QString& error)
     {
@@ -109,6 +117,7 @@ private:
 
     DocumentoWord& m_doc;
     const ParametrosGuardado& m_p;
+    bool m_noCabe = false;
 };
 
 // The size of the letter of a table's first row (its heading), 0 when it has none of its own.
@@ -314,8 +323,12 @@ bool ImpresionSolicitud::ComponePaginas(DocumentoSolicitud& documento, const Reg
         return false;
     }
     if (!codigos.Pon(QStringLiteral("U") + clave + QStringLiteral("P001") + parametros.cadenaCodBarras,
-                     kAltoPrimeraPagina, QStringLiteral("la primera hoja"), error))
+                     kAltoPrimeraPagina, QStringLiteral("la primera hoja"), error)) {
+        // The record holds the personal data as typed: only very long texts make it too long.
+        if (codigos.NoCabe())
+            error += QStringLiteral("\nAcorte los textos más largos de los datos personales.");
         return false;
+    }
     if (hayCelda) doc.FijaAlineacion(documento::Alineacion::Centro);
 
     EscribeDocumentos(documento, registro.rsSolDocumentos, progreso);

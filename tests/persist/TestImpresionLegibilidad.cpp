@@ -255,6 +255,7 @@ private Q_SLOTS:
         QVERIFY(!r.impreso);
         QVERIFY2(r.error.contains(QStringLiteral("código de barras de la primera hoja")),
                  qPrintable(r.error));
+        QVERIFY2(r.error.contains(QStringLiteral("Acorte los textos más largos")), qPrintable(r.error));
         QVERIFY(!QFile::exists(p.pdf));
         QVERIFY(!p.guardado.HayImpresionAbierta());
         QCOMPARE(QDir(p.carpeta.RutaTemp()).entryList({"*.bmp"}, QDir::Files), QStringList());
