@@ -54,34 +54,40 @@ QString ProblemaLectura::Linea() const
 
 void LectorSolicitudes::LeeFichero(const QString& ruta)
 {
+    m_agrupado = false;
     LectorPaginas paginas;
     QString error;
     if (!paginas.Abre(ruta, &error)) {
         AgregaProblema({ruta, 0}, error);
         return;
     }
-    int leidos = 0, sinLeer = 0;
+    int simbolos = 0;
+    bool fallos = false;
     for (int i = 0; i < paginas.Paginas(); ++i) {
         const OrigenLectura origen{ruta, i + 1};
         const QImage imagen = paginas.Pagina(i, &error);
         if (imagen.isNull()) {
             AgregaProblema(origen, error);
-            ++sinLeer;
+            fallos = true;
             continue;
         }
-        const LecturaPaginaPDF417 lectura = LeeCodigosPDF417Escaneados(imagen);
-        if (lectura.sinLeer > 0)
-            AgregaProblema(origen, QStringLiteral("hay un código de barras que no se ha podido leer "
-                                                  "(¿está borroso, manchado o cortado?)"));
-        sinLeer += lectura.sinLeer;
-        for (const QByteArray& texto : lectura.codigos) {
-            AgregaCodigo(origen, texto);
-            ++leidos;
-        }
+        simbolos += LeePagina(origen, imagen);
     }
-    // Pages without a barcode are normal (courses, documents), a file without any is not.
-    if (leidos == 0 && sinLeer == 0)
-        AgregaProblema({ruta, 0}, QStringLiteral("no hay ningún código de barras en el fichero"));
+    // Pages without a barcode are normal (courses, documents, scanned one to a file); only a
+    // batch without any barcode at all is worth a word, file by file.
+    if (simbolos == 0 && !fallos) m_sinCodigos << ruta;
+}
+
+int LectorSolicitudes::LeePagina(const OrigenLectura& origen, const QImage& pagina)
+{
+    const LecturaPaginaPDF417 lectura = LeeCodigosPDF417Escaneados(pagina);
+    m_simbolos += int(lectura.codigos.size()) + lectura.sinLeer;
+    if (lectura.sinLeer > 0)
+        AgregaProblema(origen, QStringLiteral("hay un código de barras que no se ha podido leer "
+                                              "(¿está borroso, manchado o cortado?)"));
+    for (const QByteArray& texto : lectura.codigos)
+        AgregaCodigo(origen, texto);
+    return int(lectura.codigos.size()) + lectura.sinLeer;
 }
 
 void LectorSolicitudes::AgregaCodigo(const OrigenLectura& origen, const QByteArray& texto)
@@ -122,6 +128,10 @@ void LectorSolicitudes::Agrupa() const
     m_agrupado = true;
     m_solicitudes.clear();
     m_problemas = m_problemasFicheros;
+    if (m_simbolos == 0)
+        for (const QString& f : m_sinCodigos)
+            m_problemas << ProblemaLectura{{f, 0},
+                                           QStringLiteral("no hay ningún código de barras en el fichero")};
 
     // One application is one key printed at one moment; a reprint is another.
     QStringList orden;
@@ -203,7 +213,9 @@ void LectorSolicitudes::Agrupa() const
             }
         }
 
-        // Pages of posts: numbered from 001 with no gap, the orders following on.
+        // Pages of posts: numbered from 001 with no gap, the orders following on. Without a first
+        // page, only gaps between pages read are sure: a lone V002 may be a stray page.
+        const bool completa = !primeras.isEmpty();
         for (const Tipo tipo : {Tipo::Vacantes, Tipo::Resultas}) {
             const QMap<int, const HojaLeida*>& mapa = porTipo[int(tipo)];
             QList<SolicitudLeida::Plaza>& plazas = tipo == Tipo::Vacantes ? s.vacantes : s.resultas;
@@ -212,19 +224,19 @@ void LectorSolicitudes::Agrupa() const
             for (auto it = mapa.cbegin(); it != mapa.cend(); ++it) {
                 const HojaLeida& h = *it.value();
                 const int numero = it.key();
-                bool seguida = true;
-                if (numero > esperada) {
+                // Whether this page's place is known: where the pages begin is, given the first.
+                const bool sabida = completa || it != mapa.cbegin();
+                bool seguida = sabida;
+                if (numero > esperada && sabida) {
                     HojaCodigoBarras falta = h.hoja;
                     falta.numero = esperada;
-                    QString nombres = falta.Nombre();
+                    QString texto = QStringLiteral("falta la hoja %1").arg(falta.Nombre());
                     if (numero - esperada > 1) {
+                        const QString primera = falta.Nombre();
                         falta.numero = numero - 1;
-                        nombres = QStringLiteral("las hojas %1 a %2").arg(nombres, falta.Nombre());
-                    } else {
-                        nombres = QStringLiteral("la hoja ") + nombres;
+                        texto = QStringLiteral("faltan las hojas %1 a %2").arg(primera, falta.Nombre());
                     }
-                    problema(h.origen,
-                             QStringLiteral("falta %1 (antes de %2)").arg(nombres, h.hoja.Nombre()));
+                    problema(h.origen, texto + QStringLiteral(" (antes de %1)").arg(h.hoja.Nombre()));
                     seguida = false;
                 } else if (numero < esperada) {
                     // Only the number 0 gets here: pages are numbered from 001.

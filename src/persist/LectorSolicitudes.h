@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -73,10 +74,15 @@ class LectorSolicitudes
 public:
     // Reads every page of a file. What cannot be read is noted as a problem of the file or the
     // page: a file that does not open, a page that does not render, a symbol seen but not read,
-    // a barcode that is not an application's, a file without any barcode.
+    // a barcode that is not an application's. Pages and files without barcodes are normal (the
+    // pages of courses), unless no file of the batch has any.
     void LeeFichero(const QString& ruta);
 
-    // A barcode text read at `origen`, as LeeFichero adds each one.
+    // Reads the barcodes of one page already in memory (a scan that never was a file), as
+    // LeeFichero does each page. Returns how many symbols stand on it, read or not.
+    int LeePagina(const OrigenLectura& origen, const QImage& pagina);
+
+    // A barcode text read at `origen`, as LeePagina adds each one.
     void AgregaCodigo(const OrigenLectura& origen, const QByteArray& texto);
     // A problem noted at `origen`.
     void AgregaProblema(const OrigenLectura& origen, const QString& texto);
@@ -91,6 +97,8 @@ private:
 
     QList<HojaLeida> m_hojas;
     QList<ProblemaLectura> m_problemasFicheros;
+    QStringList m_sinCodigos; // files read whole without a barcode
+    int m_simbolos = 0;       // symbols seen on every page read, read or not
     mutable bool m_agrupado = false;
     mutable QList<SolicitudLeida> m_solicitudes;
     mutable QList<ProblemaLectura> m_problemas;

@@ -573,25 +573,59 @@ LecturaPaginaPDF417 LeeCodigosPDF417Escaneados(const QImage& pagina)
     LecturaPaginaPDF417 lectura;
     if (pagina.isNull()) return lectura;
     const QImage gris = EnGris(pagina);
-    // The page as it is: a clean scan or rendering is read here, at any angle.
-    std::vector<std::pair<double, QByteArray>> leidos;
-    std::vector<QPolygonF> posiciones;
-    for (Leido& l : Decodifica(gris, ZXing::Binarizer::LocalAverage, true)) {
-        leidos.push_back({l.posicion.boundingRect().top(), std::move(l.bytes)});
-        posiciones.push_back(l.posicion);
+    // The page as it is: a clean scan or rendering is read here, at any angle. Where zxing says
+    // such a symbol stands is not always right, so what it read is matched to the symbols seen
+    // by its text.
+    std::vector<Leido> enteras = Decodifica(gris, ZXing::Binarizer::LocalAverage, true);
+    QList<SimboloPDF417Visto> vistos = BuscaSimbolosPDF417(gris);
+    if (enteras.empty() && vistos.isEmpty()) {
+        // Nothing shows on the page: it may hold no symbol (a page of print), or one lost in the
+        // grain of a poor scan, which smoothing brings out.
+        const QImage suave = Difumina(gris, std::max(1.0, gris.width() / 1700.0));
+        enteras = Decodifica(suave, ZXing::Binarizer::LocalAverage, true);
+        vistos = BuscaSimbolosPDF417(suave);
     }
-    for (const SimboloPDF417Visto& s : BuscaSimbolosPDF417(gris)) {
-        const QPointF centro = s.zona.center();
-        const bool yaLeido = std::any_of(posiciones.begin(), posiciones.end(), [&](const QPolygonF& p) {
-            return p.containsPoint(centro, Qt::OddEvenFill);
-        });
-        if (yaLeido) continue;
+
+    // Each symbol seen, read on its own (the first way tried is cheap and reads a clean one).
+    std::vector<std::pair<double, QByteArray>> leidos; // top on the page, text
+    const auto yaLeido = [&leidos](const QByteArray& bytes) {
+        return std::any_of(leidos.begin(), leidos.end(), [&](const auto& l) { return l.second == bytes; });
+    };
+    std::vector<int> grupo(vistos.size());
+    std::vector<bool> grupoLeido(vistos.size(), false);
+    for (qsizetype i = 0; i < vistos.size(); ++i) {
+        // Pieces of one symbol that a worn stretch split, one above the other at the same place
+        // and module, count as one when nothing of them is read.
+        grupo[i] = int(i);
+        for (qsizetype j = 0; j < i; ++j) {
+            const QRectF& a = vistos[j].zona;
+            const QRectF& b = vistos[i].zona;
+            const double comun = std::min(a.right(), b.right()) - std::max(a.left(), b.left());
+            if (comun > 0.8 * std::min(a.width(), b.width()) &&
+                std::abs(vistos[i].modulo - vistos[j].modulo) < 0.2 * vistos[j].modulo &&
+                b.top() - a.bottom() < 150 * vistos[j].modulo) {
+                grupo[i] = grupo[j];
+                break;
+            }
+        }
         QByteArray bytes;
-        if (LeeSimbolo(gris, s, bytes))
-            leidos.push_back({s.zona.top(), bytes});
-        else
-            ++lectura.sinLeer;
+        if (!LeeSimbolo(gris, vistos[i], bytes)) continue;
+        grupoLeido[grupo[i]] = true;
+        if (!yaLeido(bytes)) leidos.push_back({vistos[i].zona.top(), bytes});
     }
+    // What the whole page gave and no symbol seen gave: symbols the search missed, or the very
+    // symbols whose reading failed on their own.
+    int sueltos = 0;
+    for (Leido& l : enteras) {
+        if (yaLeido(l.bytes)) continue;
+        leidos.push_back({l.posicion.boundingRect().top(), std::move(l.bytes)});
+        ++sueltos;
+    }
+    int perdidos = 0;
+    for (qsizetype i = 0; i < vistos.size(); ++i)
+        perdidos += grupo[i] == int(i) && !grupoLeido[i];
+    lectura.sinLeer = std::max(0, perdidos - sueltos);
+
     std::stable_sort(leidos.begin(), leidos.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& l : leidos)

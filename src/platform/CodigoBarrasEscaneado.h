@@ -31,9 +31,11 @@ struct LecturaPaginaPDF417
 };
 
 // Reads every PDF417 symbol on a scanned or rendered page, as a scanner leaves it: leaning up to
-// a few degrees, blurred, noisy, on grey paper or through JPEG. The page is read as it is first;
-// every symbol seen on it that was not read that way is cut out, straightened and read again
-// through smoothing, enlarging and other thresholds, until one of them gives its text.
+// a few degrees, blurred, noisy, on grey paper or through JPEG. The page is read whole, and every
+// symbol seen on it (BuscaSimbolosPDF417) is cut out, straightened and read on its own, through
+// smoothing, enlarging, sharpening and other thresholds until one of them gives its text. A page
+// on which nothing shows is looked at once more, smoothed. The same text read twice on a page is
+// one symbol.
 LecturaPaginaPDF417 LeeCodigosPDF417Escaneados(const QImage& pagina);
 
 } // namespace marbel

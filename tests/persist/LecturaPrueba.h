@@ -1,0 +1,359 @@
+#pragma once
+// Printed applications for the reader's tests, and what a scanner does to them. The barcode texts
+// are built by the printing's own routines (ComponeCodBarras, ClaveSolicitud, DatosPaginaPlaza,
+// TerminaPaginaPlazas, SustituyeCaracteresCodBarras); the pages are A4 with some print and the
+// symbol at the size the printed application gives it, written to a PDF losslessly as the
+// printing does. A scan is that PDF rendered at 200 or 300 dpi in grey, then leaned, blurred, made
+// noisy, greyed and compressed.
+//
+// A PDF printed by "marbel-admin imprimir" goes through Escanea and GuardaEscaneo just the same:
+// render its pages with LectorPaginas and pass them on.
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QImageWriter>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRandomGenerator>
+#include <cmath>
+
+#include "CodigoBarrasPDF417.h"
+#include "CodigoBarrasSolicitud.h"
+#include "LectorPaginas.h"
+#include "RegistroSolicitud.h"
+
+namespace marbel::pruebas {
+
+// The printing moment of the applications made here.
+inline const QDateTime kMomentoLectura(QDate(2024, 3, 12), QTime(10, 30, 0));
+
+// Sizes of the symbols on the printed page, in twips: the first page's (its height after the
+// × 1.3) and that of a page of posts.
+inline const QSize kSimboloPrimera(6000, 2600);
+inline const QSize kSimboloPlazas(6000, 1170);
+
+// An application as the form would hand it to printing, with a value in most of the 38 fields:
+// accents of every kind, "ñ", "º", a current post. `dni` and `cuerpo` make the key.
+inline RegistroSolicitud RegistroLectura(const QString& dni = QStringLiteral("12345678Z"),
+                                         const QString& cuerpo = QStringLiteral("A5"))
+{
+    using Tipo = CampoSolicitud::Tipo;
+    RegistroSolicitud r;
+    const auto texto = [&r](const char* control, const QString& t) {
+        r.campos.push_back({QString::fromLatin1(control), QString(), Tipo::Texto, t, t, {}, false});
+    };
+    const auto lista = [&r](const char* control, const QString& valor, const QStringList& columnas = {}) {
+        r.campos.push_back(
+            {QString::fromLatin1(control), QString(), Tipo::Lista, valor, valor, columnas, false});
+    };
+    const auto opcion = [&r](const char* control, bool marcada) {
+        r.campos.push_back({QString::fromLatin1(control), QString(), Tipo::Opcion, {}, {}, {}, marcada});
+    };
+    texto("txtApellido1", QStringLiteral("Fernández-Castaño"));
+    texto("txtApellido2", QStringLiteral("Ibáñez"));
+    texto("txtNombre", QStringLiteral("María Ángeles"));
+    texto("txtDNI", dni);
+    texto("txtFecNacimiento", QStringLiteral("14/05/1978"));
+    texto("txtTelefono", QStringLiteral("950123456"));
+    texto("txtDNIConyuge", QStringLiteral("87654321X"));
+    texto("txtConyuApellido1", QStringLiteral("Müller"));
+    texto("txtCOnyuApellido2", QStringLiteral("Peña"));
+    texto("txtConyuNombre", QStringLiteral("Jörg"));
+    texto("txtTipoDisc", QStringLiteral("Motora"));
+    texto("txtAdaptaciones", QStringLiteral("Acceso sin escalones, mesa adaptada"));
+    texto("txtDomicilio", QStringLiteral("C/ Nuestra Señora del Mar, 27, 2º B"));
+    texto("txtLocalidad", QStringLiteral("Roquetas de Mar"));
+    texto("txtCP", QStringLiteral("04740"));
+    texto("txtNRP", QStringLiteral("0411111111A5"));
+    texto("txtSitAdm", QString());
+    texto("txtFechaSit", QStringLiteral("01/09/2005"));
+    texto("txtSS", QString());
+    texto("txtLocaDest", QStringLiteral("El Ejido"));
+    texto("txtDemarDest", QStringLiteral("Poniente de Almería"));
+    texto("txtFecPosesion", QStringLiteral("15/01/2016"));
+    lista("cboProvincia", QStringLiteral("04"));
+    lista("cboCuerpo", cuerpo);
+    lista("cboGrupo", cuerpo.left(1));
+    lista("cboSituaciones", QStringLiteral("01"),
+          {QStringLiteral("01"), QStringLiteral("Servicio activo"), "0"});
+    lista("cboProvinciasReg", QStringLiteral("04"));
+    lista("cboAreaReg", QStringLiteral("02"));
+    lista("cboZBSReg", QStringLiteral("09"));
+    lista("cboPrefLocalidad", QString());
+    lista("cboPrefProvincia", QString());
+    lista("cboPrefArea", QString());
+    opcion("optVoluntario", true);
+    opcion("optForzoso", false);
+    opcion("optPetConyugeSi", true);
+    opcion("optPetConyugeNo", false);
+    opcion("optDiscSi", true);
+    opcion("optDiscNo", false);
+    opcion("optActivo", true);
+    opcion("optOtras", false);
+    opcion("OptSi", true);
+    opcion("OptNo", false);
+    opcion("optSSRedsa", true);
+    opcion("optSSOtros", false);
+    opcion("optDefinitivo", true);
+    opcion("optTemporal", false);
+    opcion("optReingesoSi", false);
+    opcion("optReingresoNo", true);
+    return r;
+}
+
+// Post codes "04001", "04002", ...
+inline QStringList CodigosPlazas(int n, int primero = 4001)
+{
+    QStringList c;
+    for (int i = 0; i < n; ++i)
+        c << QString::number(primero + i).rightJustified(5, QLatin1Char('0'));
+    return c;
+}
+
+// One barcode of a printed application, as its picture receives it.
+struct CodigoImpreso
+{
+    QByteArray texto;
+    bool primera = false;
+    QStringList filas; // the posts its page shows above it
+};
+
+// The barcodes of an application printed at `momento` with `porPagina` posts a page, in print
+// order: the first page, the pages of Vacantes, the pages of Resultas.
+inline QList<CodigoImpreso> CodigosImpresos(const RegistroSolicitud& r, const QStringList& vacantes,
+                                            const QStringList& resultas, int porPagina = 35,
+                                            const QDateTime& momento = kMomentoLectura)
+{
+    const QString k = ClaveSolicitud(r) + momento.toString(QStringLiteral("dd/MM/yyyy")) +
+                      momento.toString(QStringLiteral("HH:mm:ss"));
+    const auto latin1 = [](const QString& t) { return SustituyeCaracteresCodBarras(t).toLatin1(); };
+    QList<CodigoImpreso> codigos;
+    codigos.append({latin1("U" + k + "P001" + CadenaCodBarrasDe(ComponeCodBarras(r))), true, {}});
+    for (const bool esVacantes : {true, false}) {
+        const QStringList& lista = esVacantes ? vacantes : resultas;
+        QString datos;
+        QStringList filas;
+        int pagina = 0;
+        for (int o = 1; o <= lista.size(); ++o) {
+            datos += DatosPaginaPlaza(o, lista[o - 1]);
+            filas << QStringLiteral("%1   %2   Médico de Familia de E.B.A.P.   Distrito Sanitario Almería")
+                         .arg(o, 4)
+                         .arg(lista[o - 1]);
+            if (!TerminaPaginaPlazas(o, lista.size(), porPagina)) continue;
+            const QString numero = QString::number(++pagina).rightJustified(3, QLatin1Char('0'));
+            codigos.append(
+                {latin1((esVacantes ? "W" + k + "V" : k + "R") + numero + datos + "F"), false, filas});
+            datos.clear();
+            filas.clear();
+        }
+    }
+    return codigos;
+}
+
+// A printed page: some text, then its barcode (none for a page of courses).
+struct PaginaImpresa
+{
+    QStringList lineas;
+    CodigoImpreso codigo;
+};
+
+// The pages of a printed application: the barcodes above, and a page of courses without any
+// after the first page, as the printed application has.
+inline QList<PaginaImpresa> PaginasImpresas(const QList<CodigoImpreso>& codigos)
+{
+    QList<PaginaImpresa> paginas;
+    for (const CodigoImpreso& c : codigos) {
+        PaginaImpresa p;
+        p.codigo = c;
+        if (c.primera) {
+            p.lineas = {
+                QStringLiteral("SOLICITUD DE PARTICIPACIÓN EN EL CONCURSO DE SANITARIOS LOCALES"),
+                QStringLiteral("Primer apellido: Fernández-Castaño    Segundo apellido: Ibáñez"),
+                QStringLiteral("Nombre: María Ángeles    DNI: 12345678Z    Fecha de nacimiento: 14/05/1978"),
+                QStringLiteral("Domicilio: C/ Nuestra Señora del Mar, 27, 2º B    04740 Roquetas de Mar")};
+            paginas << p;
+            PaginaImpresa cursos;
+            cursos.lineas << QStringLiteral("CURSOS DE FORMACIÓN");
+            for (int i = 1; i <= 12; ++i)
+                cursos.lineas << QStringLiteral(
+                                     "Curso %1 de urgencias   40   2019   Escuela Andaluza de Salud Pública")
+                                     .arg(i);
+            paginas << cursos;
+        } else {
+            p.lineas = QStringList{QStringLiteral("Orden   Código   Denominación   Institución Sanitaria")} +
+                       c.filas;
+            paginas << p;
+        }
+    }
+    return paginas;
+}
+
+// Writes the pages to a PDF as the printing does: A4, the barcode pictures stored losslessly.
+inline bool EscribePdfImpreso(const QList<PaginaImpresa>& paginas, const QString& ruta)
+{
+    QPdfWriter pdf(ruta);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setResolution(1440); // one unit a twip
+    QPainter p;
+    if (!p.begin(&pdf)) return false;
+    p.setRenderHint(QPainter::LosslessImageRendering);
+    QFont letra = p.font();
+    letra.setPointSizeF(9);
+    p.setFont(letra);
+    for (qsizetype i = 0; i < paginas.size(); ++i) {
+        if (i > 0) pdf.newPage();
+        int y = 1400;
+        for (const QString& l : paginas[i].lineas) {
+            p.drawText(QPointF(1100, y), l);
+            y += 240;
+        }
+        const CodigoImpreso& c = paginas[i].codigo;
+        if (c.texto.isEmpty()) continue;
+        const QSize tamano = c.primera ? kSimboloPrimera : kSimboloPlazas;
+        const QImage simbolo = CodigoBarrasPDF417(c.texto).Imagen(tamano.width(), tamano.height());
+        if (simbolo.isNull()) return false;
+        // Centred under the text, as the printed application centres its pictures.
+        p.drawImage(QRectF((11906 - tamano.width()) / 2.0, y + 240, tamano.width(), tamano.height()),
+                    simbolo);
+    }
+    return p.end();
+}
+
+// What a scanner does to a page.
+struct Degradacion
+{
+    int ppp = 300;
+    double grados = 0;     // leaning, clockwise
+    double desenfoque = 0; // Gaussian blur, sigma in pixels
+    double ruido = 0;      // Gaussian noise, sigma in grey levels
+    bool fondoGris = false;
+    int calidadJpeg = 0; // 0: not compressed
+};
+
+inline QImage Desenfoca(const QImage& gris, double sigma)
+{
+    const int radio = int(std::ceil(3 * sigma));
+    QList<int> nucleo;
+    double total = 0;
+    for (int i = -radio; i <= radio; ++i)
+        total += std::exp(-i * i / (2 * sigma * sigma));
+    for (int i = -radio; i <= radio; ++i)
+        nucleo << int(std::lround(std::exp(-i * i / (2 * sigma * sigma)) / total * 1024));
+    const int w = gris.width(), h = gris.height();
+    QImage medio(gris.size(), QImage::Format_Grayscale8), salida(gris.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y) {
+        const uchar* l = gris.constScanLine(y);
+        uchar* o = medio.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            int s = 0;
+            for (int i = -radio; i <= radio; ++i)
+                s += nucleo[i + radio] * l[qBound(0, x + i, w - 1)];
+            o[x] = uchar(qBound(0, (s + 512) / 1024, 255));
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar* o = salida.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            int s = 0;
+            for (int i = -radio; i <= radio; ++i)
+                s += nucleo[i + radio] * medio.constScanLine(qBound(0, y + i, h - 1))[x];
+            o[x] = uchar(qBound(0, (s + 512) / 1024, 255));
+        }
+    }
+    return salida;
+}
+
+// A page as a scanner gives it: the rendering in grey, leaned, blurred, on grey paper (ink 40,
+// paper 175), with noise, through JPEG.
+inline QImage Escanea(const QImage& pagina, const Degradacion& d, quint32 semilla)
+{
+    QImage g = pagina.convertToFormat(QImage::Format_Grayscale8);
+    if (d.grados != 0) {
+        QImage girada(g.size(), QImage::Format_Grayscale8);
+        girada.fill(255);
+        QPainter p(&girada);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(g.width() / 2.0, g.height() / 2.0);
+        p.rotate(d.grados);
+        p.translate(-g.width() / 2.0, -g.height() / 2.0);
+        p.drawImage(0, 0, g);
+        p.end();
+        g = girada;
+    }
+    if (d.desenfoque > 0) g = Desenfoca(g, d.desenfoque);
+    if (d.fondoGris || d.ruido > 0) {
+        QRandomGenerator azar(semilla);
+        // The sum of four uniform bytes is close enough to a normal distribution (sigma 147.8).
+        const double escala = d.ruido / 147.8;
+        for (int y = 0; y < g.height(); ++y) {
+            uchar* l = g.scanLine(y);
+            for (int x = 0; x < g.width(); ++x) {
+                double v = l[x];
+                if (d.fondoGris) v = 40 + (175 - 40) * v / 255;
+                if (d.ruido > 0) {
+                    const quint32 a = azar.generate();
+                    v += (int(a & 0xFF) + int(a >> 8 & 0xFF) + int(a >> 16 & 0xFF) + int(a >> 24) - 510) *
+                         escala;
+                }
+                l[x] = uchar(qBound(0.0, v + 0.5, 255.0));
+            }
+        }
+    }
+    if (d.calidadJpeg > 0) {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter escritor(&buffer, "jpeg");
+        escritor.setQuality(d.calidadJpeg);
+        escritor.write(g);
+        g = QImage::fromData(jpeg, "jpeg").convertToFormat(QImage::Format_Grayscale8);
+    }
+    const int metros = qRound(d.ppp / 0.0254);
+    g.setDotsPerMeterX(metros);
+    g.setDotsPerMeterY(metros);
+    return g;
+}
+
+// The pages of a PDF rendered at `ppp` dots per inch.
+inline QList<QImage> PaginasDePdf(const QString& pdf, int ppp)
+{
+    LectorPaginas lector;
+    QList<QImage> paginas;
+    if (!lector.Abre(pdf)) return paginas;
+    for (int i = 0; i < lector.Paginas(); ++i)
+        paginas << lector.Pagina(i, nullptr, ppp);
+    return paginas;
+}
+
+// Scanned pages written as a scanner writes them: "pdf" (every page a picture, compressed as Qt's
+// PDF writer does by default, JPEG), or one picture a page in another format ("png", "tiff",
+// "jpeg" at quality `calidad`), named base-1.ext, base-2.ext... The files written.
+inline QStringList GuardaEscaneo(const QList<QImage>& paginas, const QString& formato, const QString& base,
+                                 int calidad = -1)
+{
+    if (formato == QLatin1String("pdf")) {
+        const QString ruta = base + QStringLiteral(".pdf");
+        QPdfWriter pdf(ruta);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter p(&pdf);
+        for (qsizetype i = 0; i < paginas.size(); ++i) {
+            if (i > 0) pdf.newPage();
+            p.drawImage(QRect(0, 0, pdf.width(), pdf.height()), paginas[i]);
+        }
+        return p.end() ? QStringList{ruta} : QStringList{};
+    }
+    QStringList rutas;
+    for (qsizetype i = 0; i < paginas.size(); ++i) {
+        const QString ruta = QStringLiteral("%1-%2.%3").arg(base).arg(i + 1).arg(formato);
+        QImageWriter escritor(ruta, formato.toLatin1());
+        if (calidad >= 0) escritor.setQuality(calidad);
+        if (!escritor.write(paginas[i])) return {};
+        rutas << ruta;
+    }
+    return rutas;
+}
+
+} // namespace marbel::pruebas
