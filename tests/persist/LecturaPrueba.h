@@ -1,13 +1,13 @@
 #pragma once
-// Printed applications for the reader's tests, and what a scanner does to them. The barcode texts
-// are built by the printing's own routines (ComponeCodBarras, ClaveSolicitud, DatosPaginaPlaza,
-// TerminaPaginaPlazas, SustituyeCaracteresCodBarras); the pages are A4 with some print and the
-// symbol at the size the printed application gives it, written to a PDF losslessly as the
-// printing does. A scan is that PDF rendered at 200 or 300 dpi in grey, then leaned, blurred, made
-// noisy, greyed and compressed.
+// Printed applications for the reader's tests, and what a scanner does to them. An application is
+// printed for real, as the form's "Imprimir" prints it (ImpresionPrueba, GuardadoWord), with a
+// value in most of the 38 fields; the barcode texts it must carry are built by the printing's own
+// routines (ComponeCodBarras, ClaveSolicitud, DatosPaginaPlaza, TerminaPaginaPlazas,
+// SustituyeCaracteresCodBarras). A scan is the printed PDF rendered at 200 or 300 dpi in grey,
+// then leaned, blurred, made noisy, greyed and compressed.
 //
-// A PDF printed by "marbel-admin imprimir" goes through Escanea and GuardaEscaneo just the same:
-// render its pages with LectorPaginas and pass them on.
+// A PDF printed by "marbel-admin imprimir" is scanned just the same: PaginasDePdf, Escanea,
+// GuardaEscaneo.
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
@@ -18,8 +18,8 @@
 #include <QRandomGenerator>
 #include <cmath>
 
-#include "CodigoBarrasPDF417.h"
 #include "CodigoBarrasSolicitud.h"
+#include "ImpresionPrueba.h"
 #include "LectorPaginas.h"
 #include "RegistroSolicitud.h"
 
@@ -27,11 +27,6 @@ namespace marbel::pruebas {
 
 // The printing moment of the applications made here.
 inline const QDateTime kMomentoLectura(QDate(2024, 3, 12), QTime(10, 30, 0));
-
-// Sizes of the symbols on the printed page, in twips: the first page's (its height after the
-// × 1.3) and that of a page of posts.
-inline const QSize kSimboloPrimera(6000, 2600);
-inline const QSize kSimboloPlazas(6000, 1170);
 
 // An application as the form would hand it to printing, with a value in most of the 38 fields:
 // accents of every kind, "ñ", "º", a current post. `dni` and `cuerpo` make the key.
@@ -116,7 +111,6 @@ struct CodigoImpreso
 {
     QByteArray texto;
     bool primera = false;
-    QStringList filas; // the posts its page shows above it
 };
 
 // The barcodes of an application printed at `momento` with `porPagina` posts a page, in print
@@ -129,96 +123,40 @@ inline QList<CodigoImpreso> CodigosImpresos(const RegistroSolicitud& r, const QS
                       momento.toString(QStringLiteral("HH:mm:ss"));
     const auto latin1 = [](const QString& t) { return SustituyeCaracteresCodBarras(t).toLatin1(); };
     QList<CodigoImpreso> codigos;
-    codigos.append({latin1("U" + k + "P001" + CadenaCodBarrasDe(ComponeCodBarras(r))), true, {}});
+    codigos.append({latin1("U" + k + "P001" + CadenaCodBarrasDe(ComponeCodBarras(r))), true});
     for (const bool esVacantes : {true, false}) {
         const QStringList& lista = esVacantes ? vacantes : resultas;
         QString datos;
-        QStringList filas;
         int pagina = 0;
         for (int o = 1; o <= lista.size(); ++o) {
             datos += DatosPaginaPlaza(o, lista[o - 1]);
-            filas << QStringLiteral("%1   %2   Médico de Familia de E.B.A.P.   Distrito Sanitario Almería")
-                         .arg(o, 4)
-                         .arg(lista[o - 1]);
             if (!TerminaPaginaPlazas(o, lista.size(), porPagina)) continue;
             const QString numero = QString::number(++pagina).rightJustified(3, QLatin1Char('0'));
-            codigos.append(
-                {latin1((esVacantes ? "W" + k + "V" : k + "R") + numero + datos + "F"), false, filas});
+            codigos.append({latin1((esVacantes ? "W" + k + "V" : k + "R") + numero + datos + "F"), false});
             datos.clear();
-            filas.clear();
         }
     }
     return codigos;
 }
 
-// A printed page: some text, then its barcode (none for a page of courses).
-struct PaginaImpresa
+// Prints an application for real into `pdf`: the record ImpresionPrueba prints (applicant
+// "Peña & Cía", DNI 12345678Z, body A5) with every other control of RegistroLectura, so that most
+// of the 38 fields carry something, `vacantes` and `resultas` posts ("04001"...) and `cursos`
+// courses. The record printed comes back in `impreso`.
+inline bool ImprimeSolicitud(const QString& pdf, int vacantes, int resultas, int cursos,
+                             RegistroSolicitud* impreso = nullptr, QString* error = nullptr)
 {
-    QStringList lineas;
-    CodigoImpreso codigo;
-};
-
-// The pages of a printed application: the barcodes above, and a page of courses without any
-// after the first page, as the printed application has.
-inline QList<PaginaImpresa> PaginasImpresas(const QList<CodigoImpreso>& codigos)
-{
-    QList<PaginaImpresa> paginas;
-    for (const CodigoImpreso& c : codigos) {
-        PaginaImpresa p;
-        p.codigo = c;
-        if (c.primera) {
-            p.lineas = {
-                QStringLiteral("SOLICITUD DE PARTICIPACIÓN EN EL CONCURSO DE SANITARIOS LOCALES"),
-                QStringLiteral("Primer apellido: Fernández-Castaño    Segundo apellido: Ibáñez"),
-                QStringLiteral("Nombre: María Ángeles    DNI: 12345678Z    Fecha de nacimiento: 14/05/1978"),
-                QStringLiteral("Domicilio: C/ Nuestra Señora del Mar, 27, 2º B    04740 Roquetas de Mar")};
-            paginas << p;
-            PaginaImpresa cursos;
-            cursos.lineas << QStringLiteral("CURSOS DE FORMACIÓN");
-            for (int i = 1; i <= 12; ++i)
-                cursos.lineas << QStringLiteral(
-                                     "Curso %1 de urgencias   40   2019   Escuela Andaluza de Salud Pública")
-                                     .arg(i);
-            paginas << cursos;
-        } else {
-            p.lineas = QStringList{QStringLiteral("Orden   Código   Denominación   Institución Sanitaria")} +
-                       c.filas;
-            paginas << p;
-        }
-    }
-    return paginas;
-}
-
-// Writes the pages to a PDF as the printing does: A4, the barcode pictures stored losslessly.
-inline bool EscribePdfImpreso(const QList<PaginaImpresa>& paginas, const QString& ruta)
-{
-    QPdfWriter pdf(ruta);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-    pdf.setResolution(1440); // one unit a twip
-    QPainter p;
-    if (!p.begin(&pdf)) return false;
-    p.setRenderHint(QPainter::LosslessImageRendering);
-    QFont letra = p.font();
-    letra.setPointSizeF(9);
-    p.setFont(letra);
-    for (qsizetype i = 0; i < paginas.size(); ++i) {
-        if (i > 0) pdf.newPage();
-        int y = 1400;
-        for (const QString& l : paginas[i].lineas) {
-            p.drawText(QPointF(1100, y), l);
-            y += 240;
-        }
-        const CodigoImpreso& c = paginas[i].codigo;
-        if (c.texto.isEmpty()) continue;
-        const QSize tamano = c.primera ? kSimboloPrimera : kSimboloPlazas;
-        const QImage simbolo = CodigoBarrasPDF417(c.texto).Imagen(tamano.width(), tamano.height());
-        if (simbolo.isNull()) return false;
-        // Centred under the text, as the printed application centres its pictures.
-        p.drawImage(QRectF((11906 - tamano.width()) / 2.0, y + 240, tamano.width(), tamano.height()),
-                    simbolo);
-    }
-    return p.end();
+    ImpresionPrueba impresion;
+    for (const CampoSolicitud& c : RegistroLectura().campos)
+        if (!impresion.registro.Control(c.control)) impresion.registro.campos.push_back(c);
+    AnadePlazas(impresion.registro.rsSolVacantes, vacantes);
+    AnadePlazas(impresion.registro.rsSolResultas, resultas);
+    AnadeCursosYDocumentos(impresion.registro, cursos, 0);
+    const ResultadoGuardado r = impresion.Imprime();
+    if (error) *error = r.error;
+    if (impreso) *impreso = impresion.registro;
+    QFile::remove(pdf);
+    return r.impreso && QFile::copy(impresion.pdf, pdf);
 }
 
 // What a scanner does to a page.

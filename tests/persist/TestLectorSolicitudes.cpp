@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "CodigoBarrasLectura.h"
 #include "HojaCodigoBarras.h"
 #include "LectorSolicitudes.h"
 #include "LecturaPrueba.h"
@@ -49,13 +50,13 @@ enum
 };
 
 // What the form's record says, as the office gets it back: the accents that are not acute come
-// back acute and "º" as the point it was printed as.
+// back acute, "º" as the point and "&" as the blank it was printed as.
 QStringList CamposEsperados(const RegistroSolicitud& r)
 {
     QString registro = ComponeCodBarras(r);
     registro.replace(QStringLiteral("ü"), QStringLiteral("ú"))
         .replace(QStringLiteral("ö"), QStringLiteral("ó"));
-    registro.replace(QStringLiteral("º"), QStringLiteral("."));
+    registro.replace(QStringLiteral("º"), QStringLiteral(".")).replace(QLatin1Char('&'), QLatin1Char(' '));
     QStringList campos = registro.split(QLatin1Char('|'));
     campos.removeLast();
     return campos;
@@ -85,20 +86,43 @@ class TestLectorSolicitudes : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QString m_pdf;                     // the printed application
-    QList<CodigoImpreso> m_codigos;    // its barcodes
+    QString m_pdf;                     // an application printed as the form prints it
+    RegistroSolicitud m_registro;      // what it was printed from
+    QList<CodigoImpreso> m_codigos;    // the barcodes it must carry
     QMap<int, QList<QImage>> m_render; // its pages rendered at 200 and 300 dpi
+    QMap<QString, int> m_pagina;       // the page (from 0) of each barcode: "P001", "V001"...
+    QList<int> m_sinCodigo;            // pages without a barcode (courses, documents)
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_codigos = CodigosImpresos(RegistroLectura(), CodigosPlazas(75), CodigosPlazas(31, 4501));
+        // 75 Vacantes make pages of 35, 35 and 5; 31 Resultas, the most a last page holds; 40
+        // courses, a page of them more.
         m_pdf = m_dir.filePath(QStringLiteral("impresa.pdf"));
-        QVERIFY(EscribePdfImpreso(PaginasImpresas(m_codigos), m_pdf));
-        for (const int ppp : {200, 300}) {
+        QString error;
+        QVERIFY2(ImprimeSolicitud(m_pdf, 75, 31, 40, &m_registro, &error), qPrintable(error));
+        m_codigos = CodigosImpresos(m_registro, CodigosPlazas(75), CodigosPlazas(31));
+        for (const int ppp : {200, 300})
             m_render[ppp] = PaginasDePdf(m_pdf, ppp);
-            QCOMPARE(m_render[ppp].size(), 6); // the first page, courses, three of Vacantes, one of Resultas
+        QCOMPARE(m_render[200].size(), m_render[300].size());
+        // The printing put on its pages the texts built here, each barcode on a page of its own.
+        QList<QByteArray> impresos;
+        for (int i = 0; i < m_render[300].size(); ++i) {
+            const QList<QByteArray> enPagina = LeeCodigosPDF417(m_render[300][i]);
+            QVERIFY(enPagina.size() <= 1);
+            HojaCodigoBarras hoja;
+            if (enPagina.isEmpty())
+                m_sinCodigo << i;
+            else if (InterpretaCodigoBarras(enPagina[0], hoja))
+                m_pagina[hoja.Nombre()] = i;
+            impresos << enPagina;
         }
+        QList<QByteArray> esperados;
+        for (const CodigoImpreso& c : m_codigos)
+            esperados << c.texto;
+        QCOMPARE(impresos, esperados);
+        QCOMPARE(m_pagina.keys(), QStringList({"P001", "R001", "V001", "V002", "V003"}));
+        QVERIFY(!m_sinCodigo.isEmpty());
     }
 
     void interpreta_data()
@@ -446,13 +470,13 @@ private Q_SLOTS:
         QCOMPARE(Lineas(lector), QStringList());
         const QList<SolicitudLeida> leidas = lector.Solicitudes();
         QCOMPARE(leidas.size(), 1);
-        QCOMPARE(leidas[0].campos, CamposEsperados(RegistroLectura()));
+        QCOMPARE(leidas[0].campos, CamposEsperados(m_registro));
+        QCOMPARE(leidas[0].campos[1], QStringLiteral("Peña   Cía"));
+        QCOMPARE(leidas[0].campos[10], QStringLiteral("Peña"));
         QCOMPARE(leidas[0].vacantes.size(), 75);
         QCOMPARE(leidas[0].resultas.size(), 31);
-        QStringList donde;
         for (const HojaLeida& h : leidas[0].hojas)
-            donde << h.hoja.Nombre() + "@" + QString::number(h.origen.pagina);
-        QCOMPARE(donde, QStringList({"P001@1", "V001@3", "V002@4", "V003@5", "R001@6"}));
+            QCOMPARE(h.origen.pagina, m_pagina.value(h.hoja.Nombre()) + 1);
     }
 
     // No input stops the reader: each says what is wrong with it, on the file, and nothing is read.
@@ -515,10 +539,11 @@ private Q_SLOTS:
     void codigoManchado()
     {
         QList<QImage> paginas = m_render[300];
-        QPainter p(&paginas[3]); // V002
+        const int v002 = m_pagina["V002"];
+        QPainter p(&paginas[v002]);
         // Ink spilled over the middle of the symbol, top to bottom: its rows are the ones dark
         // over a good part of the page's width, which no line of print is.
-        const QImage gris = paginas[3].convertToFormat(QImage::Format_Grayscale8);
+        const QImage gris = paginas[v002].convertToFormat(QImage::Format_Grayscale8);
         int arriba = -1, abajo = -1;
         for (int y = 0; y < gris.height(); ++y) {
             const uchar* l = gris.constScanLine(y);
@@ -540,15 +565,19 @@ private Q_SLOTS:
         const QString de =
             QStringLiteral("solicitud 12345678Z00005A (impresa el 12/03/2024 a las 10:30:00): ");
         QCOMPARE(Lineas(lector),
-                 QStringList({rutas[3] + ", página 1: hay un código de barras que no se ha podido leer "
-                                         "(¿está borroso, manchado o cortado?)",
-                              rutas[4] + ", página 1: " + de + "falta la hoja V002 (antes de V003)"}));
+                 QStringList(
+                     {rutas[v002] + ", página 1: hay un código de barras que no se ha "
+                                    "podido leer (¿está borroso, manchado o cortado?)",
+                      rutas[m_pagina["V003"]] + ", página 1: " + de + "falta la hoja V002 (antes de V003)"}));
     }
 
     // A multi-page TIFF, as many scanners write a batch.
     void tiffDeVariasPaginas()
     {
-        const QStringList pngs = GuardaEscaneo(m_render[200].mid(0, 3), "png", m_dir.filePath("varias"));
+        // The first page, a page without barcode and the first of Vacantes.
+        const QList<QImage> tres{m_render[200][m_pagina["P001"]], m_render[200][m_sinCodigo.first()],
+                                 m_render[200][m_pagina["V001"]]};
+        const QStringList pngs = GuardaEscaneo(tres, "png", m_dir.filePath("varias"));
         QCOMPARE(pngs.size(), 3);
         const QString tiff = m_dir.filePath("varias.tif");
         if (QStandardPaths::findExecutable("convert").isEmpty())
@@ -560,13 +589,14 @@ private Q_SLOTS:
         lector.LeeFichero(tiff);
         const QList<SolicitudLeida> leidas = lector.Solicitudes();
         QCOMPARE(leidas.size(), 1);
-        QCOMPARE(leidas[0].hojas.size(), 2); // P001 on page 1, V001 on page 3
+        QCOMPARE(leidas[0].hojas.size(), 2);
+        QCOMPARE(leidas[0].hojas[1].hoja.Nombre(), QStringLiteral("V001"));
         QCOMPARE(leidas[0].hojas[1].origen.Texto(), tiff + ", página 3");
-        QCOMPARE(leidas[0].campos, CamposEsperados(RegistroLectura()));
+        QCOMPARE(leidas[0].campos, CamposEsperados(m_registro));
     }
 
     // The printed application scanned badly: each row a way of scanning it, the rate the share of
-    // its 5 barcodes that came back exactly as printed. Pages with rotation lean alternately
+    // barcodes that came back exactly as printed. Pages with rotation lean alternately
     // clockwise and anticlockwise; the files are written in the row's format and read from there.
     void degradados_data()
     {
@@ -593,11 +623,12 @@ private Q_SLOTS:
         fila("200 ppp, PDF escaneado, girada 1°", {200, 1}, "pdf");
         fila("300 ppp, todo: 2°, σ 1, ruido 20, gris, JPEG 60", {300, 2, 1, 20, true}, "jpeg60");
         fila("200 ppp, todo: 2°, σ 1, ruido 20, gris, JPEG 60", {200, 2, 1, 20, true}, "jpeg60");
-        // Past what was asked, where it still reads; and a soft focus of three quarters of a
-        // module, where it no longer does, and says so.
+        // Past what was asked: where pages of posts still read but the dense first page not
+        // always, and a soft focus of three quarters of a module, where nothing reads. What is
+        // lost is said.
         fila("200 ppp, girada 4°", {200, 4}, "png");
-        fila("200 ppp, desenfocada σ 2", {200, 0, 2}, "png");
-        fila("300 ppp, 3°, σ 2, ruido 40, gris, JPEG 40", {300, 3, 2, 40, true}, "jpeg40");
+        fila("200 ppp, desenfocada σ 2", {200, 0, 2}, "png", 0.8);
+        fila("300 ppp, 3°, σ 2, ruido 40, gris, JPEG 40", {300, 3, 2, 40, true}, "jpeg40", 0.6);
         fila("200 ppp, desenfocada σ 2,5 (límite)", {200, 0, 2.5}, "png", 0.0);
     }
     void degradados()
@@ -606,11 +637,14 @@ private Q_SLOTS:
         QFETCH(QString, formato);
         QFETCH(double, tasaMinima);
         QList<QImage> escaneadas;
-        const QList<QImage>& paginas = m_render[degradacion.ppp];
+        // The pages with a barcode, in order, and one of courses without.
+        QList<int> paginas = m_pagina.values();
+        paginas << m_sinCodigo.first();
+        std::sort(paginas.begin(), paginas.end());
         for (qsizetype i = 0; i < paginas.size(); ++i) {
             Degradacion d = degradacion;
             if (i % 2) d.grados = -d.grados;
-            escaneadas << Escanea(paginas[i], d, quint32(i + 1));
+            escaneadas << Escanea(m_render[d.ppp][paginas[i]], d, quint32(i + 1));
         }
         const bool jpeg = formato.startsWith(QLatin1String("jpeg"));
         static int fila = 0;
