@@ -1,5 +1,9 @@
 // "marbel-admin leer ...": the office's barcode reader. Reads printed applications back from
 // scanned or printed pages instead of typing them again.
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "Comandos.h"
 #include "LectorSolicitudes.h"
 #include "SalidaLectura.h"
@@ -30,6 +34,35 @@ const QString TextoAyuda = QStringLiteral(
     "Cada problema sale en una línea por la salida de errores, con el fichero y la página, y la\n"
     "orden termina con código 1; sin problemas, con 0.\n");
 
+// While it lives, what is written to standard error goes nowhere. The image and PDF libraries
+// write there on their own of every damaged file ("libpng error", "Corrupt JPEG data", libtiff's
+// directories...); the reader says which file and page and what is wrong, in its own words, once
+// the reading is done.
+class ErroresCallados
+{
+public:
+    ErroresCallados()
+    {
+        std::fflush(stderr);
+        m_copia = ::dup(STDERR_FILENO);
+        const int nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_copia >= 0 && nulo >= 0) ::dup2(nulo, STDERR_FILENO);
+        if (nulo >= 0) ::close(nulo);
+    }
+    ~ErroresCallados()
+    {
+        std::fflush(stderr);
+        if (m_copia < 0) return;
+        ::dup2(m_copia, STDERR_FILENO);
+        ::close(m_copia);
+    }
+    ErroresCallados(const ErroresCallados&) = delete;
+    ErroresCallados& operator=(const ErroresCallados&) = delete;
+
+private:
+    int m_copia = -1;
+};
+
 int Leer(Contexto& ctx)
 {
     bool csv = false;
@@ -57,8 +90,12 @@ int Leer(Contexto& ctx)
     }
 
     LectorSolicitudes lector;
-    for (const QString& entrada : entradas)
-        lector.LeeFichero(entrada);
+    ctx.errores.flush();
+    {
+        const ErroresCallados callados;
+        for (const QString& entrada : entradas)
+            lector.LeeFichero(entrada);
+    }
     const QList<SolicitudLeida> solicitudes = lector.Solicitudes();
     ctx.salida << (csv ? FormateaCsvSolicitudes(solicitudes) : FormateaJsonSolicitudes(solicitudes));
     const QList<ProblemaLectura> problemas = lector.Problemas();

@@ -98,7 +98,7 @@ QImage LectorPaginas::Pagina(int indice, QString* error, int ppp) const
         return falla(QStringLiteral("la imagen %1 del fichero no se puede leer").arg(indice + 1));
     QImage imagen;
     if (!lector.read(&imagen) || imagen.isNull())
-        return falla(QStringLiteral("la imagen está dañada o incompleta: %1").arg(lector.errorString()));
+        return falla(QStringLiteral("la imagen está dañada o incompleta"));
     return imagen;
 }
 

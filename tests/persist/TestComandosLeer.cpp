@@ -244,10 +244,28 @@ private Q_SLOTS:
         QImage foto(640, 480, QImage::Format_RGB32);
         foto.fill(Qt::darkCyan);
         QVERIFY(foto.save(Ruta("foto.jpg")));
-        const Resultado r =
-            Ejecuta({"leer", vacio, cortado, Ruta("foto.jpg"), Ruta("no-existe.png"), Ruta(".")});
+        // Pictures cut short, which the image libraries complain about on their own.
+        QFile jpeg(Ruta("foto.jpg"));
+        QVERIFY(jpeg.open(QIODevice::ReadOnly));
+        const QString jpegCortado = escribe("cortada.jpg", jpeg.readAll().left(600));
+        const QList<QImage> pagina = PaginasDePdf(m_pdf, 200);
+        QVERIFY(!pagina.isEmpty());
+        QVERIFY(pagina[0].save(Ruta("pagina.png")));
+        QFile png(Ruta("pagina.png"));
+        QVERIFY(png.open(QIODevice::ReadOnly));
+        const QString pngCortado = escribe("cortada.png", png.readAll().left(5000));
+        const QStringList entradas{vacio,     cortado,     Ruta("foto.jpg"), Ruta("no-existe.png"),
+                                   Ruta("."), jpegCortado, pngCortado};
+        const Resultado r = Ejecuta(QStringList{"leer"} + entradas);
         QCOMPARE(r.codigo, 1);
         const QString todo = r.errores;
+        // Every line is the reader's own, naming its input: no library talks over it.
+        for (const QString& linea : Lineas(todo))
+            QVERIFY2(std::any_of(entradas.begin(), entradas.end(),
+                                 [&](const QString& e) {
+                                     return linea.startsWith(e + ':') || linea.startsWith(e + ',');
+                                 }),
+                     qPrintable(linea));
         QVERIFY2(todo.contains(vacio + ": el fichero está vacío"), qPrintable(todo));
         QVERIFY2(todo.contains(cortado), qPrintable(todo));
         QVERIFY2(todo.contains(Ruta("foto.jpg") + ": no hay ningún código de barras en el fichero"),
