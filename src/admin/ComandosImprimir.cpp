@@ -14,6 +14,7 @@
 
 #include "CargaCatalogo.h"
 #include "Comandos.h"
+#include "FormularioSinPantalla.h"
 #include "GuardadoWord.h"
 #include "ListaDatos.h"
 #include "Principal.h"
@@ -38,23 +39,6 @@ MuestraModal SinContrasena(QTextStream* errores)
         }
         return int(QDialog::Rejected);
     };
-}
-
-// Loads the catalog and opens a new application form as the program does after signing in. Null
-// when it could not (the reason has gone to standard error).
-frmSolicitudes* AbreFormulario(Sesion& sesion, ServicioMensajes& mensajes)
-{
-    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes);
-    ProgresoCarga sinPantalla;
-    if (!cuerpos.Terminada() ||
-        !CargaCatalogo(sesion.CarpetaPrograma(), sesion.RutaFicheros, sesion.cat, mensajes, sinPantalla)
-             .Terminada())
-        return nullptr;
-    AbreSolicitud(sesion);
-    frmSolicitudes* formulario = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* f = qobject_cast<frmSolicitudes*>(w)) formulario = f;
-    return formulario;
 }
 
 // The form's timer closes the printed document when it ticks: here it ticks at once.

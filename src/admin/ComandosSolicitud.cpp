@@ -5,6 +5,7 @@
 
 #include "CargaCatalogo.h"
 #include "Comandos.h"
+#include "FormularioSinPantalla.h"
 #include "GuardadoWord.h"
 #include "ProgresoCarga.h"
 #include "Principal.h"
@@ -17,22 +18,6 @@ namespace {
 const QString AyudaSolicitud =
     QStringLiteral("comprobar   (abre el formulario y dice lo que ha tomado de conf.xml)\n"
                    "volcar FICHERO   (los campos y las listas de una solicitud guardada en ficheros/temp)");
-
-// Loads the catalog and opens a new application form as the program does after signing in.
-// Null when it could not (the reason has gone to standard error).
-frmSolicitudes* AbreFormulario(Sesion& sesion, ServicioMensajes& mensajes)
-{
-    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes);
-    ProgresoCarga sinPantalla;
-    if (!cuerpos.Terminada() ||
-        !CargaCatalogo(sesion.CarpetaPrograma(), sesion.RutaFicheros, sesion.cat, mensajes, sinPantalla).Terminada())
-        return nullptr;
-    AbreSolicitud(sesion);
-    frmSolicitudes* formulario = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* f = qobject_cast<frmSolicitudes*>(w)) formulario = f;
-    return formulario;
-}
 
 void Cierra(frmSolicitudes* formulario)
 {
@@ -122,4 +107,19 @@ int Solicitud(Contexto& ctx)
 const bool registrado = RegistraComando(QStringLiteral("solicitud"), AyudaSolicitud, &Solicitud);
 
 } // namespace
+
+frmSolicitudes* AbreFormulario(Sesion& sesion, ServicioMensajes& mensajes)
+{
+    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes);
+    ProgresoCarga sinPantalla;
+    if (!cuerpos.Terminada() ||
+        !CargaCatalogo(sesion.CarpetaPrograma(), sesion.RutaFicheros, sesion.cat, mensajes, sinPantalla).Terminada())
+        return nullptr;
+    AbreSolicitud(sesion);
+    frmSolicitudes* formulario = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<frmSolicitudes*>(w)) formulario = f;
+    return formulario;
+}
+
 } // namespace marbel::admin

@@ -101,6 +101,13 @@ int main(int argc, char** argv)
         qputenv("XDG_RUNTIME_DIR", dir);
     }
     QApplication app(argc, argv);
+    // The offscreen platform warns that it cannot pass the forms' size hints to a window manager:
+    // nothing for support staff to act on.
+    static const QtMessageHandler anterior = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto) {
+        if (texto.contains(QLatin1String("propagateSizeHints"))) return;
+        if (anterior) anterior(tipo, contexto, texto);
+    });
     QTextStream salida(stdout);
     QTextStream errores(stderr);
 
