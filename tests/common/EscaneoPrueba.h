@@ -43,14 +43,19 @@ inline QImage Desenfoca(const QImage& gris, double sigma)
             o[x] = uchar(qBound(0, (s + 512) / 1024, 255));
         }
     }
+    // Row by row, so that each source row is walked along as it lies in memory.
+    QList<int> suma(w);
     for (int y = 0; y < h; ++y) {
-        uchar* o = salida.scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            int s = 0;
-            for (int i = -radio; i <= radio; ++i)
-                s += nucleo[i + radio] * medio.constScanLine(qBound(0, y + i, h - 1))[x];
-            o[x] = uchar(qBound(0, (s + 512) / 1024, 255));
+        suma.fill(0);
+        for (int i = -radio; i <= radio; ++i) {
+            const uchar* l = medio.constScanLine(qBound(0, y + i, h - 1));
+            const int k = nucleo[i + radio];
+            for (int x = 0; x < w; ++x)
+                suma[x] += k * l[x];
         }
+        uchar* o = salida.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            o[x] = uchar(qBound(0, (suma[x] + 512) / 1024, 255));
     }
     return salida;
 }
