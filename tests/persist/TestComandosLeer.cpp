@@ -13,6 +13,7 @@
 
 #include "CodigoBarrasLectura.h"
 #include "LecturaPrueba.h"
+#include "HerramientaPrueba.h"
 #include "TestMain.h"
 
 using namespace marbel;
@@ -22,23 +23,11 @@ namespace {
 
 const QString kEjemplo = QStringLiteral("11111111H____A50A");
 
-struct Resultado
-{
-    int codigo = -1;
-    QString salida;
-    QString errores;
-};
+using Resultado = ResultadoHerramienta;
 
 Resultado Ejecuta(const QStringList& argumentos)
 {
-    QProcess p;
-    p.start(QStringLiteral(MARBEL_ADMIN), argumentos);
-    Resultado r;
-    if (!p.waitForFinished(240000) || p.exitStatus() != QProcess::NormalExit) return r;
-    r.codigo = p.exitCode();
-    r.salida = QString::fromUtf8(p.readAllStandardOutput());
-    r.errores = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return EjecutaHerramienta(argumentos, 240000);
 }
 
 QStringList Lineas(const QString& texto)

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "ImpresionPrueba.h"
+#include "HerramientaPrueba.h"
 #include "TestMain.h"
 
 using namespace marbel;
@@ -18,23 +19,11 @@ namespace {
 
 const QString kEjemplo = QStringLiteral("11111111H____A50A");
 
-struct Resultado
-{
-    int codigo = -1;
-    QString salida;
-    QString errores;
-};
+using Resultado = ResultadoHerramienta;
 
 Resultado Ejecuta(const QStringList& argumentos)
 {
-    QProcess p;
-    p.start(QStringLiteral(MARBEL_ADMIN), argumentos);
-    Resultado r;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) return r;
-    r.codigo = p.exitCode();
-    r.salida = QString::fromUtf8(p.readAllStandardOutput());
-    r.errores = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return EjecutaHerramienta(argumentos);
 }
 
 bool CopiaCarpeta(const QString& origen, const QString& destino)
