@@ -1,7 +1,7 @@
 # Shared by scripts/run and scripts/test: installs the Debian packages that are missing.
 # Sourced, not run.
 marbel_paquetes=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config dpkg-dev
   qt6-base-dev qt6-translations-l10n
   libpugixml-dev libzint-dev libzxing-dev libzip-dev libbenchmark-dev
   libpoppler-qt6-dev qt6-image-formats-plugins

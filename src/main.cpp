@@ -33,10 +33,10 @@ int main(int argc, char** argv)
         app.installTranslator(&traductor);
 
     QStringList argumentos = app.arguments().mid(1);
-    const QString carpeta = marbel::CarpetaProgramaDe(argumentos);
+    const marbel::CarpetasPrograma carpetas = marbel::CarpetasProgramaDe(argumentos);
     marbel::ServicioMensajesQt mensajes;
-    marbel::Sesion sesion(carpeta, mensajes);
-    marbel::GuardadoWord guardado(sesion.CarpetaPrograma());
+    marbel::Sesion sesion(carpetas, mensajes);
+    marbel::GuardadoWord guardado(sesion.CarpetaDatos());
     // "--pdf FILE": "Imprimir" writes the printed application to that PDF file, not to a printer.
     if (const qsizetype i = argumentos.indexOf(QStringLiteral("--pdf")); i >= 0 && i + 1 < argumentos.size())
         guardado.FijaSalidaPdf(QFileInfo(argumentos[i + 1]).absoluteFilePath());

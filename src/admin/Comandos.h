@@ -4,13 +4,15 @@
 #include <QTextStream>
 #include <functional>
 
+#include "CarpetasPrograma.h"
+
 namespace marbel::admin {
 
 // A subcommand of marbel-admin receives the words after its name (with "--carpeta DIR" already
-// taken out and resolved into `carpeta`) and returns the process exit code.
+// taken out and resolved into `carpetas`) and returns the process exit code.
 struct Contexto
 {
-    QString carpeta; // program folder
+    CarpetasPrograma carpetas; // the program's folders, as the program itself finds them
     QStringList argumentos;
     QTextStream& salida;  // standard output
     QTextStream& errores; // standard error

@@ -57,14 +57,15 @@ QString Escapa(const QString& valor)
 bool CargaTodo(Contexto& ctx, Sesion& sesion, ServicioMensajes& mensajes)
 {
     ctx.errores.flush();
-    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes);
+    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes, sesion.RutaTrabajo);
     if (!cuerpos.Terminada()) {
         ctx.errores << ServicioMensajes::TituloPrograma << ": " << cuerpos.descripcion << " "
                     << cuerpos.numero << cuerpos.lineasFichero << "\n";
         return false;
     }
     ProgresoCarga sinPantalla;
-    return CargaCatalogo(sesion.CarpetaPrograma(), sesion.RutaFicheros, sesion.cat, mensajes, sinPantalla)
+    return CargaCatalogo(sesion.CarpetaPrograma(), sesion.RutaFicheros, sesion.cat, mensajes, sinPantalla,
+                         sesion.RutaTrabajo)
         .Terminada();
 }
 
@@ -87,7 +88,7 @@ int Volcar(Contexto& ctx)
     }
 
     ServicioMensajesConsola mensajes;
-    Sesion sesion(ctx.carpeta, mensajes);
+    Sesion sesion(ctx.carpetas, mensajes);
     if (!CargaTodo(ctx, sesion, mensajes)) return 1;
 
     const RecordsetPtr rs = marbel::TablasPorNombre(sesion.cat).value(nombre);
@@ -136,7 +137,7 @@ int Plazas(Contexto& ctx)
         return 2;
     }
     ServicioMensajesConsola mensajes;
-    Sesion sesion(ctx.carpeta, mensajes);
+    Sesion sesion(ctx.carpetas, mensajes);
     if (!CargaTodo(ctx, sesion, mensajes)) return 1;
 
     ctx.salida << "aPlazasCuerpo\n"

@@ -22,8 +22,8 @@ int Plantillas(Contexto& ctx)
     }
     PlantillasSolicitud plantillas;
     QString error;
-    const QString ficheros = ctx.carpeta + QStringLiteral("/ficheros");
-    if (!plantillas.Carga(ctx.argumentos[1], ctx.carpeta + QStringLiteral("/conf.xml"), &error) ||
+    const QString ficheros = ctx.carpetas.programa + QStringLiteral("/ficheros");
+    if (!plantillas.Carga(ctx.argumentos[1], ctx.carpetas.programa + QStringLiteral("/conf.xml"), &error) ||
         !plantillas.GeneraTodas(ficheros, &error)) {
         ctx.errores << error << "\n";
         return 1;
@@ -42,7 +42,7 @@ int Manual(Contexto& ctx)
     }
     DocumentoWord doc;
     QString error;
-    const QString salida = ctx.carpeta + QStringLiteral("/Manual de Usuario.doc");
+    const QString salida = ctx.carpetas.programa + QStringLiteral("/Manual de Usuario.doc");
     if (!ComponeManual(ctx.argumentos[1], doc, &error) || !doc.GuardaComo(salida, &error)) {
         ctx.errores << error << "\n";
         return 1;

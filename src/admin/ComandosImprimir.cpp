@@ -115,12 +115,12 @@ int Imprimir(Contexto& ctx)
     }
 
     MensajesImprimir mensajes(borrador);
-    Sesion sesion(ctx.carpeta, mensajes);
+    Sesion sesion(ctx.carpetas, mensajes);
     if (QFileInfo(fichero).fileName() != fichero || !QFileInfo(sesion.RutaTemp + fichero).isFile()) {
         ctx.errores << "No existe la solicitud " << sesion.RutaTemp + fichero << "\n";
         return 1;
     }
-    GuardadoWord guardado(sesion.CarpetaPrograma());
+    GuardadoWord guardado(sesion.CarpetaDatos());
     guardado.FijaSalidaPdf(pdf.absoluteFilePath());
     InstalaFormularioSolicitud(sesion, guardado, SinContrasena(&ctx.errores));
     // The signed-in user is the application's owner: its file name starts with the DNI.
@@ -244,8 +244,8 @@ int Ejemplo(Contexto& ctx)
     const QString dni = Q(raiz.attribute("dni").value());
 
     ServicioMensajesConsola mensajes;
-    Sesion sesion(ctx.carpeta, mensajes);
-    GuardadoWord guardado(sesion.CarpetaPrograma());
+    Sesion sesion(ctx.carpetas, mensajes);
+    GuardadoWord guardado(sesion.CarpetaDatos());
     // Its user signs in without a password, as any new user.
     InstalaFormularioSolicitud(sesion, guardado, SinContrasena(nullptr));
     sesion.DNIUsuario = dni;

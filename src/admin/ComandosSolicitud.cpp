@@ -29,8 +29,8 @@ void Cierra(frmSolicitudes* formulario)
 int Comprobar(Contexto& ctx)
 {
     ServicioMensajesConsola mensajes;
-    Sesion sesion(ctx.carpeta, mensajes);
-    GuardadoWord guardado(sesion.CarpetaPrograma());
+    Sesion sesion(ctx.carpetas, mensajes);
+    GuardadoWord guardado(sesion.CarpetaDatos());
     InstalaFormularioSolicitud(sesion, guardado);
     sesion.DNIUsuario = QStringLiteral("000000000");
     frmSolicitudes* formulario = AbreFormulario(sesion, mensajes);
@@ -63,12 +63,12 @@ void VuelcaLista(Contexto& ctx, const QString& nombre, const RecordsetPtr& tabla
 int Volcar(Contexto& ctx, const QString& fichero)
 {
     ServicioMensajesConsola mensajes;
-    Sesion sesion(ctx.carpeta, mensajes);
+    Sesion sesion(ctx.carpetas, mensajes);
     if (QFileInfo(fichero).fileName() != fichero || !QFileInfo(sesion.RutaTemp + fichero).isFile()) {
         ctx.errores << "No existe la solicitud " << sesion.RutaTemp + fichero << "\n";
         return 1;
     }
-    GuardadoWord guardado(sesion.CarpetaPrograma());
+    GuardadoWord guardado(sesion.CarpetaDatos());
     InstalaFormularioSolicitud(sesion, guardado);
     // The signed-in user is the application's owner: its file name starts with the DNI.
     sesion.DNIUsuario = fichero.left(9);
@@ -110,10 +110,11 @@ const bool registrado = RegistraComando(QStringLiteral("solicitud"), AyudaSolici
 
 frmSolicitudes* AbreFormulario(Sesion& sesion, ServicioMensajes& mensajes)
 {
-    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes);
+    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes, sesion.RutaTrabajo);
     ProgresoCarga sinPantalla;
     if (!cuerpos.Terminada() ||
-        !CargaCatalogo(sesion.CarpetaPrograma(), sesion.RutaFicheros, sesion.cat, mensajes, sinPantalla).Terminada())
+        !CargaCatalogo(sesion.CarpetaPrograma(), sesion.RutaFicheros, sesion.cat, mensajes, sinPantalla, sesion.RutaTrabajo)
+             .Terminada())
         return nullptr;
     AbreSolicitud(sesion);
     frmSolicitudes* formulario = nullptr;

@@ -148,7 +148,7 @@ int Usuarios(Contexto& ctx)
         return 2;
     }
     ServicioMensajesConsola mensajes;
-    Sesion sesion(ctx.carpeta, mensajes);
+    Sesion sesion(ctx.carpetas, mensajes);
     if (!CargaUsuarios(sesion, sesion.RutaUsuarios)) {
         ctx.errores << "No se puede leer " << sesion.RutaUsuarios << "\n";
         return 1;
@@ -179,9 +179,9 @@ int Solicitudes(Contexto& ctx)
     const QString dni = DNIComprobado(ctx, ctx.argumentos[0]);
     if (dni.isEmpty()) return 1;
     ServicioMensajesConsola mensajes;
-    Sesion sesion(ctx.carpeta, mensajes);
+    Sesion sesion(ctx.carpetas, mensajes);
     // Without the body catalog the applications are still listed, with empty descriptions.
-    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes);
+    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes, sesion.RutaTrabajo);
     if (!cuerpos.Terminada())
         ctx.errores << "No se han cargado los cuerpos: " << cuerpos.descripcion << " (" << cuerpos.numero
                     << ")" << cuerpos.lineasFichero << "\n";

@@ -31,7 +31,9 @@ QString Uso()
         QStringLiteral("Uso: %1ORDEN [ARGUMENTOS]\n"
                        "     marbel-admin --help | --version\n"
                        "\n"
-                       "  --carpeta DIR  la carpeta del programa (por omisión, la de marbel-admin)\n"
+                       "  --carpeta DIR  la carpeta del programa, con todos sus ficheros (por omisión, la de\n"
+                       "                 marbel-admin; instalada, los datos de cada persona van a su carpeta\n"
+                       "                 de datos y usuarios.xml a la carpeta compartida)\n"
                        "\n"
                        "Órdenes:\n")
             .arg(PrefijoUso);
@@ -101,6 +103,9 @@ int main(int argc, char** argv)
         qputenv("XDG_RUNTIME_DIR", dir);
     }
     QApplication app(argc, argv);
+    // The program's name, not the tool's: an installed tool finds each person's data where the
+    // program keeps it (QStandardPaths::AppDataLocation).
+    QApplication::setApplicationName(QStringLiteral("Marbel"));
     // The offscreen platform warns that it cannot pass the forms' size hints to a window manager:
     // nothing for support staff to act on.
     static const QtMessageHandler anterior = qInstallMessageHandler(nullptr);
@@ -117,7 +122,7 @@ int main(int argc, char** argv)
         errores << error << "\n";
         return 2;
     }
-    const QString carpeta = marbel::CarpetaProgramaDe(argumentos);
+    const marbel::CarpetasPrograma carpetas = marbel::CarpetasProgramaDe(argumentos);
     const QString orden = argumentos.value(0);
     if (orden == QLatin1String("--help") || orden == QLatin1String("-h") || orden == QLatin1String("help")) {
         salida << Uso();
@@ -133,7 +138,7 @@ int main(int argc, char** argv)
         return 2;
     }
     argumentos.removeFirst();
-    Contexto ctx{carpeta, argumentos, salida, errores};
+    Contexto ctx{carpetas, argumentos, salida, errores};
     const int resultado = Registro().value(orden).comando(ctx);
     salida.flush();
     errores.flush();

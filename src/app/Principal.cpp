@@ -24,7 +24,8 @@ void AbreSolicitud(Sesion& sesion)
 
 bool CargaYAbreSolicitud(Sesion& sesion, const MuestraModal& muestra, QWidget* padre)
 {
-    frmProgreso progreso(sesion.CarpetaPrograma(), sesion.RutaFicheros, sesion.cat, sesion.Mensajes(), padre);
+    frmProgreso progreso(sesion.CarpetaPrograma(), sesion.RutaFicheros, sesion.cat, sesion.Mensajes(), padre,
+                         sesion.RutaTrabajo);
     muestra(progreso);
     // After "error al cargar plazas" nothing may go on; after any other failure the form opens
     // with the tables loaded so far.
@@ -36,7 +37,7 @@ bool CargaYAbreSolicitud(Sesion& sesion, const MuestraModal& muestra, QWidget* p
 void Main(Sesion& sesion, const MuestraModal& muestra)
 {
     // The folders were fixed when the session was made from the program folder.
-    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, sesion.Mensajes());
+    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, sesion.Mensajes(), sesion.RutaTrabajo);
     if (!cuerpos.Terminada()) {
         // No body table, no program: say why and end.
         sesion.Mensajes().Muestra(

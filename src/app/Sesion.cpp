@@ -39,11 +39,19 @@ bool EsParteDeNombre(const QString& parte)
 } // namespace
 
 Sesion::Sesion(const QString& carpetaPrograma, ServicioMensajes& mensajes)
-    : m_carpetaPrograma(SinBarraFinal(carpetaPrograma)), m_mensajes(&mensajes)
+    : Sesion(CarpetasPrograma::Unica(carpetaPrograma), mensajes)
 {
-    RutaFicheros = m_carpetaPrograma + "/ficheros/";
-    RutaTemp = m_carpetaPrograma + "/ficheros/temp/";
-    RutaUsuarios = m_carpetaPrograma + "/usuarios.xml";
+}
+
+Sesion::Sesion(const CarpetasPrograma& carpetas, ServicioMensajes& mensajes) : m_carpetas(carpetas), m_mensajes(&mensajes)
+{
+    m_carpetas.programa = SinBarraFinal(m_carpetas.programa);
+    m_carpetas.datos = SinBarraFinal(m_carpetas.datos);
+    m_carpetas.usuarios = SinBarraFinal(m_carpetas.usuarios);
+    RutaFicheros = m_carpetas.programa + "/ficheros/";
+    RutaTrabajo = m_carpetas.datos + "/ficheros/";
+    RutaTemp = m_carpetas.datos + "/ficheros/temp/";
+    RutaUsuarios = m_carpetas.usuarios + "/usuarios.xml";
 }
 
 void Sesion::CierraRecordsets()
@@ -98,7 +106,7 @@ bool EsSolicitudDe(const QString& nombre, const QString& dni)
     return nombre.size() == 21 && nombre.right(4).toUpper() == QLatin1String(".DOC") && nombre.left(9) == dni;
 }
 
-QString CarpetaProgramaDe(QStringList& argumentos)
+QString CarpetaProgramaDe(QStringList& argumentos, bool* indicada)
 {
     static const QString opcion = QStringLiteral("--carpeta");
     QString carpeta;
@@ -113,6 +121,7 @@ QString CarpetaProgramaDe(QStringList& argumentos)
             ++i;
         }
     }
+    if (indicada) *indicada = !carpeta.isEmpty();
     if (carpeta.isEmpty()) return QCoreApplication::applicationDirPath();
     const QString limpia = QDir::cleanPath(QFileInfo(carpeta).absoluteFilePath());
     return limpia == QLatin1String("/") ? limpia : SinBarraFinal(limpia);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "CarpetasPrograma.h"
 #include "Catalogo.h"
 #include "Recordset.h"
 #include "ServicioMensajes.h"
@@ -16,14 +17,19 @@ namespace marbel {
 class Sesion
 {
 public:
-    // `carpetaPrograma` is the folder that holds the program and its data, without a trailing "/".
+    // `carpetaPrograma` is the folder that holds the program and all its data, without a trailing "/".
     Sesion(const QString& carpetaPrograma, ServicioMensajes& mensajes);
+    Sesion(const CarpetasPrograma& carpetas, ServicioMensajes& mensajes);
 
     ServicioMensajes& Mensajes() const { return *m_mensajes; }
 
-    const QString& CarpetaPrograma() const { return m_carpetaPrograma; }
-    QString RutaFicheros;  // program folder + "/ficheros/"
-    QString RutaTemp;      // program folder + "/ficheros/temp/"
+    const CarpetasPrograma& Carpetas() const { return m_carpetas; }
+    const QString& CarpetaPrograma() const { return m_carpetas.programa; }
+    // Where this person's work is written: saved applications, the catalog's working file, traces.
+    const QString& CarpetaDatos() const { return m_carpetas.datos; }
+    QString RutaFicheros;  // program folder + "/ficheros/": catalog, templates
+    QString RutaTrabajo;   // data folder + "/ficheros/": the catalog's working file
+    QString RutaTemp;      // data folder + "/ficheros/temp/": saved applications
     QString RutaUsuarios;  // full path of usuarios.xml
 
     QString DNIUsuario;
@@ -54,7 +60,7 @@ public:
     void CierraRecordsets();
 
 private:
-    QString m_carpetaPrograma;
+    CarpetasPrograma m_carpetas;
     ServicioMensajes* m_mensajes;
 };
 
@@ -71,7 +77,7 @@ QString NombreFicheroLista(const QString& ficheroSolicitud);
 bool EsSolicitudDe(const QString& nombre, const QString& dni);
 
 // The program folder: `--carpeta DIR` when given (and removed from `argumentos`), otherwise the
-// executable's folder.
-QString CarpetaProgramaDe(QStringList& argumentos);
+// executable's folder. `indicada` tells which.
+QString CarpetaProgramaDe(QStringList& argumentos, bool* indicada = nullptr);
 
 } // namespace marbel

@@ -1,5 +1,6 @@
 #include "Validacion.h"
 
+#include <QFileInfo>
 #include <QLockFile>
 #include <functional>
 #include <memory>
@@ -54,6 +55,16 @@ bool SePuedeEscribir(const Sesion& sesion, QString* error)
 // gives up; a change itself takes a fraction of a second even with many thousands of users.
 constexpr int EsperaBloqueoMs = 10000;
 
+// What to do when an installed program's shared folder refuses a person.
+QString AvisoCarpetaUsuarios()
+{
+    return QStringLiteral("Las contraseñas de todos los usuarios de este equipo se guardan en una carpeta "
+                          "compartida que solo pueden modificar los miembros del grupo «%1». Pida al "
+                          "administrador del equipo que le añada a ese grupo (adduser USUARIO %1) y vuelva "
+                          "a iniciar la sesión del equipo.")
+        .arg(GrupoUsuarios);
+}
+
 // Runs `cambio` holding the lock file of the user file, so that two runs that read, change and
 // write the file never interleave and lose each other's entries.
 bool ConBloqueo(const Sesion& sesion, QString* error, const std::function<bool()>& cambio)
@@ -69,12 +80,22 @@ bool ConBloqueo(const Sesion& sesion, QString* error, const std::function<bool()
                          sesion.RutaUsuarios;
                 break;
             case QLockFile::PermissionError:
-                // Typically a program folder installed read-only: the file could not be saved either.
+                // Installed, the shared folder admits the members of one group; otherwise this is
+                // typically a program folder copied somewhere read-only. Either way the file could not
+                // be saved either.
                 *error = QStringLiteral("No se puede crear el fichero de bloqueo del fichero de usuarios: "
                                         "permiso denegado.\n") +
-                         ruta + QStringLiteral("\n") + AvisoCarpetaSoloLectura;
+                         ruta + QStringLiteral("\n") +
+                         (sesion.Carpetas().instalada ? AvisoCarpetaUsuarios() : AvisoCarpetaSoloLectura);
                 break;
             default:
+                if (sesion.Carpetas().instalada && !QFileInfo(sesion.Carpetas().usuarios).isDir()) {
+                    *error = QStringLiteral("No existe la carpeta compartida del fichero de usuarios:\n") +
+                             sesion.Carpetas().usuarios + QStringLiteral("\n") +
+                             QStringLiteral("La crea la instalación del programa; pida al administrador del "
+                                            "equipo que lo instale de nuevo.");
+                    break;
+                }
                 *error =
                     QStringLiteral("No se puede crear el fichero de bloqueo del fichero de usuarios.\n") +
                     ruta;

@@ -37,9 +37,9 @@ QString TextoObligatorio(const XmlDocumento& xml, const QString& ruta, const QSt
 } // namespace
 
 ResultadoCarga CargaCatalogo(const QString& carpetaPrograma, const QString& rutaFicheros, Catalogo& cat,
-                             ServicioMensajes& mensajes, ProgresoCarga& progreso)
+                             ServicioMensajes& mensajes, ProgresoCarga& progreso, const QString& rutaTrabajo)
 {
-    LectorCatalogo lector(rutaFicheros, mensajes);
+    LectorCatalogo lector(rutaFicheros, mensajes, rutaTrabajo);
     const int16_t paso = kPasoProgreso;
     const auto avanza = [&] { progreso.Suma(paso); };
     int linea = 0;
@@ -178,10 +178,11 @@ ResultadoCarga CargaCatalogo(const QString& carpetaPrograma, const QString& ruta
     }
 }
 
-ResultadoCarga CargaCuerposInicio(const QString& rutaFicheros, Catalogo& cat, ServicioMensajes& mensajes)
+ResultadoCarga CargaCuerposInicio(const QString& rutaFicheros, Catalogo& cat, ServicioMensajes& mensajes,
+                                  const QString& rutaTrabajo)
 {
     try {
-        LectorCatalogo(rutaFicheros, mensajes).CargaCuerpos(cat.rsCuerpos);
+        LectorCatalogo(rutaFicheros, mensajes, rutaTrabajo).CargaCuerpos(cat.rsCuerpos);
         return {};
     } catch (const Fallo& f) {
         return {ResultadoCarga::Estado::Fallida, 0, f.Numero(), f.Descripcion(), LineasDeFichero(f)};

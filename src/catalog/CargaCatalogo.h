@@ -42,14 +42,16 @@ constexpr int16_t kPasoProgreso = 30;
 // Loads every catalog table except rsCuerpos (already loaded), creates the empty application
 // tables, builds aPlazasCuerpo and aPlazasGrupo and reads the program's name from conf.xml, in
 // the fixed order of the loading form, reporting through `progreso`. `carpetaPrograma` holds
-// conf.xml; `rutaFicheros` (with its trailing separator) the catalog files and FicheroTexto.txt.
+// conf.xml; `rutaFicheros` (with its trailing separator) the catalog files and FicheroTexto.txt;
+// `rutaTrabajo` receives the working file (the catalog folder when empty).
 // A failure is shown through `mensajes` before returning.
 ResultadoCarga CargaCatalogo(const QString& carpetaPrograma, const QString& rutaFicheros, Catalogo& cat,
-                             ServicioMensajes& mensajes, ProgresoCarga& progreso);
+                             ServicioMensajes& mensajes, ProgresoCarga& progreso, const QString& rutaTrabajo = {});
 
 // Start-up: loads rsCuerpos alone. A failure to unscramble F0004.enc has been shown through
 // `mensajes`; the failure that follows is returned (Fallida, with number and description) for
 // the start-up procedure to report.
-ResultadoCarga CargaCuerposInicio(const QString& rutaFicheros, Catalogo& cat, ServicioMensajes& mensajes);
+ResultadoCarga CargaCuerposInicio(const QString& rutaFicheros, Catalogo& cat, ServicioMensajes& mensajes,
+                                  const QString& rutaTrabajo = {});
 
 } // namespace marbel

@@ -80,9 +80,11 @@ QByteArray LeeFicheroEntero(const QString& ruta)
     }
 }
 
-QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioMensajes& mensajes)
+QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioMensajes& mensajes,
+                        const QString& carpetaTrabajo)
 {
-    const QString trabajo = carpeta + QStringLiteral("temp.tmp");
+    const QString& carpetaTemp = carpetaTrabajo.isEmpty() ? carpeta : carpetaTrabajo;
+    const QString trabajo = carpetaTemp + QStringLiteral("temp.tmp");
     QByteArray plano;
     // The working file is written whole and renamed into place: a link or a FIFO put there is
     // replaced, never written through.
@@ -90,7 +92,7 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
         QString error;
         if (GuardaFicheroSeguro(trabajo, plano, &error, EnlaceAlGuardar::SustituyeElEnlace)) return;
         QString detalle = error.section(QLatin1Char('\n'), 2);
-        if (!CarpetaAdmiteEscritura(carpeta)) detalle += QStringLiteral("\n") + AvisoCarpetaSoloLectura;
+        if (!CarpetaAdmiteEscritura(carpetaTemp)) detalle += QStringLiteral("\n") + AvisoCarpetaSoloLectura;
         throw FalloFichero(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta, trabajo, detalle);
     };
     try {

@@ -17,14 +17,16 @@ QString DescifraLinea(const QString& linea, int16_t desplazamiento);
 // The inverse, for the tool that writes catalog files.
 QString CifraLinea(const QString& linea, int16_t desplazamiento = kDesplazamientoCatalogo);
 
-// Unscrambles carpeta + nombre into carpeta + "temp.tmp" (empty lines dropped, each line written in
-// Windows-1252 followed by CR LF) and returns "temp.tmp". The working file is written as a new file
+// Unscrambles carpeta + nombre into carpetaTrabajo + "temp.tmp" (empty lines dropped, each line
+// written in Windows-1252 followed by CR LF) and returns "temp.tmp". An empty `carpetaTrabajo` is
+// `carpeta`; an installed program reads its catalog from a folder it cannot write. The working file is written as a new file
 // renamed into place, so a link or FIFO found under its name is replaced, not written through. On
 // any failure shows "Se ha producido el siguiente error " + number + "-" + description, then the
 // file's path and the reason on lines of their own (critical icon, OK, the program's title), and
 // returns "". After a character that cannot be unscrambled the working file holds the lines before
 // it.
-QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioMensajes& mensajes);
+QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioMensajes& mensajes,
+                        const QString& carpetaTrabajo = {});
 
 // The whole content of a regular file. Throws FalloFichero: "file not found" when `ruta` does not
 // exist, "path/file access error" when it cannot be read or is not a regular file (a folder, or a

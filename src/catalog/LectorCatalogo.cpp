@@ -103,8 +103,10 @@ int CampoDe(const Recordset& rs, const QString& nombre)
     return i;
 }
 
-LectorCatalogo::LectorCatalogo(const QString& rutaFicheros, ServicioMensajes& mensajes)
-    : m_rutaFicheros(rutaFicheros), m_mensajes(&mensajes)
+LectorCatalogo::LectorCatalogo(const QString& rutaFicheros, ServicioMensajes& mensajes,
+                               const QString& rutaTrabajo)
+    : m_rutaFicheros(rutaFicheros), m_rutaTrabajo(rutaTrabajo.isEmpty() ? rutaFicheros : rutaTrabajo),
+      m_mensajes(&mensajes)
 {
 }
 
@@ -112,10 +114,10 @@ QString LectorCatalogo::LeeFicheroTrabajo(const QString& fichero)
 {
     // DescifraFichero gives "" after a failure: reading then fails as opening the catalog folder
     // itself does, and the failure names the catalog file it was about.
-    const QString trabajo = DescifraFichero(m_rutaFicheros, fichero, *m_mensajes);
+    const QString trabajo = DescifraFichero(m_rutaFicheros, fichero, *m_mensajes, m_rutaTrabajo);
     if (trabajo.isEmpty())
         throw FalloFichero(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta, m_rutaFicheros + fichero);
-    return pagina_codigo::DesdeWindows1252(LeeFicheroEntero(m_rutaFicheros + trabajo));
+    return pagina_codigo::DesdeWindows1252(LeeFicheroEntero(m_rutaTrabajo + trabajo));
 }
 
 void LectorCatalogo::CargaCuerpos(RecordsetPtr& rs)

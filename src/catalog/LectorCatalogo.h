@@ -9,15 +9,16 @@ namespace marbel {
 class ServicioMensajes;
 
 // The loaders of the catalog tables. Each unscrambles its file into the working file "temp.tmp"
-// of the catalog folder (DescifraFichero), reads the working file back and appends one row per
+// of the working folder (DescifraFichero), reads the working file back and appends one row per
 // line, every field cut from its columns and stripped of blanks. A failure throws Fallo and leaves
 // the table with the rows read until then; a file that cannot be unscrambled has already been
 // reported by DescifraFichero, and the reading of the working file that follows fails.
 class LectorCatalogo
 {
 public:
-    // `rutaFicheros` is the catalog folder with its trailing separator.
-    LectorCatalogo(const QString& rutaFicheros, ServicioMensajes& mensajes);
+    // `rutaFicheros` is the catalog folder with its trailing separator; `rutaTrabajo` the folder of
+    // the working file, the catalog folder when empty.
+    LectorCatalogo(const QString& rutaFicheros, ServicioMensajes& mensajes, const QString& rutaTrabajo = {});
 
     const QString& RutaFicheros() const { return m_rutaFicheros; }
 
@@ -55,6 +56,7 @@ private:
     QString LeeFicheroTrabajo(const QString& fichero);
 
     QString m_rutaFicheros;
+    QString m_rutaTrabajo;
     ServicioMensajes* m_mensajes;
 };
 

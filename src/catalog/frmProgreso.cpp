@@ -11,9 +11,9 @@
 namespace marbel {
 
 frmProgreso::frmProgreso(const QString& carpetaPrograma, const QString& rutaFicheros, Catalogo& cat,
-                         ServicioMensajes& mensajes, QWidget* parent)
-    : QDialog(parent), m_carpetaPrograma(carpetaPrograma), m_rutaFicheros(rutaFicheros), m_cat(&cat),
-      m_mensajes(&mensajes)
+                         ServicioMensajes& mensajes, QWidget* parent, const QString& rutaTrabajo)
+    : QDialog(parent), m_carpetaPrograma(carpetaPrograma), m_rutaFicheros(rutaFicheros), m_rutaTrabajo(rutaTrabajo),
+      m_cat(&cat), m_mensajes(&mensajes)
 {
     setObjectName(QStringLiteral("frmProgreso"));
     setModal(true);
@@ -66,7 +66,7 @@ void frmProgreso::showEvent(QShowEvent* e)
 
 void frmProgreso::EjecutaCarga()
 {
-    m_resultado = CargaCatalogo(m_carpetaPrograma, m_rutaFicheros, *m_cat, *m_mensajes, *this);
+    m_resultado = CargaCatalogo(m_carpetaPrograma, m_rutaFicheros, *m_cat, *m_mensajes, *this, m_rutaTrabajo);
     if (m_resultado.Terminada()) {
         cmdContinuar->setEnabled(true);
         cmdContinuar->setDefault(true);

@@ -20,8 +20,9 @@ class frmProgreso : public QDialog, private ProgresoCarga
 {
     Q_OBJECT
 public:
+    // `rutaTrabajo` receives the working file of the catalog (the catalog folder when empty).
     frmProgreso(const QString& carpetaPrograma, const QString& rutaFicheros, Catalogo& cat,
-                ServicioMensajes& mensajes, QWidget* parent = nullptr);
+                ServicioMensajes& mensajes, QWidget* parent = nullptr, const QString& rutaTrabajo = {});
     ~frmProgreso() override;
 
     bool CargaTerminada() const { return m_cargaTerminada; }
@@ -53,6 +54,7 @@ private:
 
     QString m_carpetaPrograma;
     QString m_rutaFicheros;
+    QString m_rutaTrabajo;
     Catalogo* m_cat;
     ServicioMensajes* m_mensajes;
     ResultadoCarga m_resultado;
