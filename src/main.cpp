@@ -25,6 +25,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marbel"));
     QApplication::setApplicationVersion(QStringLiteral(MARBEL_VERSION));
+    // Ties the windows to the installed desktop entry, and so to its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("marbel"));
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     // Standard buttons read "Sí", "No", "Cancelar", "Aceptar".
     QTranslator traductor;

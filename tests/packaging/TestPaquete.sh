@@ -44,7 +44,8 @@ cpack -G DEB --config "$construccion/CPackConfig.cmake" -B "$trabajo/paquete" >"
 deb=$(ls "$trabajo"/paquete/marbel_*.deb)
 echo "Paquete: $(basename "$deb")"
 
-dpkg-deb -c "$deb" | awk '{ print $6, $7, $8 }' | sed 's|^\./|/|' >"$trabajo/lista"
+# Each entry's name (and a link's target), without the listing's first five columns.
+dpkg-deb -c "$deb" | sed -E 's/^([^ ]+ +){5}//; s|^\./|/|; s|/$||' >"$trabajo/lista"
 echo "--- Ficheros del paquete"
 cat "$trabajo/lista"
 contiene() { grep -qxF -- "$1" "$trabajo/lista"; }
