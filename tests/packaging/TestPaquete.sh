@@ -24,6 +24,12 @@ for herramienta in cpack dpkg dpkg-deb dpkg-shlibdeps setpriv groupadd; do
   fi
 done
 
+# A container may run as root without the right to take other users' ids.
+if ! setpriv --reuid=64101 --regid=64101 --clear-groups true 2>/dev/null; then
+  echo "SKIP: no se puede actuar como otro usuario (setpriv)"
+  exit 77
+fi
+
 trabajo=$(mktemp -d)
 trap 'rm -rf "$trabajo"' EXIT
 chmod 755 "$trabajo"
