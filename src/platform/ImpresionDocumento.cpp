@@ -10,10 +10,13 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 #include <QUrl>
+#include <algorithm>
+#include <set>
 
 #include "FicheroSeguro.h"
 
@@ -26,7 +29,10 @@ namespace {
 // The text document is laid out in pixels of 1/96 inch, whatever the screen, and scaled to the
 // printer or the PDF when drawn.
 constexpr double PixelesPorPunto = 96.0 / 72.0;
-constexpr double RellenoCelda = 3.0; // pixels around a cell's text
+// Pixels between a cell's text and its borders: none above and below, as in word processors'
+// tables, where a page holds a long list of two-line rows.
+constexpr double RellenoCelda = 3.0;
+constexpr double RellenoVertical = 0.0;
 constexpr double Borde = 1.0;        // pixels: 3/4 of a point
 
 double Px(double puntos)
@@ -42,13 +48,31 @@ public:
     {
     }
 
-    void Construye()
+    // A picture that follows a table as its own paragraph (a list's barcode), and that table.
+    struct PieDeTabla
+    {
+        const Tabla* modelo;
+        QTextTable* tabla;
+        int posicion; // of the picture's block
+    };
+
+    // `partidas`: tables whose last row starts a page, as a table of its own.
+    Constructor(const Documento& doc, QTextDocument& texto, QPaintDevice& dispositivo,
+                const std::set<const Tabla*>& partidas)
+        : Constructor(doc, texto, dispositivo)
+    {
+        m_partidas = &partidas;
+    }
+
+    // Fills the document; returns the pictures that close a table.
+    std::vector<PieDeTabla> Construye()
     {
         QTextCursor cursor(&m_texto);
         cursor.beginEditBlock();
         bool libre = true; // the document's first block waits for the first paragraph
         Bloques(m_doc.cuerpo, cursor, libre);
         cursor.endEditBlock();
+        return std::move(m_pies);
     }
 
 private:
@@ -57,6 +81,8 @@ private:
     QPaintDevice& m_dispositivo;
     bool m_saltoPendiente = false;
     QHash<int, QString> m_recursos; // picture index -> resource name ("" when it did not load)
+    std::vector<PieDeTabla> m_pies;
+    const std::set<const Tabla*>* m_partidas = nullptr;
 
     QTextCharFormat FormatoCaracter(const Formato& f) const
     {
@@ -86,12 +112,37 @@ private:
     // cell's first, the one after a table), which the next paragraph takes instead of adding one.
     void Bloques(const std::vector<Bloque>& bloques, QTextCursor& cursor, bool& libre)
     {
+        QTextTable* anterior = nullptr;
+        const Tabla* modelo = nullptr;
         for (const Bloque& b : bloques) {
-            if (b.EsTabla())
-                Tabla_(*b.tabla, cursor, libre);
-            else
-                Parrafo_(b.parrafo, cursor, libre);
+            if (b.EsTabla()) {
+                modelo = b.tabla.get();
+                const int filas = int(b.tabla->filas.size());
+                if (m_partidas && m_partidas->count(modelo) && filas > 1) {
+                    Tabla_(*b.tabla, cursor, libre, 0, filas - 1);
+                    m_saltoPendiente = true;
+                    anterior = Tabla_(*b.tabla, cursor, libre, filas - 1, filas);
+                } else {
+                    anterior = Tabla_(*b.tabla, cursor, libre);
+                }
+                continue;
+            }
+            const bool pie = anterior && !m_saltoPendiente && SoloImagen(b.parrafo);
+            Parrafo_(b.parrafo, cursor, libre);
+            if (pie) m_pies.push_back({modelo, anterior, cursor.block().position()});
+            anterior = nullptr;
         }
+    }
+
+    static bool SoloImagen(const Parrafo& p)
+    {
+        bool imagen = false;
+        for (const Tramo& t : p.tramos) {
+            if (t.tipo == Tramo::Tipo::Imagen) imagen = true;
+            else if (t.tipo == Tramo::Tipo::Campo || (t.tipo == Tramo::Tipo::Texto && !t.texto.trimmed().isEmpty()))
+                return false;
+        }
+        return imagen;
     }
 
     void Parrafo_(const Parrafo& p, QTextCursor& cursor, bool& libre)
@@ -182,9 +233,12 @@ private:
         return nombre;
     }
 
-    void Tabla_(const Tabla& t, QTextCursor& cursor, bool& libre)
+    // The rows from `desde` up to `hasta` (all when -1) of `t`.
+    QTextTable* Tabla_(const Tabla& t, QTextCursor& cursor, bool& libre, int desde = 0, int hasta = -1)
     {
-        if (t.filas.empty() || t.Columnas() == 0) return;
+        if (hasta < 0) hasta = int(t.filas.size());
+        if (hasta <= desde || t.Columnas() == 0) return nullptr;
+        const auto filaDe = [&](int f) -> const Fila& { return t.filas[size_t(desde + f)]; };
         if (!libre) {
             // The block the table goes after would lend its page break to the new one: a heading
             // that starts a page would leave its table alone on the next.
@@ -220,18 +274,18 @@ private:
             tf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             m_saltoPendiente = false;
         }
-        const int filas = int(t.filas.size());
+        const int filas = hasta - desde;
         QTextTable* tabla = cursor.insertTable(filas, t.Columnas(), tf);
 
         // Merged cells first, so that each model cell maps onto one cell of the table.
         for (int f = 0; f < filas; ++f) {
             int g = 0;
-            for (const Celda& c : t.filas[size_t(f)].celdas) {
+            for (const Celda& c : filaDe(f).celdas) {
                 if (g >= t.Columnas()) break;
                 const int columnas = std::min(c.columnas, t.Columnas() - g);
                 int altoFilas = 1;
                 if (c.fusion == Celda::Fusion::Inicio)
-                    while (f + altoFilas < filas && EmpiezaContinuacion(t.filas[size_t(f + altoFilas)], g))
+                    while (f + altoFilas < filas && EmpiezaContinuacion(filaDe(f + altoFilas), g))
                         ++altoFilas;
                 if (c.fusion != Celda::Fusion::Continua && (columnas > 1 || altoFilas > 1))
                     tabla->mergeCells(f, g, altoFilas, columnas);
@@ -249,14 +303,22 @@ private:
         std::vector<Destino> destinos;
         destinos.reserve(size_t(filas) * size_t(t.Columnas()));
         for (int f = 0; f < filas; ++f) {
-            const Fila& fila = t.filas[size_t(f)];
+            const Fila& fila = filaDe(f);
             int g = 0;
             for (const Celda& c : fila.celdas) {
                 if (g >= t.Columnas()) break;
                 if (c.fusion != Celda::Fusion::Continua) {
                     QTextTableCell celda = tabla->cellAt(f, g);
-                    if (fila.regla != Fila::Regla::Automatica && fila.alto > 0)
-                        Rellena(celda, c, Px(fila.alto));
+                    QTextTableCellFormat cf = celda.format().toTableCellFormat();
+                    cf.setTopPadding(RellenoVertical);
+                    cf.setBottomPadding(RellenoVertical);
+                    if (fila.regla != Fila::Regla::Automatica && fila.alto > 0) {
+                        double ancho = 0;
+                        for (int k = g; k < std::min(g + c.columnas, t.Columnas()); ++k)
+                            ancho += anchos[k].rawValue();
+                        cf.setBottomPadding(RellenoVertical + Relleno(c, Px(fila.alto), ancho - 2 * RellenoCelda));
+                    }
+                    celda.setFormat(cf);
                     destinos.push_back({celda.firstPosition(), &c});
                 }
                 g += c.columnas;
@@ -271,6 +333,7 @@ private:
         cursor = tabla->lastCursorPosition();
         cursor.movePosition(QTextCursor::NextBlock);
         libre = true;
+        return tabla;
     }
 
     static bool EmpiezaContinuacion(const Fila& fila, int columna)
@@ -285,42 +348,88 @@ private:
     }
 
     // A row height is a minimum: the cell is padded below its content up to it. The content's
-    // height is reckoned from its lines and pictures, before layout.
-    void Rellena(QTextTableCell& celda, const Celda& c, double alto)
+    // height is reckoned before layout from its pictures and its lines, counting those that wrap
+    // at `anchoTexto` (a name too long for its column takes two lines, and needs no padding below).
+    // Returns the padding below the content that brings the cell to `alto`.
+    double Relleno(const Celda& c, double alto, double anchoTexto)
     {
-        double contenido = 2 * RellenoCelda;
+        double contenido = 2 * RellenoVertical;
         for (const Bloque& b : c.bloques) {
-            if (b.EsTabla()) return; // a table inside: leave the row to its content
+            if (b.EsTabla()) return 0; // a table inside: leave the row to its content
             QFont fuente;
             fuente.setFamilies({m_doc.predeterminado.fuente});
             double puntos = m_doc.predeterminado.tamano;
+            bool negrita = false;
             double imagen = 0;
-            int lineas = 1;
+            QString texto;
             for (const Tramo& t : b.parrafo.tramos) {
                 if (t.Longitud() > 0 && t.formato.tamano > 0) puntos = std::max(puntos, t.formato.tamano);
+                if (t.Longitud() > 0 && !t.formato.fuente.isEmpty()) fuente.setFamilies({t.formato.fuente});
+                negrita = negrita || (t.Longitud() > 0 && t.formato.negrita);
                 if (t.tipo == Tramo::Tipo::Imagen) imagen = std::max(imagen, Px(t.tamanoImagen.height()));
-                if (t.tipo == Tramo::Tipo::Texto) lineas += int(t.texto.count(u'\v'));
+                if (t.tipo == Tramo::Tipo::Texto) texto += t.texto;
+                if (t.tipo == Tramo::Tipo::Campo)
+                    texto += t.campo.tipo == CampoFormulario::Tipo::Casilla
+                                 ? QStringLiteral("☒")
+                                 : QString(t.campo.resultado).replace(u'\n', u'\v');
             }
             fuente.setPointSizeF(puntos);
-            const double linea = QFontMetricsF(fuente, &m_dispositivo).lineSpacing();
-            contenido += std::max(imagen, 0.0) + linea * lineas;
+            fuente.setBold(negrita);
+            const QFontMetricsF medidas(fuente, &m_dispositivo);
+            int lineas = 0;
+            for (const QString& linea : texto.split(u'\v')) {
+                // Most lines fit: measuring them is cheap; only the others are broken into lines.
+                if (anchoTexto <= 0 || medidas.horizontalAdvance(linea) <= anchoTexto) {
+                    ++lineas;
+                    continue;
+                }
+                const QRectF caja = medidas.boundingRect(QRectF(0, 0, anchoTexto, 1e6), Qt::TextWordWrap, linea);
+                lineas += std::max(1, int(std::lround(caja.height() / medidas.lineSpacing())));
+            }
+            contenido += std::max(imagen, 0.0) + medidas.lineSpacing() * lineas;
         }
-        if (alto <= contenido) return;
-        QTextTableCellFormat cf = celda.format().toTableCellFormat();
-        cf.setBottomPadding(RellenoCelda + alto - contenido);
-        celda.setFormat(cf);
+        return std::max(0.0, alto - contenido);
     }
 };
+
+} // namespace
+
+namespace {
+
+// The tables whose closing picture would open the next sheet alone, its table's rows all on the
+// sheet before. Tables are taken in the document's order, and the layout is only asked up to the
+// one at hand.
+template <typename Pies>
+std::set<const Tabla*> PiesSueltos(QTextDocument& texto, const Pies& pies)
+{
+    std::set<const Tabla*> sueltos;
+    const double alto = texto.pageSize().height();
+    if (alto <= 0) return sueltos;
+    QAbstractTextDocumentLayout* disposicion = texto.documentLayout();
+    // A block's line that does not fit moves to the next page inside the block: the picture's page
+    // is that of its bottom edge.
+    const auto paginaFinal = [&](const QTextBlock& b) {
+        return int(std::max(0.0, disposicion->blockBoundingRect(b).bottom() - 1) / alto);
+    };
+    for (const auto& pie : pies) {
+        const QTextBlock ultimaFila = pie.tabla->cellAt(pie.tabla->rows() - 1, 0).lastCursorPosition().block();
+        if (paginaFinal(texto.findBlock(pie.posicion)) > paginaFinal(ultimaFila)) sueltos.insert(pie.modelo);
+    }
+    return sueltos;
+}
 
 } // namespace
 
 struct ImpresionDocumento::Impl
 {
     QImage dispositivo{1, 1, QImage::Format_RGB32}; // 96 dpi: what the layout measures fonts with
-    QTextDocument texto;
+    std::unique_ptr<QTextDocument> texto;
     QSizeF pagina;      // points
     QMarginsF margenes; // points
     QSizeF area;        // the text area, in layout pixels
+
+    // Sets `texto` up and fills it from `doc`; returns the pictures that close a table.
+    std::vector<Constructor::PieDeTabla> Prepara(const Documento& doc, const std::set<const Tabla*>& partidas);
 };
 
 ImpresionDocumento::ImpresionDocumento(const Documento& doc) : p(std::make_unique<Impl>())
@@ -332,29 +441,48 @@ ImpresionDocumento::ImpresionDocumento(const Documento& doc) : p(std::make_uniqu
     p->area =
         QSizeF(Px(doc.AnchoTexto()), Px(doc.pagina.height() - doc.margenes.top() - doc.margenes.bottom()));
 
-    p->texto.setUndoRedoEnabled(false);
+    // A picture that closes a table stays on the sheet of the table's last row: when it would open
+    // the next sheet alone, the document is made again with that row starting the next sheet, as a
+    // table of its own. (A page break inside a row moves only its cell.) The list tables this is
+    // for each start a page, so one more pass settles them all; a third is there for the rest.
+    std::set<const Tabla*> partidas;
+    for (int pasada = 0;; ++pasada) {
+        p->texto = std::make_unique<QTextDocument>();
+        const auto pies = p->Prepara(doc, partidas);
+        if (pasada == 2) break;
+        const std::set<const Tabla*> sueltos = PiesSueltos(*p->texto, pies);
+        if (std::includes(partidas.begin(), partidas.end(), sueltos.begin(), sueltos.end())) break;
+        partidas.insert(sueltos.begin(), sueltos.end());
+    }
+}
+
+std::vector<Constructor::PieDeTabla> ImpresionDocumento::Impl::Prepara(const Documento& doc,
+                                                                       const std::set<const Tabla*>& partidas)
+{
+    QTextDocument& t = *texto;
+    t.setUndoRedoEnabled(false);
     // The layout exists, measuring at 96 dpi, before any content: the content then goes in as one
     // edit, laid out once at its end. (Setting the device afterwards would lay it all out twice.)
-    p->texto.documentLayout()->setPaintDevice(&p->dispositivo);
-    p->texto.setUseDesignMetrics(true);
-    p->texto.setDocumentMargin(0);
+    t.documentLayout()->setPaintDevice(&dispositivo);
+    t.setUseDesignMetrics(true);
+    t.setDocumentMargin(0);
     QFont base;
     base.setFamilies({doc.predeterminado.fuente});
     base.setPointSizeF(doc.predeterminado.tamano > 0 ? doc.predeterminado.tamano : 10);
-    p->texto.setDefaultFont(base);
+    t.setDefaultFont(base);
     // Word processors' default tab stops: every 1.25 cm.
-    QTextOption opciones = p->texto.defaultTextOption();
+    QTextOption opciones = t.defaultTextOption();
     opciones.setTabStopDistance(Px(35.4));
-    p->texto.setDefaultTextOption(opciones);
-    p->texto.setPageSize(p->area);
-    Constructor(doc, p->texto, p->dispositivo).Construye();
+    t.setDefaultTextOption(opciones);
+    t.setPageSize(area);
+    return Constructor(doc, t, dispositivo, partidas).Construye();
 }
 
 ImpresionDocumento::~ImpresionDocumento() = default;
 
 int ImpresionDocumento::NumeroPaginas() const
 {
-    return p->texto.pageCount();
+    return p->texto->pageCount();
 }
 
 void ImpresionDocumento::DibujaPagina(QPainter& painter, int pagina) const
@@ -373,7 +501,7 @@ void ImpresionDocumento::DibujaPagina(QPainter& painter, int pagina) const
     // at this page's bottom edge: half a pixel in keeps it (and its text) out of this page.
     contexto.clip = area.adjusted(0, 0.5, 0, -0.5);
     contexto.palette.setColor(QPalette::Text, Qt::black);
-    p->texto.documentLayout()->draw(&painter, contexto);
+    p->texto->documentLayout()->draw(&painter, contexto);
     painter.restore();
 }
 

@@ -34,8 +34,10 @@ struct DestinoImpresion
 // text area. Each page is drawn by hand, clipped to its area, with pictures kept lossless, so a
 // barcode reaches the PDF or the printer pixel for pixel instead of as a JPEG.
 //
-// Row heights are honoured as minimums, by padding the row's cells; the engine does not hyphenate
-// or keep lines together. Layout measures fonts, so a QGuiApplication must exist (the support tool
+// Row heights are honoured as minimums, by padding the row's cells; cells have no space above and
+// below their text. A paragraph holding only a picture right after a table (a list's barcode) is
+// kept on the sheet of the table's last row. Otherwise the engine does not hyphenate or keep lines
+// together. Layout measures fonts, so a QGuiApplication must exist (the support tool
 // runs on the offscreen platform).
 class ImpresionDocumento
 {

@@ -401,7 +401,7 @@ private Q_SLOTS:
         QVERIFY2(conf.Carga(kCarpeta + QStringLiteral("/conf.xml")), qPrintable(conf.Error()));
         QVERIFY(!conf.SeleccionaNodo(QStringLiteral("//Configuracion/@Nombre")).Texto().isEmpty());
         QCOMPARE(conf.SeleccionaNodo(QStringLiteral("//Configuracion/@numPlazasPorPag")).Texto(),
-                 QStringLiteral("35"));
+                 QStringLiteral("30"));
         QVERIFY(!conf.SeleccionaNodo(QStringLiteral("//Configuracion/Gaceta/Texto")).EsNulo());
         QCOMPARE(conf.SeleccionaNodos(QStringLiteral("//Tab")).size(), size_t(5));
         const QStringList paginas = {"Datos Personales", "Cursos", "Plazas Vacantes", "Plazas Resultas",

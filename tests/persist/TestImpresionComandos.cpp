@@ -67,8 +67,8 @@ private Q_SLOTS:
     }
 
     // The sample application, as a newcomer prints it: its first page with the legal-order text of
-    // body A5 and the applicant's data, read back from its barcode; two pages of Vacantes (35 and
-    // 5) and one of Resultas, each with its barcode.
+    // body A5 and the applicant's data, read back from its barcode; two pages of Vacantes (30 and
+    // 10, as the sample conf.xml sets) and one of Resultas, each with its barcode on its own sheet.
     void imprimeLaSolicitudDeEjemplo()
     {
         const QString pdf = m_dir.filePath("ejemplo.pdf");
@@ -86,7 +86,16 @@ private Q_SLOTS:
         QVERIFY(primera.contains(QStringLiteral("Fernández")));
         QVERIFY(!primera.contains("BORRADOR"));
 
-        const QList<QByteArray> codigos = Todos(ImpresionPrueba::CodigosPorPagina(pdf, 300));
+        const QList<QList<QByteArray>> porHoja = ImpresionPrueba::CodigosPorPagina(pdf, 300);
+        // The first page, courses, documents, then one sheet per page of posts: each whole on its
+        // sheet, with its barcode.
+        QCOMPARE(porHoja.size(), 6);
+        QCOMPARE(hojas.size(), 6);
+        const QList<int> codigosPorHoja = {1, 0, 0, 1, 1, 1};
+        for (int h = 0; h < 6; ++h)
+            QCOMPARE(porHoja[h].size(), codigosPorHoja[h]);
+        QVERIFY2(hojas[0].contains(QStringLiteral("Firma de la persona solicitante")), "la primera hoja no acaba en ella");
+        const QList<QByteArray> codigos = Todos(porHoja);
         QCOMPARE(codigos.size(), 4);
         QVERIFY2(codigos[0].startsWith("U11111111H00005A"), codigos[0].constData());
         QVERIFY2(
@@ -94,9 +103,9 @@ private Q_SLOTS:
             codigos[0].constData());
         QVERIFY(codigos[1].startsWith("W11111111H00005A"));
         QCOMPARE(codigos[1].mid(34, 4), QByteArray("V001"));
-        QCOMPARE(codigos[1].size(), 1 + 33 + 4 + 35 * 9 + 1);
+        QCOMPARE(codigos[1].size(), 1 + 33 + 4 + 30 * 9 + 1);
         QCOMPARE(codigos[2].mid(34, 4), QByteArray("V002"));
-        QCOMPARE(codigos[2].size(), 1 + 33 + 4 + 5 * 9 + 1);
+        QCOMPARE(codigos[2].size(), 1 + 33 + 4 + 10 * 9 + 1);
         QCOMPARE(codigos[3].mid(33, 4), QByteArray("R001"));
         // Printing saved the application again: it is there, whole.
         QVERIFY(QFile::exists(Temp(kEjemplo + ".doc")) && QFile::exists(Temp(kEjemplo + ".xml")));

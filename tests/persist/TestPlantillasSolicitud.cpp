@@ -129,25 +129,25 @@ private Q_SLOTS:
         QCOMPARE(doc.Texto().contains("PLAZAS VACANTES SOLICITADAS POR ORDEN DE PREFERENCIA"), clave.at(6) == '1');
     }
 
-    // Each visible list starts a page of its own, with its table under its heading: the pages of
-    // a combination are those of its first part and one per list.
+    // Each visible list starts a page of its own, with its table under its heading, after the
+    // first page, which is whole on its sheet (the reference data of the current post go on the
+    // last list's page).
     void cadaListaEnSuPagina_data()
     {
-        QTest::addColumn<QString>("sinListas");
         QTest::addColumn<QString>("clave");
-        QTest::newRow("todas") << "DOT_10000" << "DOT_11111";
-        QTest::newRow("dos") << "DOT_10000" << "DOT_10110";
-        QTest::newRow("sin datos personales") << "DOT_00000" << "DOT_01111";
+        QTest::addColumn<int>("paginas");
+        QTest::newRow("todas") << "DOT_11111" << 1 + 4;
+        QTest::newRow("dos") << "DOT_10110" << 1 + 2;
+        QTest::newRow("sin datos personales") << "DOT_01111" << 1 + 4;
     }
     void cadaListaEnSuPagina()
     {
-        QFETCH(QString, sinListas);
         QFETCH(QString, clave);
+        QFETCH(int, paginas);
         for (VarianteWord v : {VarianteWord::W97, VarianteWord::WXP}) {
-            DocumentoWord base, doc;
-            QCOMPARE(Compone(m_p, sinListas, v, base), QString());
+            DocumentoWord doc;
             QCOMPARE(Compone(m_p, clave, v, doc), QString());
-            QCOMPARE(Paginas(doc), Paginas(base) + int(clave.mid(5).count('1')));
+            QCOMPARE(Paginas(doc), paginas);
         }
     }
 

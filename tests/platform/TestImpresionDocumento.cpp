@@ -300,6 +300,91 @@ private Q_SLOTS:
         QVERIFY2(!tinta(363, 400, 50, 140), "la tabla es más ancha que sus columnas");
     }
 
+    // A row's height is a minimum: rows whose text wraps to more lines than the minimum holds
+    // take the height of their text, no more, and short rows are padded up to it. The printed
+    // lists of posts rely on this to fit their rows on a page.
+    void altoMinimoDeFilas_data()
+    {
+        // 8-point lines are some 9.3 points apart.
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<double>("alto"); // the rows' minimum, points
+        QTest::addColumn<bool>("rellena");
+        QTest::newRow("dos líneas, mínimo menor")
+            << "Médico de Urgencias de Atención Primaria" << 16.0 << false;
+        QTest::newRow("salto de línea, mínimo menor") << "Distrito Sanitario\vAlmería" << 16.0 << false;
+        QTest::newRow("una línea, mínimo de tres") << "Médico" << 28.0 << true;
+    }
+    void altoMinimoDeFilas()
+    {
+        QFETCH(QString, texto);
+        QFETCH(double, alto);
+        QFETCH(bool, rellena);
+        const auto paginas = [&](bool conMinimo) {
+            DocumentoWord d;
+            d.FijaTamano(8);
+            d.AnadeTabla(1, 2);
+            d.FijaAnchoColumna(1, 1, 30);
+            d.FijaAnchoColumna(1, 2, 110);
+            for (int f = 1; f <= 150; ++f) {
+                if (f > 1) d.AnadeFila(1);
+                if (conMinimo) d.FijaAltoFila(1, f, alto);
+                d.SeleccionaCelda(1, f, 1);
+                d.EscribeTexto(QString::number(f));
+                d.SeleccionaCelda(1, f, 2);
+                d.EscribeTexto(texto);
+            }
+            return ImpresionDocumento(d.Modelo()).NumeroPaginas();
+        };
+        const int sinMinimo = paginas(false);
+        const int conMinimo = paginas(true);
+        QVERIFY2(sinMinimo >= 2, qPrintable(QString::number(sinMinimo)));
+        if (rellena)
+            QVERIFY2(conMinimo > sinMinimo, qPrintable(QStringLiteral("%1 %2").arg(conMinimo).arg(sinMinimo)));
+        else
+            QCOMPARE(conMinimo, sinMinimo);
+    }
+
+    // A picture right after a table (a list's barcode) is printed on the sheet of the table's last
+    // row: when the rows fill the sheet, the last of them goes over with the picture.
+    void imagenConLaUltimaFila()
+    {
+        const auto escribe = [](DocumentoWord& d, int filas, bool imagen) {
+            d.AnadeTabla(1, 2);
+            for (int f = 1; f <= filas; ++f) {
+                if (f > 1) d.AnadeFila(1);
+                d.SeleccionaCelda(1, f, 1);
+                d.EscribeTexto(QStringLiteral("Fila%1").arg(f));
+                d.SeleccionaCelda(1, f, 2);
+                d.EscribeTexto("Médico Titular");
+            }
+            if (!imagen) return;
+            d.SeleccionaCelda(1, filas, 1);
+            d.Contrae(true);
+            d.MueveAbajo();
+            QVERIFY(d.AnadeImagen(ImagenBarras(60, 20, 2), QSizeF(300, 60)));
+        };
+        // The most rows one sheet holds.
+        int filas = 10;
+        for (;; ++filas) {
+            DocumentoWord mas;
+            escribe(mas, filas + 1, false);
+            if (ImpresionDocumento(mas.Modelo()).NumeroPaginas() > 1) break;
+        }
+        DocumentoWord d;
+        escribe(d, filas, true);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("pie.pdf");
+        QString error;
+        QVERIFY2(d.Imprime(DestinoImpresion::Pdf(pdf), &error), qPrintable(error));
+        QCOMPARE(PaginasPdf(pdf), 2);
+        const QString ultima = QStringLiteral("Fila%1 ").arg(filas);
+        QVERIFY(TextoPagina(pdf, 1).contains(QStringLiteral("Fila%1 ").arg(filas - 1)));
+        QVERIFY(!TextoPagina(pdf, 1).contains(ultima));
+        QVERIFY2(TextoPagina(pdf, 2).contains(ultima), qPrintable(TextoPagina(pdf, 2)));
+        const QString imagenes = Ejecuta("pdfimages", {"-list", pdf}).value_or("");
+        QVERIFY2(QRegularExpression("\\n\\s*2\\s+0\\s+image").match(imagenes).hasMatch(), qPrintable(imagenes));
+    }
+
     // Drawing a page by hand: the first page's text lies inside the margins.
     void dibujaPagina()
     {
