@@ -57,7 +57,8 @@ QString Escapa(const QString& valor)
 bool CargaTodo(Contexto& ctx, Sesion& sesion, ServicioMensajes& mensajes)
 {
     ctx.errores.flush();
-    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes, sesion.RutaTrabajo);
+    const ResultadoCarga cuerpos =
+        CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes, sesion.RutaTrabajo);
     if (!cuerpos.Terminada()) {
         ctx.errores << ServicioMensajes::TituloPrograma << ": " << cuerpos.descripcion << " "
                     << cuerpos.numero << cuerpos.lineasFichero << "\n";

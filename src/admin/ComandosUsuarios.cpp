@@ -181,7 +181,8 @@ int Solicitudes(Contexto& ctx)
     ServicioMensajesConsola mensajes;
     Sesion sesion(ctx.carpetas, mensajes);
     // Without the body catalog the applications are still listed, with empty descriptions.
-    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes, sesion.RutaTrabajo);
+    const ResultadoCarga cuerpos =
+        CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes, sesion.RutaTrabajo);
     if (!cuerpos.Terminada())
         ctx.errores << "No se han cargado los cuerpos: " << cuerpos.descripcion << " (" << cuerpos.numero
                     << ")" << cuerpos.lineasFichero << "\n";

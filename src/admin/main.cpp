@@ -27,16 +27,16 @@ QMap<QString, Entrada>& Registro()
 // The whole usage: one line per command form, each written the same way.
 QString Uso()
 {
-    QString uso =
-        QStringLiteral("Uso: %1ORDEN [ARGUMENTOS]\n"
-                       "     marbel-admin --help | --version\n"
-                       "\n"
-                       "  --carpeta DIR  la carpeta del programa, con todos sus ficheros (por omisión, la de\n"
-                       "                 marbel-admin; instalada, los datos de cada persona van a su carpeta\n"
-                       "                 de datos y usuarios.xml a la carpeta compartida)\n"
-                       "\n"
-                       "Órdenes:\n")
-            .arg(PrefijoUso);
+    QString uso = QStringLiteral(
+                      "Uso: %1ORDEN [ARGUMENTOS]\n"
+                      "     marbel-admin --help | --version\n"
+                      "\n"
+                      "  --carpeta DIR  la carpeta del programa, con todos sus ficheros (por omisión, la de\n"
+                      "                 marbel-admin; instalada, los datos de cada persona van a su carpeta\n"
+                      "                 de datos y usuarios.xml a la carpeta compartida)\n"
+                      "\n"
+                      "Órdenes:\n")
+                      .arg(PrefijoUso);
     for (auto it = Registro().cbegin(); it != Registro().cend(); ++it) {
         const QStringList lineas = it.key() == QLatin1String("catalogo")
                                        ? LineasUsoCatalogo()

@@ -37,7 +37,8 @@ bool CargaYAbreSolicitud(Sesion& sesion, const MuestraModal& muestra, QWidget* p
 void Main(Sesion& sesion, const MuestraModal& muestra)
 {
     // The folders were fixed when the session was made from the program folder.
-    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, sesion.Mensajes(), sesion.RutaTrabajo);
+    const ResultadoCarga cuerpos =
+        CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, sesion.Mensajes(), sesion.RutaTrabajo);
     if (!cuerpos.Terminada()) {
         // No body table, no program: say why and end.
         sesion.Mensajes().Muestra(

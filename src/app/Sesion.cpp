@@ -43,7 +43,8 @@ Sesion::Sesion(const QString& carpetaPrograma, ServicioMensajes& mensajes)
 {
 }
 
-Sesion::Sesion(const CarpetasPrograma& carpetas, ServicioMensajes& mensajes) : m_carpetas(carpetas), m_mensajes(&mensajes)
+Sesion::Sesion(const CarpetasPrograma& carpetas, ServicioMensajes& mensajes)
+    : m_carpetas(carpetas), m_mensajes(&mensajes)
 {
     m_carpetas.programa = SinBarraFinal(m_carpetas.programa);
     m_carpetas.datos = SinBarraFinal(m_carpetas.datos);

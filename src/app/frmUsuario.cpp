@@ -88,8 +88,7 @@ frmUsuario::frmUsuario(Sesion& sesion, QWidget* parent) : QDialog(parent), m_ses
 
     // A damaged user file lets nobody in: its entries are there, unread, and letting every DNI in
     // without a password would open every user's saved applications.
-    m_cargado = CargaUsuarios(m_sesion, m_sesion.RutaUsuarios) &&
-                m_sesion.FalloUsuarios.isEmpty();
+    m_cargado = CargaUsuarios(m_sesion, m_sesion.RutaUsuarios) && m_sesion.FalloUsuarios.isEmpty();
 }
 
 int frmUsuario::exec()

@@ -46,7 +46,8 @@ constexpr int16_t kPasoProgreso = 30;
 // `rutaTrabajo` receives the working file (the catalog folder when empty).
 // A failure is shown through `mensajes` before returning.
 ResultadoCarga CargaCatalogo(const QString& carpetaPrograma, const QString& rutaFicheros, Catalogo& cat,
-                             ServicioMensajes& mensajes, ProgresoCarga& progreso, const QString& rutaTrabajo = {});
+                             ServicioMensajes& mensajes, ProgresoCarga& progreso,
+                             const QString& rutaTrabajo = {});
 
 // Start-up: loads rsCuerpos alone. A failure to unscramble F0004.enc has been shown through
 // `mensajes`; the failure that follows is returned (Fallida, with number and description) for

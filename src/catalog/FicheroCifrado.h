@@ -19,9 +19,9 @@ QString CifraLinea(const QString& linea, int16_t desplazamiento = kDesplazamient
 
 // Unscrambles carpeta + nombre into carpetaTrabajo + "temp.tmp" (empty lines dropped, each line
 // written in Windows-1252 followed by CR LF) and returns "temp.tmp". An empty `carpetaTrabajo` is
-// `carpeta`; an installed program reads its catalog from a folder it cannot write. The working file is written as a new file
-// renamed into place, so a link or FIFO found under its name is replaced, not written through. On
-// any failure shows "Se ha producido el siguiente error " + number + "-" + description, then the
+// `carpeta`; an installed program reads its catalog from a folder it cannot write. The working file is
+// written as a new file renamed into place, so a link or FIFO found under its name is replaced, not written
+// through. On any failure shows "Se ha producido el siguiente error " + number + "-" + description, then the
 // file's path and the reason on lines of their own (critical icon, OK, the program's title), and
 // returns "". After a character that cannot be unscrambled the working file holds the lines before
 // it.

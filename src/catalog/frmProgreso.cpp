@@ -12,8 +12,8 @@ namespace marbel {
 
 frmProgreso::frmProgreso(const QString& carpetaPrograma, const QString& rutaFicheros, Catalogo& cat,
                          ServicioMensajes& mensajes, QWidget* parent, const QString& rutaTrabajo)
-    : QDialog(parent), m_carpetaPrograma(carpetaPrograma), m_rutaFicheros(rutaFicheros), m_rutaTrabajo(rutaTrabajo),
-      m_cat(&cat), m_mensajes(&mensajes)
+    : QDialog(parent), m_carpetaPrograma(carpetaPrograma), m_rutaFicheros(rutaFicheros),
+      m_rutaTrabajo(rutaTrabajo), m_cat(&cat), m_mensajes(&mensajes)
 {
     setObjectName(QStringLiteral("frmProgreso"));
     setModal(true);

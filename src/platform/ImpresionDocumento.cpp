@@ -33,7 +33,7 @@ constexpr double PixelesPorPunto = 96.0 / 72.0;
 // tables, where a page holds a long list of two-line rows.
 constexpr double RellenoCelda = 3.0;
 constexpr double RellenoVertical = 0.0;
-constexpr double Borde = 1.0;        // pixels: 3/4 of a point
+constexpr double Borde = 1.0; // pixels: 3/4 of a point
 
 double Px(double puntos)
 {
@@ -138,8 +138,10 @@ private:
     {
         bool imagen = false;
         for (const Tramo& t : p.tramos) {
-            if (t.tipo == Tramo::Tipo::Imagen) imagen = true;
-            else if (t.tipo == Tramo::Tipo::Campo || (t.tipo == Tramo::Tipo::Texto && !t.texto.trimmed().isEmpty()))
+            if (t.tipo == Tramo::Tipo::Imagen)
+                imagen = true;
+            else if (t.tipo == Tramo::Tipo::Campo ||
+                     (t.tipo == Tramo::Tipo::Texto && !t.texto.trimmed().isEmpty()))
                 return false;
         }
         return imagen;
@@ -316,7 +318,8 @@ private:
                         double ancho = 0;
                         for (int k = g; k < std::min(g + c.columnas, t.Columnas()); ++k)
                             ancho += anchos[k].rawValue();
-                        cf.setBottomPadding(RellenoVertical + Relleno(c, Px(fila.alto), ancho - 2 * RellenoCelda));
+                        cf.setBottomPadding(RellenoVertical +
+                                            Relleno(c, Px(fila.alto), ancho - 2 * RellenoCelda));
                     }
                     celda.setFormat(cf);
                     destinos.push_back({celda.firstPosition(), &c});
@@ -383,7 +386,8 @@ private:
                     ++lineas;
                     continue;
                 }
-                const QRectF caja = medidas.boundingRect(QRectF(0, 0, anchoTexto, 1e6), Qt::TextWordWrap, linea);
+                const QRectF caja =
+                    medidas.boundingRect(QRectF(0, 0, anchoTexto, 1e6), Qt::TextWordWrap, linea);
                 lineas += std::max(1, int(std::lround(caja.height() / medidas.lineSpacing())));
             }
             contenido += std::max(imagen, 0.0) + medidas.lineSpacing() * lineas;
@@ -399,8 +403,7 @@ namespace {
 // The tables whose closing picture would open the next sheet alone, its table's rows all on the
 // sheet before. Tables are taken in the document's order, and the layout is only asked up to the
 // one at hand.
-template <typename Pies>
-std::set<const Tabla*> PiesSueltos(QTextDocument& texto, const Pies& pies)
+template <typename Pies> std::set<const Tabla*> PiesSueltos(QTextDocument& texto, const Pies& pies)
 {
     std::set<const Tabla*> sueltos;
     const double alto = texto.pageSize().height();
@@ -412,7 +415,8 @@ std::set<const Tabla*> PiesSueltos(QTextDocument& texto, const Pies& pies)
         return int(std::max(0.0, disposicion->blockBoundingRect(b).bottom() - 1) / alto);
     };
     for (const auto& pie : pies) {
-        const QTextBlock ultimaFila = pie.tabla->cellAt(pie.tabla->rows() - 1, 0).lastCursorPosition().block();
+        const QTextBlock ultimaFila =
+            pie.tabla->cellAt(pie.tabla->rows() - 1, 0).lastCursorPosition().block();
         if (paginaFinal(texto.findBlock(pie.posicion)) > paginaFinal(ultimaFila)) sueltos.insert(pie.modelo);
     }
     return sueltos;
@@ -429,7 +433,8 @@ struct ImpresionDocumento::Impl
     QSizeF area;        // the text area, in layout pixels
 
     // Sets `texto` up and fills it from `doc`; returns the pictures that close a table.
-    std::vector<Constructor::PieDeTabla> Prepara(const Documento& doc, const std::set<const Tabla*>& partidas);
+    std::vector<Constructor::PieDeTabla> Prepara(const Documento& doc,
+                                                 const std::set<const Tabla*>& partidas);
 };
 
 ImpresionDocumento::ImpresionDocumento(const Documento& doc) : p(std::make_unique<Impl>())

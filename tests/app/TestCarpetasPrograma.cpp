@@ -2,8 +2,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,7 +35,8 @@ void Escribe(const QString& ruta, const QByteArray& contenido)
 QStringList Contenido(const QString& carpeta)
 {
     QStringList lista;
-    QDirIterator it(carpeta, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(carpeta, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo f(it.next());
         lista << f.filePath() + ' ' + QString::number(f.size()) + ' ' +
@@ -49,7 +50,8 @@ QStringList Contenido(const QString& carpeta)
 void CopiaCatalogoCuerpos(const QString& programa)
 {
     QDir().mkpath(programa + "/ficheros");
-    QVERIFY(QFile::copy(QStringLiteral(MARBEL_PROGRAM_DIR) + "/ficheros/F0004.enc", programa + "/ficheros/F0004.enc"));
+    QVERIFY(QFile::copy(QStringLiteral(MARBEL_PROGRAM_DIR) + "/ficheros/F0004.enc",
+                        programa + "/ficheros/F0004.enc"));
 }
 
 } // namespace
@@ -69,8 +71,8 @@ private Q_SLOTS:
         QTest::newRow("instalada, relativa")
             << QByteArray("; comentario\n[General]\nCarpetaUsuarios=../../var/lib/marbel\n") << true
             << "@/../../var/lib/marbel";
-        QTest::newRow("instalada, absoluta") << QByteArray("[General]\nCarpetaUsuarios=/srv/compartida/\n") << true
-                                             << "/srv/compartida";
+        QTest::newRow("instalada, absoluta")
+            << QByteArray("[General]\nCarpetaUsuarios=/srv/compartida/\n") << true << "/srv/compartida";
         QTest::newRow("instalada, sin carpeta") << QByteArray("[General]\n") << true << "/var/lib/marbel";
     }
     void carpetasDeCarpeta()
@@ -131,8 +133,9 @@ private Q_SLOTS:
     void rutasDeLaSesion()
     {
         marbel::ServicioMensajesGuion mensajes;
-        const Sesion s(CarpetasPrograma{"/usr/lib/marbel/", "/home/ana/.local/share/Marbel", "/var/lib/marbel", true},
-                       mensajes);
+        const Sesion s(
+            CarpetasPrograma{"/usr/lib/marbel/", "/home/ana/.local/share/Marbel", "/var/lib/marbel", true},
+            mensajes);
         QCOMPARE(s.CarpetaPrograma(), QString("/usr/lib/marbel"));
         QCOMPARE(s.CarpetaDatos(), QString("/home/ana/.local/share/Marbel"));
         QCOMPARE(s.RutaFicheros, QString("/usr/lib/marbel/ficheros/"));
@@ -148,7 +151,8 @@ private Q_SLOTS:
         marbel::pruebas::DiscoPequeno disco(4 << 20);
         if (!disco.Montada()) QSKIP("hace falta root para montar una carpeta de solo lectura");
         CopiaCatalogoCuerpos(disco.Ruta());
-        Escribe(disco.Ruta() + "/" + marbel::FicheroInstalacion, "[General]\nCarpetaUsuarios=../compartida\n");
+        Escribe(disco.Ruta() + "/" + marbel::FicheroInstalacion,
+                "[General]\nCarpetaUsuarios=../compartida\n");
         QVERIFY(disco.PasaASoloLectura());
         const QStringList antes = Contenido(disco.Ruta());
         QTemporaryDir fuera;

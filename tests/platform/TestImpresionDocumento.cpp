@@ -339,7 +339,8 @@ private Q_SLOTS:
         const int conMinimo = paginas(true);
         QVERIFY2(sinMinimo >= 2, qPrintable(QString::number(sinMinimo)));
         if (rellena)
-            QVERIFY2(conMinimo > sinMinimo, qPrintable(QStringLiteral("%1 %2").arg(conMinimo).arg(sinMinimo)));
+            QVERIFY2(conMinimo > sinMinimo,
+                     qPrintable(QStringLiteral("%1 %2").arg(conMinimo).arg(sinMinimo)));
         else
             QCOMPARE(conMinimo, sinMinimo);
     }
@@ -382,7 +383,8 @@ private Q_SLOTS:
         QVERIFY(!TextoPagina(pdf, 1).contains(ultima));
         QVERIFY2(TextoPagina(pdf, 2).contains(ultima), qPrintable(TextoPagina(pdf, 2)));
         const QString imagenes = Ejecuta("pdfimages", {"-list", pdf}).value_or("");
-        QVERIFY2(QRegularExpression("\\n\\s*2\\s+0\\s+image").match(imagenes).hasMatch(), qPrintable(imagenes));
+        QVERIFY2(QRegularExpression("\\n\\s*2\\s+0\\s+image").match(imagenes).hasMatch(),
+                 qPrintable(imagenes));
     }
 
     // Drawing a page by hand: the first page's text lies inside the margins.
