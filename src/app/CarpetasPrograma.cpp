@@ -2,12 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
-#include <unistd.h>
 
+#include "FicheroCifrado.h"
 #include "Sesion.h"
 
 namespace marbel {
@@ -18,11 +17,6 @@ QString Limpia(const QString& carpeta)
 {
     const QString limpia = QDir::cleanPath(QFileInfo(carpeta).absoluteFilePath());
     return limpia.size() > 1 && limpia.endsWith(QLatin1Char('/')) ? limpia.chopped(1) : limpia;
-}
-
-bool AdmiteEscritura(const QString& carpeta)
-{
-    return ::access(QFile::encodeName(carpeta).constData(), W_OK) == 0;
 }
 
 } // namespace
@@ -36,7 +30,7 @@ CarpetasPrograma CarpetasDeCarpeta(const QString& programa, const QString& datos
 {
     const QString marca = programa + QLatin1Char('/') + FicheroInstalacion;
     const bool marcada = QFileInfo(marca).isFile();
-    if (!marcada && AdmiteEscritura(programa)) return CarpetasPrograma::Unica(programa);
+    if (!marcada && CarpetaAdmiteEscritura(programa)) return CarpetasPrograma::Unica(programa);
 
     CarpetasPrograma carpetas;
     carpetas.programa = programa;

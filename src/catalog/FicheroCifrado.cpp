@@ -43,13 +43,12 @@ QString Capitaliza(const QString& texto)
     return texto.isEmpty() ? texto : texto.at(0).toUpper() + texto.mid(1);
 }
 
-// Whether new files can be made in `carpeta` (not so in a program folder installed read-only).
+} // namespace
+
 bool CarpetaAdmiteEscritura(const QString& carpeta)
 {
     return ::access(QFile::encodeName(carpeta).constData(), W_OK) == 0;
 }
-
-} // namespace
 
 const QString AvisoCarpetaSoloLectura = QStringLiteral(
     "La carpeta del programa no admite escritura (quizá está instalado en una carpeta de solo lectura). "

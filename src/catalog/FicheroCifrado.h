@@ -33,6 +33,9 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
 // FIFO, which would block the program).
 QByteArray LeeFicheroEntero(const QString& ruta);
 
+// Whether new files can be made in `carpeta` (not so in a program folder installed read-only).
+bool CarpetaAdmiteEscritura(const QString& carpeta);
+
 // Added to the failure of a working file that cannot be written because its folder does not admit
 // writing: what to do about a program folder installed read-only.
 extern const QString AvisoCarpetaSoloLectura;
