@@ -242,7 +242,8 @@ void Recupera(benchmark::State& estado)
         estado.ResumeTiming();
         ProgresoGeneralMudo progreso;
         bool bien = false;
-        const auto [tp, tc] = Mide([&] { bien = g.Recupera(Fichero, e.parametros.ruta, r, progreso); });
+        const auto [tp, tc] = Mide([&] { bien = g.Recupera(Fichero, e.parametros.ruta, r, progreso).estado ==
+                                                          ResultadoRecuperacion::Estado::Recuperada; });
         if (!bien) estado.SkipWithError("No se pudo recuperar");
         pared.push_back(tp);
         cpu.push_back(tc);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -43,8 +44,12 @@ CarpetasPrograma CarpetasDeCarpeta(const QString& programa, const QString& datos
         if (!indicada.isEmpty()) usuarios = QDir(programa).absoluteFilePath(indicada);
     }
     carpetas.usuarios = Limpia(usuarios);
-    // Saving and the catalog's working file expect their folders to be there.
+    // Saving and the catalog's working file expect their folders to be there. A person's
+    // applications are that person's alone: the folders are made private.
     QDir().mkpath(carpetas.datos + QStringLiteral("/ficheros/temp"));
+    for (const QString& carpeta : {carpetas.datos, carpetas.datos + QStringLiteral("/ficheros"),
+                                   carpetas.datos + QStringLiteral("/ficheros/temp")})
+        QFile::setPermissions(carpeta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return carpetas;
 }
 

@@ -418,6 +418,8 @@ bool frmSolicitudes::Guarda(bool imprimir, bool borrador)
     par.cadenaCodBarras = m_sesion.CadenaCodBarras;
     par.imprimir = imprimir;
     par.borrador = borrador;
+    // Installed, each person's applications are readable by that person alone.
+    par.modoFicheros = m_sesion.Carpetas().instalada ? 0600 : 0666;
 
     ResultadoGuardado r;
     {
@@ -455,21 +457,90 @@ void frmSolicitudes::GuardarSolicitud(bool imprimir, bool borrador)
     Guarda(imprimir, borrador);
 }
 
+namespace {
+
+// The codes of `elegidas` that `puestos` (the body's post list) lacks, each once, in list order.
+QStringList CodigosDesconocidos(const RecordsetPtr& elegidas, const RecordsetPtr& puestos)
+{
+    QStringList faltan;
+    if (!elegidas || elegidas->State() != Recordset::adStateOpen || !puestos ||
+        puestos->State() != Recordset::adStateOpen || puestos->RecordCount() == 0)
+        return faltan;
+    const RecordsetPtr busca = puestos->Clone();
+    const int enPuestos = busca->FieldIndex(QStringLiteral("CodConvocatoria"));
+    const int enElegidas = elegidas->FieldIndex(QStringLiteral("CodConvocatoria"));
+    if (enPuestos < 0 || enElegidas < 0) return faltan;
+    for (int p = 0; p < elegidas->RecordCount(); ++p) {
+        const QString codigo = elegidas->TextAt(p, enElegidas);
+        if (faltan.contains(codigo)) continue;
+        busca->MoveFirst();
+        busca->FindEqual(enPuestos, codigo);
+        if (busca->Eof()) faltan << codigo;
+    }
+    return faltan;
+}
+
+} // namespace
+
+void frmSolicitudes::VuelveASeleccion(bool conNueva)
+{
+    // The list is read again: it may now hold the application saved in this form.
+    CuentaSolicitudes(m_sesion, m_sesion.DNIUsuario);
+    auto* seleccion = new frmSeleccion(m_sesion, m_muestra);
+    seleccion->setAttribute(Qt::WA_DeleteOnClose);
+    if (!conNueva)
+        if (auto* nueva = seleccion->findChild<QPushButton*>(QStringLiteral("cmdNueva"))) nueva->hide();
+    seleccion->show();
+    NoPreguntarAlCerrar = true;
+    close();
+}
+
 bool frmSolicitudes::RecuperaSolicitud(const QString& fichero)
 {
+    using Estado = ResultadoRecuperacion::Estado;
     RegistroSolicitud registro = Registro();
-    QString error;
-    bool recuperada;
+    ResultadoRecuperacion r;
     {
         frmProgresoGeneral progreso(this);
         progreso.show();
         progreso.FijaAccion(QStringLiteral("Recuperando información de la solicitud ..."));
-        recuperada = m_guardado.Recupera(fichero, m_sesion.RutaTemp, registro, progreso, &error);
+        r = m_guardado.Recupera(fichero, m_sesion.RutaTemp, registro, progreso);
         progreso.close();
     }
-    if (!recuperada) {
-        if (!error.isEmpty()) m_sesion.Mensajes().Muestra(error, ServicioMensajes::TituloPrograma, Icono::Exclamacion);
+    ServicioMensajes& mensajes = m_sesion.Mensajes();
+    switch (r.estado) {
+    case Estado::NoAbierta:
+        if (!r.error.isEmpty()) mensajes.Muestra(r.error, ServicioMensajes::TituloPrograma, Icono::Exclamacion);
         return false;
+    case Estado::ListasDanadas: {
+        // Saving now would replace the damaged file with empty lists: it is moved aside first.
+        if (mensajes.Muestra(r.error + QStringLiteral("\n\n¿Desea abrir la solicitud sin sus plazas, cursos ni "
+                                                      "documentos? El fichero dañado se guardará aparte, con otro "
+                                                      "nombre, para que no se pierda."),
+                             ServicioMensajes::TituloPrograma, Icono::Exclamacion, Botones::SiNo) != Respuesta::Si) {
+            m_guardado.Libera();
+            return false;
+        }
+        QString error;
+        const QString apartado = m_guardado.ApartaListas(fichero, m_sesion.RutaTemp, &error);
+        if (apartado.isEmpty()) {
+            mensajes.Muestra(error, ServicioMensajes::TituloPrograma, Icono::Critico);
+            m_guardado.Libera();
+            return false;
+        }
+        r.avisos.prepend(QStringLiteral("El fichero de listas dañado se ha guardado aparte como %1").arg(apartado));
+        break;
+    }
+    case Estado::ParMezclado:
+        if (mensajes.Muestra(r.error + QStringLiteral("\n\n¿Desea abrirla de todos modos? Revise sus plazas, cursos "
+                                                      "y documentos antes de guardarla."),
+                             ServicioMensajes::TituloPrograma, Icono::Exclamacion, Botones::SiNo) != Respuesta::Si) {
+            m_guardado.Libera();
+            return false;
+        }
+        break;
+    case Estado::Recuperada:
+        break;
     }
     pagDatos->Aplica(registro);
     // The body's description, as the document names it.
@@ -480,6 +551,23 @@ bool frmSolicitudes::RecuperaSolicitud(const QString& fichero)
                            pagDocumentos->grdDocumentos})
         g->Refresca();
     HabilitaMenuClave(true);
+    // Posts the catalog no longer has stay chosen, for the applicant to see and remove.
+    const std::pair<const char*, QStringList> desconocidas[] = {
+        {"Vacantes", CodigosDesconocidos(m_sesion.cat.rsSolVacantes, m_sesion.rsPuestosVacantes)},
+        {"Resultas", CodigosDesconocidos(m_sesion.cat.rsSolResultas, m_sesion.rsPuestosResultas)}};
+    for (const auto& [lista, codigos] : desconocidas)
+        if (!codigos.isEmpty())
+            r.avisos << QStringLiteral("En %1 hay %2 que no %3 en el catálogo de este cuerpo: %4. Elimínela%5 "
+                                       "antes de imprimir.")
+                            .arg(QLatin1String(lista),
+                                 codigos.size() == 1 ? QStringLiteral("una plaza") : QStringLiteral("plazas"),
+                                 codigos.size() == 1 ? QStringLiteral("está") : QStringLiteral("están"),
+                                 codigos.join(QStringLiteral(", ")),
+                                 codigos.size() == 1 ? QString() : QStringLiteral("s"));
+    if (!r.avisos.isEmpty())
+        mensajes.Muestra(QStringLiteral("La solicitud se ha abierto, pero:\n\n• ") +
+                             r.avisos.join(QStringLiteral("\n• ")),
+                         ServicioMensajes::TituloPrograma, Icono::Exclamacion);
     return true;
 }
 
@@ -522,14 +610,7 @@ void frmSolicitudes::EjecutaMenu(int indice)
         if (r == Respuesta::Si) {
             GuardarSolicitud(false, false);
         } else if (r == Respuesta::No) {
-            // The list is read again: it may now hold the application saved in this form.
-            CuentaSolicitudes(m_sesion, m_sesion.DNIUsuario);
-            auto* seleccion = new frmSeleccion(m_sesion, m_muestra);
-            seleccion->setAttribute(Qt::WA_DeleteOnClose);
-            if (auto* nueva = seleccion->findChild<QPushButton*>(QStringLiteral("cmdNueva"))) nueva->hide();
-            seleccion->show();
-            NoPreguntarAlCerrar = true;
-            close();
+            VuelveASeleccion(false);
         }
         break;
     }
@@ -599,11 +680,13 @@ void frmSolicitudes::closeEvent(QCloseEvent* e)
     }
     if (!m_cargado || NoPreguntarAlCerrar) {
         NoPreguntarAlCerrar = false;
+        m_guardado.Libera();
         e->accept();
         return;
     }
     if (SalirSinGuardar) {
         m_sesion.CierraRecordsets();
+        m_guardado.Libera();
         e->accept();
         return;
     }
@@ -627,6 +710,7 @@ void frmSolicitudes::closeEvent(QCloseEvent* e)
     }
     if (cierra) {
         m_sesion.CierraRecordsets();
+        m_guardado.Libera();
         e->accept();
     } else {
         e->ignore();
@@ -653,7 +737,10 @@ void InstalaFormularioSolicitud(Sesion& sesion, GuardadoSolicitud& guardado, Mue
         formulario->showMaximized();
         formulario->pagDatos->txtDNI->setText(s.DNIUsuario);
         formulario->pagDatos->txtDNI->setEnabled(false);
-        if (!s.FicheroSolicitud.isEmpty()) formulario->RecuperaSolicitud(s.FicheroSolicitud);
+        if (!s.FicheroSolicitud.isEmpty() && !formulario->RecuperaSolicitud(s.FicheroSolicitud)) {
+            // An empty form in its place would invite saving over it: back to the choice of application.
+            formulario->VuelveASeleccion();
+        }
     };
 }
 

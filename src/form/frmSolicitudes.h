@@ -60,6 +60,9 @@ public:
     void SeleccionaPlazasRS();
     // Reloads the saved application `fichero` of RutaTemp into the form.
     bool RecuperaSolicitud(const QString& fichero);
+    // Closes this form and shows the choice of saved applications (without "Nueva" when
+    // `conNueva` is false, as "Cargar otra solicitud" does).
+    void VuelveASeleccion(bool conNueva = true);
     // Runs a menu item as if chosen.
     void EjecutaMenu(int indice);
     QAction* ElementoMenu(int indice) const;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include "ProgresoGeneral.h"
 #include "RegistroSolicitud.h"
@@ -18,6 +19,7 @@ struct ParametrosGuardado
     QString cadenaCodBarras; // the first page's barcode record
     bool imprimir = false;
     bool borrador = false;
+    unsigned modoFicheros = 0666; // of a new application's files (0600: its owner's alone)
 };
 
 struct ResultadoGuardado
@@ -25,6 +27,22 @@ struct ResultadoGuardado
     bool guardado = false; // the document file and the list file are written
     bool impreso = false;  // sent to print; the printed document stays open until CierraImpresion
     QString error;         // why not, for the form to show; "" when nothing failed
+};
+
+// What reloading an application came to.
+struct ResultadoRecuperacion
+{
+    enum class Estado
+    {
+        Recuperada,    // the document and its lists are in the record
+        NoAbierta,     // nothing usable was read (a damaged document, someone else's, open elsewhere)
+        ListasDanadas, // the document's fields were read; its list file cannot be, and added nothing
+        ParMezclado,   // both were read, but they do not come from the same save
+    };
+    Estado estado = Estado::NoAbierta;
+    QString error;      // why, for the form to show; names the file
+    QStringList avisos; // what was mended in the lists on the way in, one line each
+    bool Abierta() const { return estado != Estado::NoAbierta; }
 };
 
 // Saving, reloading and printing an application. The form hands over a plain record of its
@@ -44,8 +62,20 @@ public:
     // Reloads the saved application `fichero` of `ruta` into `registro`, whose controls come listed
     // in the form's order with their keys and kinds: fills their texts and option states and the
     // four tables. A control whose key the document lacks is left as it was.
-    virtual bool Recupera(const QString& fichero, const QString& ruta, RegistroSolicitud& registro,
-                          ProgresoGeneral& progreso, QString* error = nullptr) = 0;
+    virtual ResultadoRecuperacion Recupera(const QString& fichero, const QString& ruta, RegistroSolicitud& registro,
+                                           ProgresoGeneral& progreso) = 0;
+
+    // Moves the unreadable list file of `fichero` aside, under a name no earlier one has, so that
+    // the application can be opened and saved again without losing it. The new path, or "" with
+    // `error` set.
+    virtual QString ApartaListas(const QString& fichero, const QString& /*ruta*/, QString* error)
+    {
+        if (error) *error = QStringLiteral("No se puede apartar el fichero de listas de %1.").arg(fichero);
+        return {};
+    }
+
+    // The application open in the form is let go (its lock released): the form closes.
+    virtual void Libera() {}
 
     // The document sent to print is kept open for a while (the form's timer closes it).
     virtual bool HayImpresionAbierta() const { return false; }
@@ -65,10 +95,9 @@ public:
     {
         return {false, false, Motivo};
     }
-    bool Recupera(const QString&, const QString&, RegistroSolicitud&, ProgresoGeneral&, QString* error) override
+    ResultadoRecuperacion Recupera(const QString&, const QString&, RegistroSolicitud&, ProgresoGeneral&) override
     {
-        if (error) *error = Motivo;
-        return false;
+        return {ResultadoRecuperacion::Estado::NoAbierta, Motivo, {}};
     }
 };
 

@@ -1,10 +1,19 @@
 #include "GuardadoWord.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "FicheroSeguro.h"
+#include "PaginasCodigo.h"
 #include "PlantillasSolicitud.h"
 #include "Reloj.h"
+#include "RevisionListas.h"
 #include "XMLSolicitud.h"
 
 namespace marbel {
@@ -39,9 +48,130 @@ bool EsDeDestinoActual(const QString& clave)
 // Courses and documents fill a page with this many rows.
 constexpr int FilasPorPaginaCursos = 35;
 
+QByteArray Nativa(const QString& ruta)
+{
+    return QFile::encodeName(ruta);
+}
+
+// Renames without replacing anything that is already at `destino`; false with errno set.
+bool RenombraSinSustituir(const QString& origen, const QString& destino)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, Nativa(origen).constData(), AT_FDCWD, Nativa(destino).constData(),
+                    RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    // A file system without that call: a second name, then the first one goes.
+    if (::link(Nativa(origen).constData(), Nativa(destino).constData()) != 0) return false;
+    return ::unlink(Nativa(origen).constData()) == 0;
+}
+
+// A mark that no other save has: when, and 64 random bits.
+QString NuevaMarca()
+{
+    return Reloj::Ahora().toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('-') +
+           QString::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+// The NIF as the file name carries it: its first 9 characters, padded on the left with zeros.
+QString NifDeNombre(const QString& nif)
+{
+    const QString parte = nif.trimmed().left(9);
+    return QString(9 - parte.size(), QLatin1Char('0')) + parte;
+}
+
+// Empty tables with the fields of `modelo`, to read a file into without touching the form's.
+void CreaTablasVacias(const RecordsetPtr (&modelo)[4], RecordsetPtr (&vacias)[4])
+{
+    for (int i = 0; i < 4; ++i) {
+        vacias[i] = Recordset::Crea();
+        if (modelo[i])
+            for (int c = 0; c < modelo[i]->FieldCount(); ++c)
+                vacias[i]->AppendField(modelo[i]->FieldName(c), modelo[i]->FieldType(c), modelo[i]->FieldSize(c));
+        vacias[i]->Open();
+    }
+}
+
+// Removes the rows appended to `tabla` after its first `filas` (those are kept).
+void QuitaFilasDesde(const RecordsetPtr& tabla, int filas)
+{
+    if (Filas(tabla) <= filas) return;
+    tabla->SetSort(QString());
+    while (tabla->RecordCount() > filas) {
+        tabla->SetAbsolutePosition(tabla->RecordCount() - 1);
+        tabla->Delete();
+    }
+}
+
 } // namespace
 
 GuardadoWord::GuardadoWord(QString carpetaPrograma) : m_carpetaPrograma(std::move(carpetaPrograma)) {}
+
+GuardadoWord::~GuardadoWord()
+{
+    Libera();
+}
+
+QString GuardadoWord::NombreListasAnteriores(const QString& fichero)
+{
+    return QLatin1Char('.') + NombreFicheroListas(fichero) + QStringLiteral(".anterior");
+}
+
+QString GuardadoWord::NombreBloqueo(const QString& fichero)
+{
+    return QLatin1Char('.') + fichero.left(fichero.size() - 4) + QStringLiteral(".bloqueo");
+}
+
+bool GuardadoWord::Bloquea(const QString& fichero, const QString& ruta, QString& error)
+{
+    const QString camino = ruta + NombreBloqueo(fichero);
+    if (m_bloqueo && m_bloqueada == camino) return true;
+    Libera();
+    auto bloqueo = std::make_unique<BloqueoFichero>(camino);
+    switch (bloqueo->Toma()) {
+    case BloqueoFichero::Resultado::Tomado:
+        m_bloqueo = std::move(bloqueo);
+        m_bloqueada = camino;
+        return true;
+    case BloqueoFichero::Resultado::Ocupado:
+        error = QStringLiteral("La solicitud %1 está abierta en otra ventana de Marbel%2.\n"
+                               "Ciérrela allí antes de abrirla o guardarla aquí: así ninguna de las dos borra lo que "
+                               "guarde la otra.")
+                    .arg(fichero, bloqueo->Quien().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(bloqueo->Quien()));
+        return false;
+    case BloqueoFichero::Resultado::NoCreado:
+        break;
+    }
+    // A folder nobody may write in: nothing can be saved there either, which saving itself says;
+    // reading goes ahead.
+    return true;
+}
+
+void GuardadoWord::Libera()
+{
+    m_bloqueo.reset();
+    m_bloqueada.clear();
+}
+
+QString GuardadoWord::ApartaListas(const QString& fichero, const QString& ruta, QString* error)
+{
+    const QString listas = ruta + NombreFicheroListas(fichero);
+    // Never over an earlier damaged file: each keeps a name of its own.
+    for (int n = 1; n < 1000; ++n) {
+        const QString destino =
+            listas + (n == 1 ? QStringLiteral(".dañado") : QStringLiteral(".dañado.%1").arg(n));
+        if (RenombraSinSustituir(listas, destino)) {
+            if (error) error->clear();
+            return destino;
+        }
+        if (errno != EEXIST) break;
+    }
+    if (error)
+        *error = QStringLiteral("No se ha podido apartar el fichero dañado\n%1\n%2.")
+                     .arg(listas, DescripcionErrorSistema(errno));
+    return {};
+}
 
 QString GuardadoWord::NombreFicheroListas(const QString& fichero)
 {
@@ -53,13 +183,14 @@ QString GuardadoWord::FechaImpresion()
     return Reloj::Ahora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
-void GuardadoWord::EscribeMarcadores(DocumentoWord& doc, const RegistroSolicitud& registro,
-                                     const ParametrosGuardado& parametros)
+bool GuardadoWord::EscribeMarcadores(DocumentoWord& doc, const RegistroSolicitud& registro,
+                                     const ParametrosGuardado& parametros, QString& error)
 {
     const CampoSolicitud* cuerpo = registro.Control(QStringLiteral("cboCuerpo"));
     const QString codigo = cuerpo ? cuerpo->valor.trimmed() : QString();
-    const QString orden =
-        TextoOrdenConvocatoria(parametros.rutaFicheros + NombreDescripcionPlantillas, codigo);
+    QString orden;
+    if (!TextoOrdenConvocatoria(parametros.rutaFicheros + NombreDescripcionPlantillas, codigo, orden, &error))
+        return false;
     const std::pair<QString, QString> marcadores[] = {
         {QStringLiteral("ORDENSAN"), orden},
         {QStringLiteral("DNICAB"), Texto(registro, "txtDNI")},
@@ -68,6 +199,7 @@ void GuardadoWord::EscribeMarcadores(DocumentoWord& doc, const RegistroSolicitud
     };
     for (const auto& [nombre, texto] : marcadores)
         if (doc.SeleccionaMarcador(nombre)) doc.EscribeTexto(texto);
+    return true;
 }
 
 void GuardadoWord::EscribeCampos(DocumentoSolicitud& documento, const RegistroSolicitud& registro,
@@ -142,41 +274,83 @@ ResultadoGuardado GuardadoWord::Guarda(const RegistroSolicitud& registro, const 
 
     progreso.FijaMaximo(162 + Filas(registro.rsSolCursos) + Filas(registro.rsSolDocumentos) +
                         Filas(registro.rsSolVacantes) + Filas(registro.rsSolResultas));
-    EscribeMarcadores(doc, registro, parametros);
+    if (!EscribeMarcadores(doc, registro, parametros, resultado.error)) {
+        resultado.error = QStringLiteral("No se ha guardado la solicitud.\n") + resultado.error;
+        return resultado;
+    }
     EscribeCampos(documento, registro, progreso);
     EscribeCursos(documento, registro, progreso);
 
-    // Both files are composed before either is written. The document is written once, whole: the
-    // previous application stays on disk until the new one is complete.
+    // Both files are composed before either is written, and carry one mark: a document and a
+    // list file with different marks are not one save, which reloading tells.
+    const QString marca = NuevaMarca();
+    doc.FijaPropiedad(PropiedadMarca, marca);
     QByteArray paquete;
     if (!doc.Bytes(paquete, &resultado.error)) return resultado;
-    const QString nombreListas = NombreFicheroListas(parametros.fichero);
-    const QString rutaListas = parametros.ruta + nombreListas;
-    QByteArray listasAnteriores;
-    const bool habiaListas = LeeFicheroRegular(rutaListas, listasAnteriores) == FalloLectura::Ninguno;
-
-    const EscrituraXML listas =
-        EscribeXMLSolicitud(nombreListas, parametros.ruta, registro.rsSolVacantes, registro.rsSolResultas,
-                            registro.rsSolCursos, registro.rsSolDocumentos, m_carpetaPrograma + QStringLiteral("/traza.txt"));
-    if (listas.estado == EscrituraXML::Estado::NoEscrito) {
-        // Without its lists the document would not be the application: neither is written.
-        resultado.error = QStringLiteral("No se ha guardado la solicitud.\n") + listas.error;
+    const QString textoListas =
+        ComponeXMLSolicitud(registro.rsSolVacantes, registro.rsSolResultas, registro.rsSolCursos,
+                            registro.rsSolDocumentos, marca);
+    if (!EsXMLValido(textoListas)) {
+        // Kept for whoever looks into it. Neither file is written: a document without the lists
+        // it was saved with would not be the application.
+        GuardaFicheroSeguro(m_carpetaPrograma + QStringLiteral("/traza.txt"),
+                            pagina_codigo::AWindows1252(textoListas) + "\r\n");
+        resultado.error = MensajeFormatoErroneo +
+                          QStringLiteral("\nNo se ha guardado la solicitud: algún texto de las plazas, los cursos o "
+                                         "los documentos tiene un carácter que no se puede guardar.");
         return resultado;
     }
     QString error;
-    if (!GuardaFicheroSeguro(parametros.ruta + parametros.fichero, paquete, &error)) {
-        // The list file just written goes back to what it was, so the two files still match.
-        if (listas.estado == EscrituraXML::Estado::Escrito) {
-            if (habiaListas)
-                GuardaFicheroSeguro(rutaListas, listasAnteriores);
-            else
-                QFile::remove(rutaListas);
-        }
+    if (!Bloquea(parametros.fichero, parametros.ruta, error)) {
         resultado.error = QStringLiteral("No se ha guardado la solicitud.\n") + error;
         return resultado;
     }
+    const QString rutaListas = parametros.ruta + NombreFicheroListas(parametros.fichero);
+    const QString rutaAnteriores = parametros.ruta + NombreListasAnteriores(parametros.fichero);
+    const QString rutaDocumento = parametros.ruta + parametros.fichero;
+    const auto noGuardada = [&](const QString& motivo) {
+        resultado.error = QStringLiteral("No se ha guardado la solicitud.\n") + motivo;
+        return resultado;
+    };
+    // Whatever stands at either path must be a file the program may replace.
+    for (const QString& r : {rutaListas, rutaDocumento})
+        if (const QString clase = ClaseNoRegular(r); !clase.isEmpty())
+            return noGuardada(QStringLiteral("No se ha podido guardar el fichero\n%1\nNo se escribe en esa ruta: %2, "
+                                             "no un fichero.")
+                                  .arg(r, clase));
+
+    // The list file written last time stays aside until the new document is written: a save
+    // cut short in between is undone from it on the next reload.
+    QByteArray listasAnteriores;
+    QString motivo;
+    const FalloLectura lectura = LeeFicheroRegular(rutaListas, listasAnteriores, &motivo);
+    const bool habiaListas = lectura == FalloLectura::Ninguno;
+    if (lectura != FalloLectura::Ninguno && lectura != FalloLectura::NoExiste)
+        return noGuardada(QStringLiteral("No se puede leer el fichero de listas anterior\n%1\n%2.").arg(rutaListas, motivo));
+    if (habiaListas &&
+        !GuardaFicheroSeguro(rutaAnteriores, listasAnteriores, &error, EnlaceAlGuardar::Rechaza, parametros.modoFicheros))
+        return noGuardada(error);
+    const auto quitaAnteriores = [&] {
+        if (habiaListas) ::unlink(Nativa(rutaAnteriores).constData());
+    };
+    if (!GuardaFicheroSeguro(rutaListas, BytesXMLSolicitud(textoListas), &error, EnlaceAlGuardar::Rechaza,
+                             parametros.modoFicheros)) {
+        quitaAnteriores();
+        return noGuardada(error);
+    }
+    if (!GuardaFicheroSeguro(rutaDocumento, paquete, &error, EnlaceAlGuardar::Rechaza, parametros.modoFicheros)) {
+        // The list file goes back to what it was, so the two files still match.
+        const bool devuelta = habiaListas ? ::rename(Nativa(rutaAnteriores).constData(), Nativa(rutaListas).constData()) == 0
+                                          : ::unlink(Nativa(rutaListas).constData()) == 0 || errno == ENOENT;
+        if (!devuelta)
+            error += QStringLiteral("\nTampoco se ha podido devolver a su estado anterior el fichero\n%1\n%2: %3. "
+                                    "Al abrir de nuevo la solicitud se recuperará tal como estaba.")
+                         .arg(rutaListas, habiaListas ? QStringLiteral("No se puede renombrar") : QStringLiteral("No se puede borrar"),
+                              DescripcionErrorSistema(errno));
+        return noGuardada(error);
+    }
+    quitaAnteriores();
     resultado.guardado = true;
-    if (listas.estado == EscrituraXML::Estado::FormatoErroneo) resultado.error = listas.error;
 
     if (parametros.imprimir) {
         QString fallo;
@@ -188,16 +362,29 @@ ResultadoGuardado GuardadoWord::Guarda(const RegistroSolicitud& registro, const 
     return resultado;
 }
 
-bool GuardadoWord::Recupera(const QString& fichero, const QString& ruta, RegistroSolicitud& registro,
-                            ProgresoGeneral& progreso, QString* error)
+ResultadoRecuperacion GuardadoWord::Recupera(const QString& fichero, const QString& ruta, RegistroSolicitud& registro,
+                                             ProgresoGeneral& progreso)
 {
+    using Estado = ResultadoRecuperacion::Estado;
+    ResultadoRecuperacion r;
     progreso.FijaAccion(QStringLiteral("Recuperando información de la solicitud ..."));
+    // Open in one window at a time: two would each save over the other's changes.
+    if (!Bloquea(fichero, ruta, r.error)) return r;
     DocumentoWord doc;
-    QString motivo;
-    if (!doc.AbrePlantilla(ruta + fichero, &motivo)) {
+    if (!doc.AbrePlantilla(ruta + fichero, &r.error)) {
         // Said rather than an empty form shown: saving that would replace the application.
-        if (error) *error = motivo;
-        return false;
+        Libera();
+        return r;
+    }
+    // The file name says whose it is; the document must say the same, or it is someone else's
+    // application under this person's name.
+    if (const auto nif = doc.ResultadoCampo(QStringLiteral("NDNI"));
+        nif && !nif->trimmed().isEmpty() && NifDeNombre(*nif).compare(fichero.left(9), Qt::CaseInsensitive) != 0) {
+        r.error = QStringLiteral("La solicitud %1 no se abre: su nombre es el del NIF %2, pero guarda los datos del NIF "
+                                 "%3.\nEs la solicitud de otra persona o se ha cambiado de nombre el fichero.")
+                      .arg(ruta + fichero, fichero.left(9), nif->trimmed());
+        Libera();
+        return r;
     }
     progreso.FijaMaximo(324);
     int servicios = 0;
@@ -206,12 +393,12 @@ bool GuardadoWord::Recupera(const QString& fichero, const QString& ruta, Registr
         if (c.clave.isEmpty()) continue;
         switch (c.tipo) {
         case CampoSolicitud::Tipo::Texto:
-            if (const auto r = doc.ResultadoCampo(c.clave)) c.texto = c.valor = *r;
+            if (const auto t = doc.ResultadoCampo(c.clave)) c.texto = c.valor = *t;
             break;
         case CampoSolicitud::Tipo::Lista:
-            if (const auto r = doc.ResultadoCampo(c.clave)) {
+            if (const auto t = doc.ResultadoCampo(c.clave)) {
                 // The list finds its item by this text; its code and columns are the form's to read.
-                c.texto = *r;
+                c.texto = *t;
                 c.valor.clear();
                 c.columnas.clear();
             }
@@ -232,15 +419,78 @@ bool GuardadoWord::Recupera(const QString& fichero, const QString& ruta, Registr
     if (no) no->marcado = servicios == 0;
     if (si) si->marcado = servicios > 0;
 
-    LeeXMLSolicitud(ruta, NombreFicheroListas(fichero), registro.rsSolResultas, registro.rsSolVacantes,
-                    registro.rsSolCursos, registro.rsSolDocumentos);
+    const QString marcaDocumento = doc.Propiedad(PropiedadMarca).value_or(QString());
+    const QString nombreListas = NombreFicheroListas(fichero);
+    const QString rutaListas = ruta + nombreListas;
+    const QString rutaAnteriores = ruta + NombreListasAnteriores(fichero);
+    const RecordsetPtr tablas[] = {registro.rsSolVacantes, registro.rsSolResultas, registro.rsSolCursos,
+                                   registro.rsSolDocumentos};
+    int antes[4];
+    for (int i = 0; i < 4; ++i)
+        antes[i] = Filas(tablas[i]);
+    const auto lee = [&] {
+        return LeeXMLSolicitud(ruta, nombreListas, registro.rsSolResultas, registro.rsSolVacantes, registro.rsSolCursos,
+                               registro.rsSolDocumentos);
+    };
+    LecturaXML listas = lee();
+    r.estado = Estado::Recuperada;
+    if (listas.estado == LecturaXML::Estado::Danado) {
+        r.estado = Estado::ListasDanadas;
+        r.error = QStringLiteral("No se pueden leer las plazas, los cursos ni los documentos de la solicitud: su fichero "
+                                 "de listas está dañado.\n%1\n%2.")
+                      .arg(rutaListas, listas.motivo);
+    } else if (listas.estado == LecturaXML::Estado::NoExiste) {
+        // Every save writes both files: a document saved with a mark had its lists.
+        if (!marcaDocumento.isEmpty())
+            r.avisos << QStringLiteral("No se encuentra el fichero de listas %1: la solicitud se abre sin plazas, cursos "
+                                       "ni documentos.")
+                            .arg(rutaListas);
+    } else if (listas.marca != marcaDocumento) {
+        // A save cut short between its two files left the new lists beside the old document:
+        // the lists it kept aside put the application back as it was saved before.
+        LecturaXML anteriores;
+        bool deshecho = false;
+        if (QFileInfo(rutaAnteriores).isFile()) {
+            RecordsetPtr prueba[4];
+            CreaTablasVacias(tablas, prueba);
+            anteriores = LeeXMLSolicitud(ruta, NombreListasAnteriores(fichero), prueba[1], prueba[0], prueba[2], prueba[3]);
+            if (anteriores.Leido() && anteriores.marca == marcaDocumento) {
+                for (int i = 0; i < 4; ++i)
+                    QuitaFilasDesde(tablas[i], antes[i]);
+                if (::rename(Nativa(rutaAnteriores).constData(), Nativa(rutaListas).constData()) == 0) {
+                    listas = lee();
+                    deshecho = listas.Leido();
+                    r.avisos << QStringLiteral("La última vez no se llegó a terminar de guardar esta solicitud: se abre "
+                                               "tal como estaba guardada antes.");
+                } else {
+                    r.error = QStringLiteral("La última vez no se llegó a terminar de guardar esta solicitud, y no se puede "
+                                             "devolver su fichero de listas a como estaba antes:\n%1\n%2.")
+                                  .arg(rutaListas, DescripcionErrorSistema(errno));
+                    r.estado = Estado::NoAbierta;
+                    Libera();
+                    return r;
+                }
+            }
+        }
+        if (!deshecho) {
+            r.estado = Estado::ParMezclado;
+            r.error = QStringLiteral("El documento y el fichero de listas de la solicitud no son del mismo guardado: "
+                                     "alguno se ha sustituido por otro.\n%1\n%2")
+                          .arg(ruta + fichero, rutaListas);
+        }
+    } else if (QFileInfo(rutaAnteriores).isFile()) {
+        // Left by a save cut short after both files were written: nothing to undo.
+        ::unlink(Nativa(rutaAnteriores).constData());
+    }
+    r.avisos << listas.avisos;
+    r.avisos << RevisaListasSolicitud(registro.rsSolVacantes, registro.rsSolResultas, registro.rsSolCursos,
+                                      registro.rsSolDocumentos);
     progreso.Llena();
     for (const RecordsetPtr& t : {registro.rsSolCursos, registro.rsSolVacantes, registro.rsSolResultas,
                                   registro.rsSolDocumentos})
         if (Filas(t) > 0) t->MoveFirst();
     doc.Cierra();
-    if (error) error->clear();
-    return true;
+    return r;
 }
 
 } // namespace marbel

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <memory>
 
+#include "BloqueoFichero.h"
 #include "DocumentoSolicitud.h"
 #include "GuardadoSolicitud.h"
 #include "ImpresionSolicitud.h"
@@ -24,10 +26,14 @@ public:
     // `carpetaPrograma` receives the trace file "traza.txt" when a list file would not parse.
     explicit GuardadoWord(QString carpetaPrograma);
 
+    ~GuardadoWord() override;
+
     ResultadoGuardado Guarda(const RegistroSolicitud& registro, const ParametrosGuardado& parametros,
                              ProgresoGeneral& progreso) override;
-    bool Recupera(const QString& fichero, const QString& ruta, RegistroSolicitud& registro, ProgresoGeneral& progreso,
-                  QString* error = nullptr) override;
+    ResultadoRecuperacion Recupera(const QString& fichero, const QString& ruta, RegistroSolicitud& registro,
+                                   ProgresoGeneral& progreso) override;
+    QString ApartaListas(const QString& fichero, const QString& ruta, QString* error) override;
+    void Libera() override;
 
     // Printing (ImpresionSolicitud): to the system's default printer, or to this PDF file when
     // one is given; the printed document stays open until the form's timer closes it.
@@ -38,6 +44,13 @@ public:
 
     // The list file's name: the document's without its last four characters (".doc"), and ".xml".
     static QString NombreFicheroListas(const QString& fichero);
+    // The copy of the list file that a save keeps until the document is written too: what an
+    // interrupted save is undone from.
+    static QString NombreListasAnteriores(const QString& fichero);
+    // The lock file held while the application is open here; hidden, beside it.
+    static QString NombreBloqueo(const QString& fichero);
+    // The document property that holds the mark of the save that wrote it.
+    static inline const QString PropiedadMarca = QStringLiteral("MarbelGuardado");
     // The text typed at the bookmark "FECHAIMPR": the session clock's date and time.
     static QString FechaImpresion();
 
@@ -49,12 +62,20 @@ protected:
                          const ParametrosGuardado& parametros, ProgresoGeneral& progreso, QString& error);
 
     // Steps of the save, in order (the printing step may call them on its own documents).
-    void EscribeMarcadores(DocumentoWord& doc, const RegistroSolicitud& registro, const ParametrosGuardado& parametros);
+    // False, with `error`, when the legal-order text cannot be read (plantillas.xml missing or bad).
+    bool EscribeMarcadores(DocumentoWord& doc, const RegistroSolicitud& registro, const ParametrosGuardado& parametros,
+                           QString& error);
     void EscribeCampos(DocumentoSolicitud& documento, const RegistroSolicitud& registro, ProgresoGeneral& progreso);
     void EscribeCursos(DocumentoSolicitud& documento, const RegistroSolicitud& registro, ProgresoGeneral& progreso);
 
+    // Takes the lock of `ruta` & `fichero` (letting go of any other application's); false, with
+    // `error` naming who holds it, when another program has it.
+    bool Bloquea(const QString& fichero, const QString& ruta, QString& error);
+
     QString m_carpetaPrograma;
     ImpresionSolicitud m_impresion;
+    std::unique_ptr<BloqueoFichero> m_bloqueo;
+    QString m_bloqueada; // the path of the application whose lock is held
 };
 
 } // namespace marbel

@@ -1,5 +1,6 @@
 #include "XMLSolicitud.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 #include "FicheroSeguro.h"
@@ -17,20 +18,13 @@ const char* const CamposPlaza[] = {"CodConvocatoria", "NomConvocatoria", "Orden"
 const char* const CamposCurso[] = {"Curso", "NHoras", "Ano", "Centro", "IdCurso"};
 const char* const CamposDoc[] = {"Documento", "IdDocumento", "Horas", "Fecha", "Centro"};
 
-// How a value goes into the file.
-enum class Escritura
-{
-    Escapado,
-    AmpersandABlanco, // Curso, the Centro of a course, Documento
-};
-
-void AnadeValor(QString& s, const QString& valor, Escritura modo)
+void AnadeValor(QString& s, const QString& valor)
 {
     for (qsizetype i = 0; i < valor.size(); ++i) {
         const QChar c = valor[i];
         switch (c.unicode()) {
         case u'&':
-            s += modo == Escritura::AmpersandABlanco ? QStringLiteral(" ") : QStringLiteral("&amp;");
+            s += QStringLiteral("&amp;");
             break;
         case u'<':
             s += QStringLiteral("&lt;");
@@ -58,12 +52,12 @@ void AnadeValor(QString& s, const QString& valor, Escritura modo)
     }
 }
 
-void AnadeElemento(QString& s, const char* nombre, const QString& valor, Escritura modo)
+void AnadeElemento(QString& s, const char* nombre, const QString& valor)
 {
     s += u'<';
     s += QLatin1String(nombre);
     s += u'>';
-    AnadeValor(s, valor, modo);
+    AnadeValor(s, valor);
     s += QLatin1String("</");
     s += QLatin1String(nombre);
     s += u'>';
@@ -71,18 +65,12 @@ void AnadeElemento(QString& s, const char* nombre, const QString& valor, Escritu
 
 // One element per row of the table, from its first row to its end.
 template <size_t N>
-void AnadeFilas(QString& s, const RecordsetPtr& tabla, const char* elemento, const char* const (&campos)[N],
-                const std::initializer_list<const char*>& conBlancos)
+void AnadeFilas(QString& s, const RecordsetPtr& tabla, const char* elemento, const char* const (&campos)[N])
 {
     if (!tabla || tabla->State() != Recordset::adStateOpen) return;
     int indices[N];
-    Escritura modos[N];
-    for (size_t i = 0; i < N; ++i) {
+    for (size_t i = 0; i < N; ++i)
         indices[i] = tabla->FieldIndex(QLatin1String(campos[i]));
-        modos[i] = Escritura::Escapado;
-        for (const char* b : conBlancos)
-            if (qstrcmp(b, campos[i]) == 0) modos[i] = Escritura::AmpersandABlanco;
-    }
     if (tabla->RecordCount() == 0) return;
     tabla->MoveFirst();
     while (!tabla->Eof()) {
@@ -90,7 +78,7 @@ void AnadeFilas(QString& s, const RecordsetPtr& tabla, const char* elemento, con
         s += QLatin1String(elemento);
         s += u'>';
         for (size_t i = 0; i < N; ++i)
-            AnadeElemento(s, campos[i], indices[i] >= 0 ? tabla->Text(indices[i]) : QString(), modos[i]);
+            AnadeElemento(s, campos[i], indices[i] >= 0 ? tabla->Text(indices[i]) : QString());
         s += QLatin1String("</");
         s += QLatin1String(elemento);
         s += u'>';
@@ -104,15 +92,19 @@ bool CaracterXml(char32_t c)
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// The entries of one container, read field by field into new rows.
-void LeeEntradas(const XmlNodo& contenedor, const QString& elemento, const RecordsetPtr& tabla)
+// The entries of one container, read field by field into new rows. `lista` names the container
+// in notices ("Vacantes").
+void LeeEntradas(const XmlNodo& contenedor, const QString& elemento, const RecordsetPtr& tabla, const QString& lista,
+                 QStringList& avisos)
 {
     if (!contenedor || !tabla || tabla->State() != Recordset::adStateOpen) return;
     QHash<QString, int> campos;
     for (int i = 0; i < tabla->FieldCount(); ++i)
         campos.insert(tabla->FieldName(i), i);
+    int numero = 0;
     for (const XmlNodo& entrada : contenedor.Hijos()) {
         if (entrada.Nombre() != elemento) continue;
+        ++numero;
         tabla->AddNew();
         std::vector<bool> leido(size_t(tabla->FieldCount()), false);
         for (const XmlNodo& valor : entrada.Hijos()) {
@@ -124,10 +116,15 @@ void LeeEntradas(const XmlNodo& contenedor, const QString& elemento, const Recor
                 tabla->SetValue(*it, texto);
                 continue;
             }
-            // Numbers take the value the text spells; one that spells none stays empty.
+            // Numbers take the value the text spells; one that spells none stays empty, and is said.
             bool ok = false;
             const qlonglong n = texto.trimmed().toLongLong(&ok);
             tabla->SetValue(*it, ok ? QVariant(n) : QVariant());
+            if (!ok && !texto.trimmed().isEmpty())
+                avisos << QStringLiteral("%1, entrada %2: «%3» no es un número en %4; se deja vacío.")
+                              .arg(lista)
+                              .arg(numero)
+                              .arg(texto.left(40), valor.Nombre());
         }
     }
     tabla->Update();
@@ -136,7 +133,7 @@ void LeeEntradas(const XmlNodo& contenedor, const QString& elemento, const Recor
 } // namespace
 
 QString ComponeXMLSolicitud(const RecordsetPtr& vacantes, const RecordsetPtr& resultas, const RecordsetPtr& cursos,
-                            const RecordsetPtr& documentos)
+                            const RecordsetPtr& documentos, const QString& marca)
 {
     const auto filas = [](const RecordsetPtr& t) {
         return t && t->State() == Recordset::adStateOpen ? qsizetype(t->RecordCount()) : 0;
@@ -144,14 +141,23 @@ QString ComponeXMLSolicitud(const RecordsetPtr& vacantes, const RecordsetPtr& re
     QString s;
     s.reserve(200 + (filas(vacantes) + filas(resultas)) * 400 + (filas(cursos) + filas(documentos)) * 250);
     s += DeclaracionXMLSolicitud;
-    s += QLatin1String("<Plazas><Vacantes>");
-    AnadeFilas(s, vacantes, "Plaza", CamposPlaza, {});
+    if (marca.isEmpty()) {
+        s += QLatin1String("<Plazas>");
+    } else {
+        QString valor;
+        AnadeValor(valor, marca);
+        s += QLatin1String("<Plazas Guardado=\"");
+        s += valor.replace(u'"', QStringLiteral("&quot;"));
+        s += QLatin1String("\">");
+    }
+    s += QLatin1String("<Vacantes>");
+    AnadeFilas(s, vacantes, "Plaza", CamposPlaza);
     s += QLatin1String("</Vacantes><Resultas>");
-    AnadeFilas(s, resultas, "Plaza", CamposPlaza, {});
+    AnadeFilas(s, resultas, "Plaza", CamposPlaza);
     s += QLatin1String("</Resultas><Cursos>");
-    AnadeFilas(s, cursos, "CursoRealizado", CamposCurso, {"Curso", "Centro"});
+    AnadeFilas(s, cursos, "CursoRealizado", CamposCurso);
     s += QLatin1String("</Cursos><Documentos>");
-    AnadeFilas(s, documentos, "Doc", CamposDoc, {"Documento"});
+    AnadeFilas(s, documentos, "Doc", CamposDoc);
     s += QLatin1String("</Documentos></Plazas>");
     return s;
 }
@@ -178,9 +184,10 @@ QByteArray BytesXMLSolicitud(const QString& texto)
 
 EscrituraXML EscribeXMLSolicitud(const QString& nombre, const QString& ruta, const RecordsetPtr& vacantes,
                                  const RecordsetPtr& resultas, const RecordsetPtr& cursos,
-                                 const RecordsetPtr& documentos, const QString& rutaTraza)
+                                 const RecordsetPtr& documentos, const QString& rutaTraza, const QString& marca,
+                                 unsigned modoNuevo)
 {
-    const QString s = ComponeXMLSolicitud(vacantes, resultas, cursos, documentos);
+    const QString s = ComponeXMLSolicitud(vacantes, resultas, cursos, documentos, marca);
     EscrituraXML r;
     if (!EsXMLValido(s)) {
         // The text is kept for whoever looks into it; a failure to write it changes nothing more.
@@ -189,20 +196,48 @@ EscrituraXML EscribeXMLSolicitud(const QString& nombre, const QString& ruta, con
         r.error = MensajeFormatoErroneo;
         return r;
     }
-    if (!GuardaFicheroSeguro(ruta + nombre, BytesXMLSolicitud(s), &r.error)) r.estado = EscrituraXML::Estado::NoEscrito;
+    if (!GuardaFicheroSeguro(ruta + nombre, BytesXMLSolicitud(s), &r.error, EnlaceAlGuardar::Rechaza, modoNuevo))
+        r.estado = EscrituraXML::Estado::NoEscrito;
     return r;
 }
 
-bool LeeXMLSolicitud(const QString& ruta, const QString& nombre, const RecordsetPtr& resultas,
-                     const RecordsetPtr& vacantes, const RecordsetPtr& cursos, const RecordsetPtr& documentos)
+LecturaXML LeeXMLSolicitud(const QString& ruta, const QString& nombre, const RecordsetPtr& resultas,
+                           const RecordsetPtr& vacantes, const RecordsetPtr& cursos, const RecordsetPtr& documentos)
 {
+    LecturaXML r;
+    const auto danado = [&](const QString& motivo) {
+        r.estado = LecturaXML::Estado::Danado;
+        r.motivo = motivo;
+        return r;
+    };
     XmlDocumento doc;
-    if (!doc.Carga(ruta + nombre)) return false;
-    LeeEntradas(doc.SeleccionaNodo(QStringLiteral("//Vacantes")), QStringLiteral("Plaza"), vacantes);
-    LeeEntradas(doc.SeleccionaNodo(QStringLiteral("//Resultas")), QStringLiteral("Plaza"), resultas);
-    LeeEntradas(doc.SeleccionaNodo(QStringLiteral("//Cursos")), QStringLiteral("CursoRealizado"), cursos);
-    LeeEntradas(doc.SeleccionaNodo(QStringLiteral("//Documentos")), QStringLiteral("Doc"), documentos);
-    return true;
+    if (!doc.Carga(ruta + nombre)) {
+        if (QFileInfo(ruta + nombre).isSymLink() || QFileInfo::exists(ruta + nombre)) return danado(doc.Motivo());
+        r.estado = LecturaXML::Estado::NoExiste;
+        r.motivo = doc.Motivo();
+        return r;
+    }
+    // Only the four lists right under the root are read: a file that holds them anywhere else was
+    // not written by the program.
+    const XmlNodo raiz = doc.Raiz();
+    if (!raiz || raiz.Nombre() != QLatin1String("Plazas"))
+        return danado(QStringLiteral("no es un fichero de listas de una solicitud (su elemento raíz no es <Plazas>)"));
+    XmlNodo listas[4];
+    const char* const nombres[] = {"Vacantes", "Resultas", "Cursos", "Documentos"};
+    for (const XmlNodo& hijo : raiz.Hijos())
+        for (int i = 0; i < 4; ++i)
+            if (hijo.Nombre() == QLatin1String(nombres[i])) {
+                if (listas[i]) return danado(QStringLiteral("la lista <%1> aparece dos veces").arg(nombres[i]));
+                listas[i] = hijo;
+            }
+    for (int i = 0; i < 4; ++i)
+        if (!listas[i]) return danado(QStringLiteral("le falta la lista <%1>").arg(nombres[i]));
+    r.marca = raiz.SeleccionaNodo(QStringLiteral("@Guardado")).Texto();
+    LeeEntradas(listas[0], QStringLiteral("Plaza"), vacantes, QStringLiteral("Vacantes"), r.avisos);
+    LeeEntradas(listas[1], QStringLiteral("Plaza"), resultas, QStringLiteral("Resultas"), r.avisos);
+    LeeEntradas(listas[2], QStringLiteral("CursoRealizado"), cursos, QStringLiteral("Cursos"), r.avisos);
+    LeeEntradas(listas[3], QStringLiteral("Doc"), documentos, QStringLiteral("Documentos"), r.avisos);
+    return r;
 }
 
 } // namespace marbel

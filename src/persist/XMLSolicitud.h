@@ -11,9 +11,11 @@ namespace marbel {
 // declaration and then the elements with nothing between them:
 //   <Plazas><Vacantes><Plaza>...</Plaza></Vacantes><Resultas>...</Resultas>
 //   <Cursos><CursoRealizado>...</CursoRealizado></Cursos><Documentos><Doc>...</Doc></Documentos></Plazas>
-// In Curso, in the Centro of a course and in Documento every "&" is written as a blank, as the
-// file has always been written. Every other value is escaped, so that a "&" or a "<" in a post,
-// a centre or a date never makes the file unreadable.
+// Every value is escaped, so that a "&" or a "<" in a post, a course, a centre or a date never
+// makes the file unreadable and comes back as it was typed. (Files written before kept a blank
+// where a course's name or centre or a document's name had a "&": they read as they are.)
+// The root may carry the mark of the save that wrote it (attribute "Guardado"), which the
+// document file of the same save carries too: a pair whose marks differ is not one save.
 
 // What writing the list file came to.
 struct EscrituraXML
@@ -35,8 +37,9 @@ inline const QString TituloFormatoErroneo = QStringLiteral("Error de XML");
 
 // The text of the list file. Each table is walked from its first row in its own order and left at
 // its end. A character ISO-8859-1 lacks is written as a character reference.
+// With an empty `marca` the root has no attribute.
 QString ComponeXMLSolicitud(const RecordsetPtr& vacantes, const RecordsetPtr& resultas, const RecordsetPtr& cursos,
-                            const RecordsetPtr& documentos);
+                            const RecordsetPtr& documentos, const QString& marca = {});
 // Whether a text is well-formed XML whose characters XML admits (a stray control character typed
 // into a field is not).
 bool EsXMLValido(const QString& texto);
@@ -48,13 +51,31 @@ QByteArray BytesXMLSolicitud(const QString& texto);
 // stays as it was.
 EscrituraXML EscribeXMLSolicitud(const QString& nombre, const QString& ruta, const RecordsetPtr& vacantes,
                                  const RecordsetPtr& resultas, const RecordsetPtr& cursos,
-                                 const RecordsetPtr& documentos, const QString& rutaTraza);
+                                 const RecordsetPtr& documentos, const QString& rutaTraza,
+                                 const QString& marca = {}, unsigned modoNuevo = 0666);
+
+// What reading a list file came to.
+struct LecturaXML
+{
+    enum class Estado
+    {
+        Leido,
+        NoExiste,
+        Danado, // there, but not a list file that can be read whole: `motivo` says why
+    };
+    Estado estado = Estado::Leido;
+    QString motivo;     // without the path
+    QString marca;      // the root's save mark; "" when the file has none
+    QStringList avisos; // values that could not be taken as they stand (a number that spells none)
+    bool Leido() const { return estado == Estado::Leido; }
+};
 
 // Appends the entries of `ruta` & `nombre` to the tables (it never empties them), in file order,
-// with their stored order numbers and ids. A file that is missing or does not parse leaves the
-// tables as they were and returns false. A field whose element is missing, or whose number does
-// not read as one, is left empty.
-bool LeeXMLSolicitud(const QString& ruta, const QString& nombre, const RecordsetPtr& resultas,
-                     const RecordsetPtr& vacantes, const RecordsetPtr& cursos, const RecordsetPtr& documentos);
+// with their stored order numbers and ids. The whole file is checked before any row is added: a
+// file that is missing, is not a regular file, does not parse, or is not a list file (its root
+// is not Plazas with the four lists) leaves the tables as they were. A field whose element is
+// missing is left empty; one whose number does not read as one too, and is named in `avisos`.
+LecturaXML LeeXMLSolicitud(const QString& ruta, const QString& nombre, const RecordsetPtr& resultas,
+                           const RecordsetPtr& vacantes, const RecordsetPtr& cursos, const RecordsetPtr& documentos);
 
 } // namespace marbel

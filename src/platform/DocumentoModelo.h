@@ -4,6 +4,7 @@
 #include <QSizeF>
 #include <QString>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The document model behind DocumentoWord: what a word-processing document holds, as plain data.
@@ -163,6 +164,9 @@ struct Documento
     QSizeF pagina{595.3, 841.9};                // A4
     QMarginsF margenes{56.7, 56.7, 56.7, 56.7}; // 2 cm each side
     Formato predeterminado{false, 10, QStringLiteral("Arial")};
+    // Custom document properties (name, text), kept in the package's docProps/custom.xml, which
+    // word processors keep when they save the document again.
+    std::vector<std::pair<QString, QString>> propiedades;
 
     double AnchoTexto() const { return pagina.width() - margenes.left() - margenes.right(); }
 };

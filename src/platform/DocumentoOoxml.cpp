@@ -294,7 +294,22 @@ public:
             m_doc.cuerpo.back().parrafo.tramos.push_back(std::move(t));
         m_pendientes.clear();
         if (pugi::xml_node sect = Hijo(cuerpo, "sectPr")) LeeSeccion(sect);
+        LeePropiedades();
         return true;
+    }
+
+    // The custom properties, when the package has them; a part that does not parse adds none.
+    void LeePropiedades()
+    {
+        QByteArray xml;
+        if (!m_zip.Lee("docProps/custom.xml", xml)) return;
+        pugi::xml_document dom;
+        if (!dom.load_buffer(xml.constData(), size_t(xml.size()))) return;
+        for (pugi::xml_node p = dom.document_element().first_child(); p; p = p.next_sibling()) {
+            if (!Es(p, "property")) continue;
+            const QString nombre = Q(p.attribute("name").value());
+            if (!nombre.isEmpty()) m_doc.propiedades.emplace_back(nombre, Q(p.first_child().child_value()));
+        }
     }
 
 private:
@@ -856,6 +871,8 @@ public:
         partes.push_back({QStringLiteral("word/document.xml"), Serializa(dom)});
         partes.push_back({QStringLiteral("word/_rels/document.xml.rels"), RelacionesDocumento()});
         partes.push_back({QStringLiteral("word/styles.xml"), Estilos()});
+        if (!m_doc.propiedades.empty())
+            partes.push_back({QStringLiteral("docProps/custom.xml"), PropiedadesPersonalizadas()});
         for (const auto& [indice, nombre] : m_medios)
             partes.push_back(
                 {QStringLiteral("word/media/") + nombre, m_doc.imagenes[size_t(indice)].datos, false});
@@ -1194,10 +1211,12 @@ private:
               "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
         parte("/word/styles.xml",
               "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml");
+        if (!m_doc.propiedades.empty())
+            parte("/docProps/custom.xml", "application/vnd.openxmlformats-officedocument.custom-properties+xml");
         return Serializa(dom);
     }
 
-    static QByteArray RelacionesPaquete()
+    QByteArray RelacionesPaquete() const
     {
         pugi::xml_document dom;
         pugi::xml_node rs = dom.append_child("Relationships");
@@ -1206,6 +1225,31 @@ private:
         r.append_attribute("Id") = "rId1";
         r.append_attribute("Type") = RelDocumento;
         r.append_attribute("Target") = "word/document.xml";
+        if (!m_doc.propiedades.empty()) {
+            pugi::xml_node c = rs.append_child("Relationship");
+            c.append_attribute("Id") = "rId2";
+            c.append_attribute("Type") =
+                "http://schemas.openxmlformats.org/officeDocument/2006/relationships/custom-properties";
+            c.append_attribute("Target") = "docProps/custom.xml";
+        }
+        return Serializa(dom);
+    }
+
+    QByteArray PropiedadesPersonalizadas() const
+    {
+        pugi::xml_document dom;
+        pugi::xml_node ps = dom.append_child("Properties");
+        ps.append_attribute("xmlns") = "http://schemas.openxmlformats.org/officeDocument/2006/custom-properties";
+        ps.append_attribute("xmlns:vt") = "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
+        int pid = 2; // the first number word processors give a custom property
+        for (const auto& [nombre, valor] : m_doc.propiedades) {
+            pugi::xml_node p = ps.append_child("property");
+            // The identifier every custom property shares.
+            p.append_attribute("fmtid") = "{D5CDD505-2E9C-101B-9397-08002B2CF9AE}";
+            p.append_attribute("pid") = pid++;
+            p.append_attribute("name") = S(nombre).c_str();
+            p.append_child("vt:lpwstr").text().set(S(valor).c_str());
+        }
         return Serializa(dom);
     }
 

@@ -761,6 +761,23 @@ bool DocumentoWord::ExisteCampo(const QString& nombre) const
     return p->Campo(nombre) != nullptr;
 }
 
+void DocumentoWord::FijaPropiedad(const QString& nombre, const QString& valor)
+{
+    for (auto& [n, v] : p->doc.propiedades)
+        if (n == nombre) {
+            v = valor;
+            return;
+        }
+    p->doc.propiedades.emplace_back(nombre, valor);
+}
+
+std::optional<QString> DocumentoWord::Propiedad(const QString& nombre) const
+{
+    for (const auto& [n, v] : p->doc.propiedades)
+        if (n == nombre) return v;
+    return std::nullopt;
+}
+
 std::optional<QString> DocumentoWord::ResultadoCampo(const QString& nombre) const
 {
     const Tramo* t = p->Campo(nombre);

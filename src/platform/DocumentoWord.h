@@ -67,6 +67,9 @@ public:
     // --- Form fields ----------------------------------------------------------------------------
     QStringList NombresCampos() const; // in document order
     bool ExisteCampo(const QString& nombre) const;
+    // Custom document properties: set (added or replaced) and read by name.
+    void FijaPropiedad(const QString& nombre, const QString& valor);
+    std::optional<QString> Propiedad(const QString& nombre) const;
     // A text field's result; a check box's reads "1" or "0". Nothing when there is no such field.
     std::optional<QString> ResultadoCampo(const QString& nombre) const;
     bool FijaResultadoCampo(const QString& nombre, const QString& texto); // false: no such text field

@@ -20,39 +20,14 @@ QByteArray Nativa(const QString& ruta)
     return QFile::encodeName(ruta);
 }
 
-// The file a chain of links ends at; `ruta` itself when it is no link. False, with errno set, on
-// a loop of links.
-bool ResuelveEnlaces(const QString& ruta, QString& destino)
-{
-    destino = ruta;
-    for (int saltos = 0; saltos < 40; ++saltos) {
-        struct stat st
-        {
-        };
-        if (::lstat(Nativa(destino).constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        QByteArray objetivo(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(Nativa(destino).constData(), objetivo.data(), size_t(objetivo.size()));
-        if (n < 0) return false;
-        objetivo.truncate(n);
-        const QString siguiente = QFile::decodeName(objetivo);
-        // A relative target is read from the link's own folder.
-        destino = QDir::cleanPath(QFileInfo(siguiente).isAbsolute()
-                                      ? siguiente
-                                      : QFileInfo(destino).absolutePath() + QLatin1Char('/') + siguiente);
-    }
-    errno = ELOOP;
-    return false;
-}
-
 // Creates a new file next to `destino` under a name nobody else uses; -1 with errno on failure.
-int CreaTemporal(const QString& destino, QString& temporal)
+int CreaTemporal(const QString& destino, QString& temporal, unsigned modo)
 {
     const QFileInfo info(destino);
     for (int intento = 0; intento < 100; ++intento) {
         temporal = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
                    QString::number(QRandomGenerator::global()->generate64(), 36);
-        // 0666 less the umask, as any new file of the program.
-        const int fd = ::open(Nativa(temporal).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(Nativa(temporal).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -78,7 +53,26 @@ bool EscribeTodo(int fd, const QByteArray& contenido)
     return true;
 }
 
+QString ClaseDe(mode_t modo)
+{
+    if (S_ISLNK(modo)) return QStringLiteral("es un enlace simbólico");
+    if (S_ISDIR(modo)) return QStringLiteral("es una carpeta");
+    if (S_ISFIFO(modo)) return QStringLiteral("es una tubería (FIFO)");
+    if (S_ISSOCK(modo)) return QStringLiteral("es un socket");
+    if (S_ISREG(modo)) return {};
+    return QStringLiteral("es un dispositivo");
+}
+
 } // namespace
+
+QString ClaseNoRegular(const QString& ruta)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(Nativa(ruta).constData(), &st) != 0) return {};
+    return ClaseDe(st.st_mode);
+}
 
 QString DescripcionErrorSistema(int numero)
 {
@@ -129,37 +123,44 @@ QString DescripcionErrorSistema(int numero)
 }
 
 bool GuardaFicheroSeguro(const QString& ruta, const QByteArray& contenido, QString* error,
-                         EnlaceAlGuardar enlace)
+                         EnlaceAlGuardar enlace, unsigned modoNuevo)
 {
     QString temporal;
     int fd = -1;
+    const auto dice = [&](const QString& motivo) {
+        if (error) *error = QStringLiteral("No se ha podido guardar el fichero\n%1\n%2.").arg(ruta, motivo);
+        return false;
+    };
     const auto falla = [&](const QString& etapa) {
         const int numero = errno;
         if (fd >= 0) ::close(fd);
         if (!temporal.isEmpty()) ::unlink(Nativa(temporal).constData());
-        if (error)
-            *error = QStringLiteral("No se ha podido guardar el fichero\n%1\n%2: %3.")
-                         .arg(ruta, etapa, DescripcionErrorSistema(numero));
-        return false;
+        return dice(etapa + QStringLiteral(": ") + DescripcionErrorSistema(numero));
     };
 
-    QString destino = ruta;
-    if (enlace == EnlaceAlGuardar::EscribeElDestino && !ResuelveEnlaces(ruta, destino))
-        return falla(QStringLiteral("No se puede seguir el enlace"));
+    // What stands at the path now. Checked before anything is created, so that a refusal leaves
+    // the folder as it was.
+    struct stat anterior
+    {
+    };
+    const bool existe = ::lstat(Nativa(ruta).constData(), &anterior) == 0;
+    if (existe && !S_ISREG(anterior.st_mode)) {
+        const bool sustituible = enlace == EnlaceAlGuardar::SustituyeElEnlace &&
+                                 (S_ISLNK(anterior.st_mode) || S_ISFIFO(anterior.st_mode) || S_ISSOCK(anterior.st_mode));
+        if (!sustituible)
+            return dice(QStringLiteral("No se escribe en esa ruta: ") + ClaseDe(anterior.st_mode) +
+                        QStringLiteral(", no un fichero"));
+    }
 
-    fd = CreaTemporal(destino, temporal);
+    fd = CreaTemporal(ruta, temporal, modoNuevo);
     if (fd < 0) {
         const int numero = errno;
         temporal.clear(); // nothing to remove
         errno = numero;
         return falla(QStringLiteral("No se puede crear un fichero en su carpeta"));
     }
-    // The new file keeps the permissions of the file it replaces (not those of a link's target).
-    struct stat anterior
-    {
-    };
-    if (::lstat(Nativa(destino).constData(), &anterior) == 0 && S_ISREG(anterior.st_mode))
-        ::fchmod(fd, anterior.st_mode & 0777);
+    // The new file keeps the permissions of the file it replaces.
+    if (existe && S_ISREG(anterior.st_mode)) ::fchmod(fd, anterior.st_mode & 0777);
 
     if (!EscribeTodo(fd, contenido)) return falla(QStringLiteral("Error al escribir"));
     // A full disk may only show when the data reach it, or when the file is closed.
@@ -167,12 +168,12 @@ bool GuardaFicheroSeguro(const QString& ruta, const QByteArray& contenido, QStri
     const int cerrado = ::close(fd);
     fd = -1;
     if (cerrado != 0) return falla(QStringLiteral("Error al cerrar el fichero"));
-    if (::rename(Nativa(temporal).constData(), Nativa(destino).constData()) != 0)
+    if (::rename(Nativa(temporal).constData(), Nativa(ruta).constData()) != 0)
         return falla(QStringLiteral("No se puede sustituir el fichero anterior"));
 
     // The rename itself reaches the disk with its folder; a failure here loses nothing.
     const int carpeta =
-        ::open(Nativa(QFileInfo(destino).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::open(Nativa(QFileInfo(ruta).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (carpeta >= 0) {
         ::fsync(carpeta);
         ::close(carpeta);

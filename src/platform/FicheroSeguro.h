@@ -4,13 +4,17 @@
 
 namespace marbel {
 
-// What GuardaFicheroSeguro does when `ruta` is a symbolic link.
+// What GuardaFicheroSeguro does when something other than a regular file stands at `ruta`.
 enum class EnlaceAlGuardar
 {
-    // The file the link points to is replaced, and the link stays (a user file kept elsewhere).
-    EscribeElDestino,
-    // The link itself is replaced by the new file; what it pointed to is never touched (working
-    // files, which nobody should be able to aim at another file).
+    // Refused, naming what is there: a symbolic link is never written through (a link planted at
+    // an application's path would otherwise aim the save at any file the user may write), and a
+    // folder, FIFO, device or socket is never replaced (as root, a rename over /dev/full would
+    // replace the device).
+    Rechaza,
+    // A link, FIFO or socket is replaced by the new file; what a link pointed to is never touched.
+    // For scratch files that nobody should be able to aim elsewhere. Folders and devices are
+    // still refused.
     SustituyeElEnlace,
 };
 
@@ -19,9 +23,13 @@ enum class EnlaceAlGuardar
 // then is it renamed over the old file, which keeps its permissions. On any failure the
 // temporary file is removed, the old file is left byte for byte and `error` says, in Spanish,
 // which file and why: "No se ha podido guardar el fichero", the path and the reason, each on a
-// line of its own.
+// line of its own. A new file gets `modoNuevo` (less the umask); a replaced one keeps its mode.
 bool GuardaFicheroSeguro(const QString& ruta, const QByteArray& contenido, QString* error = nullptr,
-                         EnlaceAlGuardar enlace = EnlaceAlGuardar::EscribeElDestino);
+                         EnlaceAlGuardar enlace = EnlaceAlGuardar::Rechaza, unsigned modoNuevo = 0666);
+
+// What stands at `ruta` when it is not a regular file ("es un enlace simbólico", "es una
+// carpeta"...), without following a link; "" for a regular file or nothing.
+QString ClaseNoRegular(const QString& ruta);
 
 // Why a read failed.
 enum class FalloLectura

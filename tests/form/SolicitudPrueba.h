@@ -151,12 +151,12 @@ public:
         accion = progreso.Accion();
         return respuesta;
     }
-    bool Recupera(const QString&, const QString&, RegistroSolicitud& registro, ProgresoGeneral&,
-                  QString*) override
+    ResultadoRecuperacion Recupera(const QString&, const QString&, RegistroSolicitud& registro,
+                                   ProgresoGeneral&) override
     {
         for (CampoSolicitud& c : registro.campos)
             if (const CampoSolicitud* g = recuperado.Control(c.control)) c = *g;
-        return true;
+        return {ResultadoRecuperacion::Estado::Recuperada, {}, {}};
     }
     bool HayImpresionAbierta() const override { return impresionAbierta; }
     void CierraImpresion() override { impresionAbierta = false; ++cierres; }

@@ -3,6 +3,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QSet>
+#include <QThread>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "../platform/PaqueteDocx.h"
 #include "DocumentoOoxml.h"
@@ -170,6 +176,11 @@ private Q_SLOTS:
         const ResultadoGuardado r = g.Guarda(guardado, Parametros(c, version), progreso);
         QVERIFY2(r.guardado && r.error.isEmpty(), qPrintable(r.error));
         QVERIFY(!r.impreso);
+        // The application stays locked while it is open here; nothing else is left beside it.
+        const QString bloqueo = GuardadoWord::NombreBloqueo(Fichero);
+        QCOMPARE(QDir(c.RutaTemp()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({bloqueo, Fichero, FicheroListas}));
+        g.Libera();
         QCOMPARE(QDir(c.RutaTemp()).entryList(QDir::Files | QDir::Hidden), QStringList({Fichero, FicheroListas}));
 
         // The document: the header bookmarks, the fields and a list's copy.
@@ -184,8 +195,8 @@ private Q_SLOTS:
         QCOMPARE(doc.ValorCasilla("REDSA"), true);
 
         RegistroSolicitud leido = Registro();
-        QString error;
-        QVERIFY2(g.Recupera(Fichero, c.RutaTemp(), leido, progreso, &error), qPrintable(error));
+        const ResultadoRecuperacion rr = g.Recupera(Fichero, c.RutaTemp(), leido, progreso);
+        QVERIFY2(rr.estado == ResultadoRecuperacion::Estado::Recuperada, qPrintable(rr.error));
         QCOMPARE(Estado(leido), Estado(guardado));
         // Lists come back by their text; the form finds the item (and its code) from it.
         QCOMPARE(leido.Control("cboCuerpo")->valor, QString());
@@ -244,7 +255,7 @@ private Q_SLOTS:
 
         RegistroSolicitud leido = Registro();
         leido.Control("OptNo")->marcado = redsa; // the form held the other answer before
-        QVERIFY(g.Recupera(Fichero, c.RutaTemp(), leido, progreso));
+        QCOMPARE(g.Recupera(Fichero, c.RutaTemp(), leido, progreso).estado, ResultadoRecuperacion::Estado::Recuperada);
         QCOMPARE(leido.Control("OptNo")->marcado, !redsa);
         QCOMPARE(leido.Control("OptSi")->marcado, redsa);
     }
@@ -341,8 +352,8 @@ private Q_SLOTS:
         leido.Control("optDiscNo")->marcado = true;
         leido.Control("optDiscSi")->marcado = true;
         ProgresoGeneralMudo progreso;
-        QString error;
-        QVERIFY2(g.Recupera(Fichero, c.RutaTemp(), leido, progreso, &error), qPrintable(error));
+        const ResultadoRecuperacion rr = g.Recupera(Fichero, c.RutaTemp(), leido, progreso);
+        QVERIFY2(rr.estado == ResultadoRecuperacion::Estado::Recuperada, qPrintable(rr.error));
         QCOMPARE(leido.Control("txtNombre")->texto, QStringLiteral("Lucía"));
         QCOMPARE(leido.Control("cboCuerpo")->texto, QStringLiteral("Médicos Titulares"));
         QCOMPARE(leido.Control("txtApellido1")->texto, QString("Anterior"));
@@ -414,6 +425,7 @@ private Q_SLOTS:
                  qPrintable(resultado.error));
         QCOMPARE(Lee(c.RutaTemp() + Fichero), documento);
         QCOMPARE(Lee(c.RutaTemp() + FicheroListas), listas);
+        g.Libera();
         QCOMPARE(QDir(c.RutaTemp()).entryList(QDir::Files | QDir::Hidden), QStringList({Fichero, FicheroListas}));
     }
 
@@ -429,11 +441,13 @@ private Q_SLOTS:
             resultado = g.Guarda(RegistroLleno(), Parametros(c), progreso);
         }
         QVERIFY(!resultado.guardado);
+        g.Libera();
         QCOMPARE(QDir(c.RutaTemp()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
-    // A list that still would not parse: the document is saved, the list file stays as it was,
-    // the text goes to the program folder's trace file and the user is told.
+    // A list that still would not parse: neither file is written (a document without the lists
+    // it was saved with would not be the application), the text goes to the trace file and the
+    // user is told.
     void listaConFormatoErroneo()
     {
         CarpetaPlantillas c;
@@ -441,17 +455,17 @@ private Q_SLOTS:
         ProgresoGeneralMudo progreso;
         QVERIFY(g.Guarda(RegistroLleno(), Parametros(c), progreso).guardado);
         const QByteArray listas = Lee(c.RutaTemp() + FicheroListas);
+        const QByteArray documento = Lee(c.RutaTemp() + Fichero);
         RegistroSolicitud r = RegistroLleno();
         r.rsSolVacantes->SetValue("NomConvocatoria", QStringLiteral("Plaza\x02"));
         r.Control("txtNombre")->texto = "Nuevo";
         const ResultadoGuardado resultado = g.Guarda(r, Parametros(c), progreso);
-        QVERIFY(resultado.guardado);
-        QCOMPARE(resultado.error, QStringLiteral("Formato erróneo de XML"));
+        QVERIFY(!resultado.guardado);
+        QVERIFY2(resultado.error.startsWith(QStringLiteral("Formato erróneo de XML\nNo se ha guardado la solicitud")),
+                 qPrintable(resultado.error));
         QCOMPARE(Lee(c.RutaTemp() + FicheroListas), listas);
+        QCOMPARE(Lee(c.RutaTemp() + Fichero), documento);
         QVERIFY(QFile::exists(c.Programa() + "/traza.txt"));
-        DocumentoWord doc;
-        QVERIFY(doc.AbrePlantilla(c.RutaTemp() + Fichero));
-        QCOMPARE(doc.ResultadoCampo("NOMBRE"), QString("Nuevo"));
     }
 
     // Printing saves first; the printed copy goes to the PDF file asked for, and the user is told
@@ -486,9 +500,9 @@ private Q_SLOTS:
         QCOMPARE(QDir(c.RutaTemp()).entryList(QDir::Files | QDir::Hidden), QStringList());
 
         RegistroSolicitud leido = Registro();
-        QString error;
-        QVERIFY(!g.Recupera(Fichero, c.RutaTemp(), leido, progreso, &error));
-        QVERIFY2(error.contains(c.RutaTemp() + Fichero), qPrintable(error));
+        const ResultadoRecuperacion rr = g.Recupera(Fichero, c.RutaTemp(), leido, progreso);
+        QCOMPARE(rr.estado, ResultadoRecuperacion::Estado::NoAbierta);
+        QVERIFY2(rr.error.contains(c.RutaTemp() + Fichero), qPrintable(rr.error));
     }
 
     // A word processor opens the saved document and shows the values (LibreOffice converting it
@@ -517,6 +531,204 @@ private Q_SLOTS:
         for (const char* visto : {"Peña & Cía", "Lucía", "Médicos Titulares", "12/03/2024", "10:30:00", "Curso 2",
                                   "Concurso de Sanitarios Locales"})
             QVERIFY2(texto.contains(QString::fromUtf8(visto)), visto);
+    }
+
+    // Reloading tells what state the pair of files is in; nothing is added to the lists from a
+    // file that cannot be read whole, and nothing of the damaged file is lost.
+    void listasDanadasSeApartanSinPerderse()
+    {
+        CarpetaPlantillas c;
+        GuardadoWord g(c.Programa());
+        ProgresoGeneralMudo progreso;
+        QVERIFY(g.Guarda(RegistroLleno(), Parametros(c), progreso).guardado);
+        const QByteArray buena = Lee(c.RutaTemp() + FicheroListas);
+        for (int vez = 1; vez <= 2; ++vez) {
+            // One byte less: the next save would otherwise write empty lists over every chosen post.
+            QFile f(c.RutaTemp() + FicheroListas);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(buena.chopped(1)) == buena.size() - 1);
+            f.close();
+            RegistroSolicitud leido = Registro();
+            const ResultadoRecuperacion r = g.Recupera(Fichero, c.RutaTemp(), leido, progreso);
+            QCOMPARE(r.estado, ResultadoRecuperacion::Estado::ListasDanadas);
+            QVERIFY2(r.error.contains(c.RutaTemp() + FicheroListas) && r.error.contains("no es un XML válido"),
+                     qPrintable(r.error));
+            QCOMPARE(leido.Control("txtNombre")->texto, QStringLiteral("Lucía"));
+            QCOMPARE(leido.rsSolVacantes->RecordCount(), 0);
+            QString error;
+            const QString apartado = g.ApartaListas(Fichero, c.RutaTemp(), &error);
+            QCOMPARE(apartado, c.RutaTemp() + FicheroListas + (vez == 1 ? QStringLiteral(".dañado")
+                                                                        : QStringLiteral(".dañado.2")));
+            QCOMPARE(Lee(apartado), buena.chopped(1));
+            QVERIFY(!QFile::exists(c.RutaTemp() + FicheroListas));
+            QVERIFY(g.Guarda(RegistroLleno(), Parametros(c), progreso).guardado);
+        }
+        // The first damaged file is still there, untouched by the second.
+        QCOMPARE(Lee(c.RutaTemp() + FicheroListas + QStringLiteral(".dañado")), buena.chopped(1));
+    }
+
+    // A save cut short between its two files (the new lists beside the old document) is undone
+    // on the next reload from the lists it kept aside; without them, the pair is said to be mixed.
+    void guardadoInterrumpidoSeDeshace_data()
+    {
+        QTest::addColumn<bool>("conCopia");
+        QTest::newRow("con la copia de las listas") << true;
+        QTest::newRow("sin ella") << false;
+    }
+    void guardadoInterrumpidoSeDeshace()
+    {
+        QFETCH(bool, conCopia);
+        CarpetaPlantillas c;
+        GuardadoWord g(c.Programa());
+        ProgresoGeneralMudo progreso;
+        QVERIFY(g.Guarda(RegistroLleno(), Parametros(c), progreso).guardado);
+        const QByteArray documento1 = Lee(c.RutaTemp() + Fichero), listas1 = Lee(c.RutaTemp() + FicheroListas);
+        RegistroSolicitud r2 = RegistroLleno();
+        r2.Control("txtNombre")->texto = QStringLiteral("Segunda");
+        r2.rsSolVacantes->SetValue("NomConvocatoria", QStringLiteral("Cambiada"));
+        r2.rsSolVacantes->Update();
+        QVERIFY(g.Guarda(r2, Parametros(c), progreso).guardado);
+        QVERIFY(!QFile::exists(c.RutaTemp() + GuardadoWord::NombreListasAnteriores(Fichero)));
+        // What a kill between the two renames leaves.
+        QFile d(c.RutaTemp() + Fichero);
+        QVERIFY(d.open(QIODevice::WriteOnly) && d.write(documento1) == documento1.size());
+        d.close();
+        if (conCopia) {
+            QFile a(c.RutaTemp() + GuardadoWord::NombreListasAnteriores(Fichero));
+            QVERIFY(a.open(QIODevice::WriteOnly) && a.write(listas1) == listas1.size());
+        }
+        RegistroSolicitud leido = Registro();
+        const ResultadoRecuperacion r = g.Recupera(Fichero, c.RutaTemp(), leido, progreso);
+        if (!conCopia) {
+            QCOMPARE(r.estado, ResultadoRecuperacion::Estado::ParMezclado);
+            QVERIFY2(r.error.contains("no son del mismo guardado"), qPrintable(r.error));
+            return;
+        }
+        QCOMPARE(r.estado, ResultadoRecuperacion::Estado::Recuperada);
+        QVERIFY2(r.avisos.join('\n').contains("no se llegó a terminar de guardar"), qPrintable(r.avisos.join('\n')));
+        QCOMPARE(leido.Control("txtNombre")->texto, QStringLiteral("Lucía"));
+        QCOMPARE(leido.rsSolVacantes->Text("NomConvocatoria"), QStringLiteral("Médico de Familia"));
+        QCOMPARE(Lee(c.RutaTemp() + FicheroListas), listas1);
+        QVERIFY(!QFile::exists(c.RutaTemp() + GuardadoWord::NombreListasAnteriores(Fichero)));
+    }
+
+    // Killed at any moment of a save, the folder holds the old pair or the new one, never a mix
+    // that reloads as one, and never nothing.
+    void muertoEnCualquierMomento()
+    {
+        CarpetaPlantillas c;
+        ProgresoGeneralMudo progreso;
+        {
+            GuardadoWord g(c.Programa());
+            RegistroSolicitud r = RegistroLleno();
+            r.Control("txtNombre")->texto = QStringLiteral("Inicial");
+            r.rsSolVacantes->SetValue("NomConvocatoria", QStringLiteral("Inicial"));
+            r.rsSolVacantes->Update();
+            QVERIFY(g.Guarda(r, Parametros(c), progreso).guardado);
+        }
+        QSet<QString> vistos;
+        for (int intento = 0; intento < 40; ++intento) {
+            const pid_t hijo = ::fork();
+            QVERIFY(hijo >= 0);
+            if (hijo == 0) {
+                // Saves two versions in turn until killed.
+                GuardadoWord g(c.Programa());
+                for (int vez = 0;; ++vez) {
+                    RegistroSolicitud r = RegistroLleno();
+                    const QString nombre = vez % 2 ? QStringLiteral("Impar") : QStringLiteral("Par");
+                    r.Control("txtNombre")->texto = nombre;
+                    r.rsSolVacantes->SetValue("NomConvocatoria", nombre);
+                    r.rsSolVacantes->Update();
+                    AnadeCursos(r.rsSolCursos, 200);
+                    g.Guarda(r, Parametros(c), progreso);
+                }
+            }
+            QThread::usleep(1000 + (intento * 7919) % 300000);
+            ::kill(hijo, SIGKILL);
+            int estado = 0;
+            ::waitpid(hijo, &estado, 0);
+            GuardadoWord g(c.Programa());
+            RegistroSolicitud leido = Registro();
+            const ResultadoRecuperacion r = g.Recupera(Fichero, c.RutaTemp(), leido, progreso);
+            QVERIFY2(r.estado == ResultadoRecuperacion::Estado::Recuperada, qPrintable(r.error));
+            QCOMPARE(leido.rsSolVacantes->RecordCount(), 1);
+            QCOMPARE(leido.rsSolVacantes->Text("NomConvocatoria"), leido.Control("txtNombre")->texto);
+            vistos.insert(leido.Control("txtNombre")->texto);
+        }
+        // The kills fell at different moments: more than one version was found.
+        QVERIFY2(vistos.size() > 1, qPrintable(QStringList(vistos.values()).join(',')));
+    }
+
+    // Someone else's application under this person's name is not opened.
+    void solicitudDeOtroNif()
+    {
+        CarpetaPlantillas c;
+        GuardadoWord g(c.Programa());
+        ProgresoGeneralMudo progreso;
+        RegistroSolicitud otro = RegistroLleno();
+        otro.Control("txtDNI")->texto = QStringLiteral("87654321X");
+        QVERIFY(g.Guarda(otro, Parametros(c), progreso).guardado); // saved under 12345678Z's name
+        RegistroSolicitud leido = Registro();
+        const ResultadoRecuperacion r = g.Recupera(Fichero, c.RutaTemp(), leido, progreso);
+        QCOMPARE(r.estado, ResultadoRecuperacion::Estado::NoAbierta);
+        QVERIFY2(r.error.contains("12345678Z") && r.error.contains("87654321X"), qPrintable(r.error));
+        QVERIFY(leido.rsSolVacantes->RecordCount() == 0);
+    }
+
+    // Open in one place at a time: another program (here, another saver) can neither open nor
+    // save it until the first lets it go.
+    void abiertaEnOtraVentana()
+    {
+        CarpetaPlantillas c;
+        ProgresoGeneralMudo progreso;
+        GuardadoWord primero(c.Programa());
+        QVERIFY(primero.Guarda(RegistroLleno(), Parametros(c), progreso).guardado);
+        const QByteArray documento = Lee(c.RutaTemp() + Fichero);
+        GuardadoWord segundo(c.Programa());
+        RegistroSolicitud leido = Registro();
+        const ResultadoRecuperacion r = segundo.Recupera(Fichero, c.RutaTemp(), leido, progreso);
+        QCOMPARE(r.estado, ResultadoRecuperacion::Estado::NoAbierta);
+        QVERIFY2(r.error.contains("está abierta en otra ventana de Marbel"), qPrintable(r.error));
+        RegistroSolicitud otro = RegistroLleno();
+        otro.Control("txtNombre")->texto = QStringLiteral("Otra");
+        const ResultadoGuardado g = segundo.Guarda(otro, Parametros(c), progreso);
+        QVERIFY(!g.guardado);
+        QVERIFY2(g.error.contains("está abierta en otra ventana"), qPrintable(g.error));
+        QCOMPARE(Lee(c.RutaTemp() + Fichero), documento);
+        primero.Libera();
+        QCOMPARE(segundo.Recupera(Fichero, c.RutaTemp(), leido, progreso).estado,
+                 ResultadoRecuperacion::Estado::Recuperada);
+    }
+
+    // A link planted at either file's path is refused and what it points to is left alone; new
+    // files of an installed program are their owner's alone.
+    void enlacesYPermisos_data()
+    {
+        QTest::addColumn<bool>("enLaLista");
+        QTest::newRow("enlace en el fichero de listas") << true;
+        QTest::newRow("enlace en el documento") << false;
+    }
+    void enlacesYPermisos()
+    {
+        QFETCH(bool, enLaLista);
+        CarpetaPlantillas c;
+        GuardadoWord g(c.Programa());
+        ProgresoGeneralMudo progreso;
+        const QString ajeno = c.Programa() + "/ajeno.txt";
+        QFile f(ajeno);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("de otro") == 7);
+        f.close();
+        QVERIFY(QFile::link(ajeno, c.RutaTemp() + (enLaLista ? FicheroListas : Fichero)));
+        const ResultadoGuardado r = g.Guarda(RegistroLleno(), Parametros(c), progreso);
+        QVERIFY(!r.guardado);
+        QVERIFY2(r.error.contains("es un enlace simbólico"), qPrintable(r.error));
+        QCOMPARE(Lee(ajeno), QByteArray("de otro"));
+        QFile::remove(c.RutaTemp() + (enLaLista ? FicheroListas : Fichero));
+        ParametrosGuardado p = Parametros(c);
+        p.modoFicheros = 0600;
+        QVERIFY(g.Guarda(RegistroLleno(), p, progreso).guardado);
+        for (const QString& nombre : {Fichero, FicheroListas})
+            QCOMPARE(QFile::permissions(c.RutaTemp() + nombre) & ~(QFile::ReadUser | QFile::WriteUser),
+                     QFile::ReadOwner | QFile::WriteOwner);
     }
 };
 

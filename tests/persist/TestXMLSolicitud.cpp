@@ -1,4 +1,7 @@
+#include <QDir>
 #include <QFile>
+
+#include <optional>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,7 +29,7 @@ struct Listas
         return EscribeXMLSolicitud(nombre, carpeta + '/', vacantes, resultas, cursos, documentos,
                                    carpeta + QStringLiteral("/traza.txt"));
     }
-    bool Lee(const QString& carpeta, Listas& destino, const QString& nombre = QStringLiteral("S.xml")) const
+    LecturaXML Lee(const QString& carpeta, Listas& destino, const QString& nombre = QStringLiteral("S.xml")) const
     {
         return LeeXMLSolicitud(carpeta + '/', nombre, destino.resultas, destino.vacantes, destino.cursos,
                                destino.documentos);
@@ -119,7 +122,7 @@ private Q_SLOTS:
     }
 
     // The bytes of one entry of each list: element order, decimal numbers, empty elements,
-    // ISO-8859-1, and where "&" becomes a blank.
+    // ISO-8859-1, every "&" and "<" escaped (course names and centres too: "&" is common there).
     void bytesDeCadaLista()
     {
         QTemporaryDir dir;
@@ -139,16 +142,16 @@ private Q_SLOTS:
             "<Orden>2</Orden><Localidad>Almería (Almería)</Localidad><Consejeria>Hospital</Consejeria>"
             "<IdSolicitud>3</IdSolicitud><CodArea>01</CodArea><CodZona>0101</CodZona><Demarcacion></Demarcacion>"
             "<Area>Almería</Area><Zona>Almería Centro</Zona></Plaza></Resultas>"
-            "<Cursos><CursoRealizado><Curso>Urgencias   Emergencias</Curso><NHoras>20</NHoras><Ano>2019</Ano>"
-            "<Centro>Escuela   Salud</Centro><IdCurso>4</IdCurso></CursoRealizado></Cursos>"
-            "<Documentos><Doc><Documento>Título   diploma</Documento><IdDocumento>1</IdDocumento>"
+            "<Cursos><CursoRealizado><Curso>Urgencias &amp; Emergencias</Curso><NHoras>20</NHoras><Ano>2019</Ano>"
+            "<Centro>Escuela &amp; Salud</Centro><IdCurso>4</IdCurso></CursoRealizado></Cursos>"
+            "<Documentos><Doc><Documento>Título &amp; diploma</Documento><IdDocumento>1</IdDocumento>"
             "<Horas>1,5</Horas><Fecha>01/02/2003</Fecha><Centro>Hospital &amp; Co</Centro></Doc></Documentos>"
             "</Plazas>").toLatin1();
         QCOMPARE(Lee(dir.filePath("S.xml")), esperado);
     }
 
-    // Lists, order numbers and ids survive; the course's "&" comes back as the blank it was
-    // written as; every other "&" or "<" comes back as typed; a character ISO-8859-1 lacks too.
+    // Lists, order numbers and ids survive; every "&" or "<" comes back as typed, and a character
+    // ISO-8859-1 lacks too; the save mark comes back from the root.
     void idaYVuelta()
     {
         QTemporaryDir dir;
@@ -161,14 +164,37 @@ private Q_SLOTS:
         Curso(l.cursos, "Gestión", 0, 2021, "", 2);
         Documento(l.documentos, 1, "Cert. A&B", "10", "31/12/2020", "A & B <C>");
         const QStringList vacantes = Filas(l.vacantes), resultas = Filas(l.resultas);
-        QCOMPARE(l.Escribe(dir.path()).estado, EscrituraXML::Estado::Escrito);
+        QCOMPARE(EscribeXMLSolicitud("S.xml", dir.path() + '/', l.vacantes, l.resultas, l.cursos, l.documentos,
+                                     dir.filePath("traza.txt"), "20261213-a&b\"")
+                     .estado,
+                 EscrituraXML::Estado::Escrito);
 
         Listas leidas;
-        QVERIFY(l.Lee(dir.path(), leidas));
+        const LecturaXML r = l.Lee(dir.path(), leidas);
+        QVERIFY2(r.Leido(), qPrintable(r.motivo));
+        QCOMPARE(r.marca, QString("20261213-a&b\""));
+        QVERIFY(r.avisos.isEmpty());
         QCOMPARE(Filas(leidas.vacantes), vacantes);
         QCOMPARE(Filas(leidas.resultas), resultas);
-        QCOMPARE(Filas(leidas.cursos), QStringList({"Primeros   auxilios|30|2020|Hospital <Sur>|1", "Gestión|0|2021||2"}));
-        QCOMPARE(Filas(leidas.documentos), QStringList({"1|Cert. A B|10|31/12/2020|A & B <C>"}));
+        QCOMPARE(Filas(leidas.cursos), QStringList({"Primeros & auxilios|30|2020|Hospital <Sur>|1", "Gestión|0|2021||2"}));
+        QCOMPARE(Filas(leidas.documentos), QStringList({"1|Cert. A&B|10|31/12/2020|A & B <C>"}));
+    }
+
+    // A file written before every value was escaped held blanks for a course's "&": it reads as
+    // it is, and has no save mark.
+    void ficheroAntiguoSeLeeTalCual()
+    {
+        QTemporaryDir dir;
+        Escribe(dir.filePath("S.xml"),
+                "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Plazas><Vacantes></Vacantes><Resultas></Resultas>"
+                "<Cursos><CursoRealizado><Curso>Urgencias   Emergencias</Curso><NHoras>20</NHoras><Ano>2019</Ano>"
+                "<Centro>Escuela   Salud</Centro><IdCurso>4</IdCurso></CursoRealizado></Cursos><Documentos></Documentos>"
+                "</Plazas>");
+        Listas l;
+        const LecturaXML r = l.Lee(dir.path(), l);
+        QVERIFY(r.Leido());
+        QCOMPARE(r.marca, QString());
+        QCOMPARE(Filas(l.cursos), QStringList({"Urgencias   Emergencias|20|2019|Escuela   Salud|4"}));
     }
 
     // Reading appends in file order with the stored order numbers and ids, never renumbers and
@@ -185,7 +211,10 @@ private Q_SLOTS:
                 "</CursoRealizado></Cursos><Documentos></Documentos></Plazas>");
         Listas l;
         Plaza(l.vacantes, 1, 1, "99999", "Ya elegida");
-        QVERIFY(l.Lee(dir.path(), l));
+        const LecturaXML r = l.Lee(dir.path(), l);
+        QVERIFY(r.Leido());
+        // The number that spells none is said.
+        QCOMPARE(r.avisos, QStringList({"Cursos, entrada 1: «x» no es un número en NHoras; se deja vacío."}));
         QCOMPARE(l.vacantes->RecordCount(), 4);
         QStringList codigos, ordenes, ids;
         for (int i = 0; i < 4; ++i) {
@@ -201,21 +230,71 @@ private Q_SLOTS:
         QCOMPARE(Filas(l.cursos), QStringList({"Gestión||||"}));
     }
 
-    void ficheroQueFaltaONoSeLeeDejaLasListas_data()
+    void ficheroQueNoSeLeeNoAnadeNada_data()
     {
+        const QByteArray decl("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>");
+        const QByteArray bueno = decl + "<Plazas><Vacantes><Plaza><CodConvocatoria>00001</CodConvocatoria><Orden>1</Orden>"
+                                        "<IdSolicitud>1</IdSolicitud></Plaza></Vacantes><Resultas></Resultas><Cursos>"
+                                        "</Cursos><Documentos></Documentos></Plazas>";
+        QTest::addColumn<QString>("clase"); // what stands at the path
         QTest::addColumn<QByteArray>("contenido");
-        QTest::newRow("no existe") << QByteArray();
-        QTest::newRow("mal formado") << QByteArray("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Plazas><Vacantes>"
-                                                   "<Plaza><NomConvocatoria>A & B</NomConvocatoria></Plaza>");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("motivo");
+        const int noExiste = int(LecturaXML::Estado::NoExiste), danado = int(LecturaXML::Estado::Danado);
+        QTest::newRow("no existe") << "nada" << QByteArray() << noExiste << "no existe";
+        QTest::newRow("vacío") << "fichero" << QByteArray() << danado << "no es un XML válido";
+        QTest::newRow("cortado") << "fichero" << bueno.left(bueno.size() / 2) << danado << "no es un XML válido";
+        QTest::newRow("cortado tras un byte") << "fichero" << bueno.left(bueno.size() - 1) << danado
+                                              << "no es un XML válido";
+        QTest::newRow("un byte cambiado") << "fichero" << QByteArray(bueno).replace("</Orden>", "</Ordem>") << danado
+                                          << "no es un XML válido";
+        QTest::newRow("mal formado") << "fichero"
+                                     << decl + "<Plazas><Vacantes><Plaza><NomConvocatoria>A & B</NomConvocatoria></Plaza>"
+                                     << danado << "no es un XML válido";
+        QTest::newRow("otra codificación") << "fichero"
+                                           << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><Plazas>\xff\xfe</Plazas>")
+                                           << danado << "UTF-8";
+        QTest::newRow("no es XML") << "fichero" << QByteArray("PK\x03\x04 un documento, no una lista") << danado
+                                   << "no es un XML válido";
+        QTest::newRow("otra raíz") << "fichero" << decl + "<Usuarios><Vacantes/></Usuarios>" << danado
+                                   << "su elemento raíz no es <Plazas>";
+        QTest::newRow("falta una lista") << "fichero" << decl + "<Plazas><Vacantes/><Resultas/><Cursos/></Plazas>"
+                                         << danado << "le falta la lista <Documentos>";
+        QTest::newRow("lista repetida")
+            << "fichero" << decl + "<Plazas><Vacantes/><Resultas/><Vacantes/><Cursos/><Documentos/></Plazas>" << danado
+            << "la lista <Vacantes> aparece dos veces";
+        QTest::newRow("anidado sin fin") << "fichero" << decl + QByteArray("<a>").repeated(20000) + QByteArray("</a>").repeated(20000)
+                                         << danado << "niveles";
+        QTest::newRow("carpeta") << "carpeta" << QByteArray() << danado << "es una carpeta";
+        QTest::newRow("fifo") << "fifo" << QByteArray() << danado << "tubería";
+        QTest::newRow("dispositivo") << "dispositivo" << QByteArray() << danado << "dispositivo";
+        QTest::newRow("enlace roto") << "enlace-roto" << QByteArray() << danado << "no existe";
     }
-    void ficheroQueFaltaONoSeLeeDejaLasListas()
+    void ficheroQueNoSeLeeNoAnadeNada()
     {
+        QFETCH(QString, clase);
         QFETCH(QByteArray, contenido);
+        QFETCH(int, estado);
+        QFETCH(QString, motivo);
         QTemporaryDir dir;
-        if (!contenido.isEmpty()) Escribe(dir.filePath("S.xml"), contenido);
+        const QString ruta = dir.filePath("S.xml");
+        std::optional<pruebas::GuardaFifo> guarda;
+        if (clase == "fichero")
+            Escribe(ruta, contenido);
+        else if (clase == "carpeta")
+            QVERIFY(QDir(dir.path()).mkdir("S.xml"));
+        else if (clase == "fifo") {
+            QVERIFY(pruebas::CreaFifo(ruta));
+            guarda.emplace(ruta);
+        } else if (clase == "dispositivo")
+            QVERIFY(QFile::link("/dev/zero", ruta));
+        else if (clase == "enlace-roto")
+            QVERIFY(QFile::link("no-existe.xml", ruta));
         Listas l;
         Curso(l.cursos, "Antes", 1, 2000, "", 1);
-        QVERIFY(!l.Lee(dir.path(), l));
+        const LecturaXML r = l.Lee(dir.path(), l);
+        QCOMPARE(int(r.estado), estado);
+        QVERIFY2(r.motivo.contains(motivo), qPrintable(r.motivo));
         QCOMPARE(l.vacantes->RecordCount(), 0);
         QCOMPARE(Filas(l.cursos), QStringList({"Antes|1|2000||1"}));
     }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <optional>
 #include <thread>
 
 #include "FicheroSeguro.h"
@@ -128,7 +129,7 @@ private Q_SLOTS:
                                                << "No se puede crear un fichero en su carpeta: no existe";
         QTest::newRow("una carpeta en su lugar")
             << "carpeta"
-            << "No se puede sustituir el fichero anterior: es una carpeta";
+            << "No se escribe en esa ruta: es una carpeta, no un fichero";
     }
     void rutasQueNoSePuedenEscribir()
     {
@@ -145,37 +146,80 @@ private Q_SLOTS:
         QCOMPARE(Nombres(dir.path()), QStringList{"carpeta"});
     }
 
-    void enlaces_data()
+    void loQueNoEsUnFicheroNoSeToca_data()
     {
+        QTest::addColumn<QString>("clase");
         QTest::addColumn<bool>("sustituye");
-        QTest::newRow("escribe el destino") << false;
-        QTest::newRow("sustituye el enlace") << true;
+        QTest::addColumn<bool>("guarda"); // whether the save goes ahead
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("enlace") << "enlace" << false << false << "es un enlace simbólico, no un fichero";
+        QTest::newRow("enlace a un dispositivo") << "enlace-dispositivo" << false << false
+                                                 << "es un enlace simbólico, no un fichero";
+        QTest::newRow("enlace roto") << "enlace-roto" << false << false << "es un enlace simbólico, no un fichero";
+        QTest::newRow("fifo") << "fifo" << false << false << "es una tubería (FIFO), no un fichero";
+        QTest::newRow("dispositivo") << "dispositivo" << false << false << "es un dispositivo, no un fichero";
+        QTest::newRow("carpeta") << "carpeta" << false << false << "es una carpeta, no un fichero";
+        QTest::newRow("enlace de trabajo") << "enlace" << true << true << "";
+        QTest::newRow("fifo de trabajo") << "fifo" << true << true << "";
+        QTest::newRow("dispositivo de trabajo") << "dispositivo" << true << false << "es un dispositivo, no un fichero";
+        QTest::newRow("carpeta de trabajo") << "carpeta" << true << false << "es una carpeta, no un fichero";
     }
-    void enlaces()
+    void loQueNoEsUnFicheroNoSeToca()
     {
+        // A link planted where an application is saved must not aim the save at another file, and
+        // nothing may be written onto a device (as root a rename would replace /dev/full itself).
+        QFETCH(QString, clase);
         QFETCH(bool, sustituye);
+        QFETCH(bool, guarda);
+        QFETCH(QString, motivo);
         QTemporaryDir dir;
-        const QString destino = dir.filePath("usuarios.xml");
-        const QString enlace = dir.filePath("temp.tmp");
-        QVERIFY(Escribe(destino, "usuarios"));
-        QVERIFY(QFile::link("usuarios.xml", enlace)); // relative, as a hand-made link often is
-        QVERIFY(GuardaFicheroSeguro(enlace, "nuevo", nullptr,
-                                    sustituye ? EnlaceAlGuardar::SustituyeElEnlace
-                                              : EnlaceAlGuardar::EscribeElDestino));
-        QCOMPARE(Lee(enlace), QByteArray("nuevo"));
-        QCOMPARE(QFileInfo(enlace).isSymLink(), !sustituye);
-        QCOMPARE(Lee(destino), sustituye ? QByteArray("usuarios") : QByteArray("nuevo"));
+        const QString destino = dir.filePath("otro.txt");
+        QVERIFY(Escribe(destino, "ajeno"));
+        QString ruta = dir.filePath("12345678Z____A50A.xml");
+        std::optional<pruebas::GuardaFifo> guardaFifo;
+        if (clase == "enlace")
+            QVERIFY(QFile::link("otro.txt", ruta)); // relative, as a hand-made link often is
+        else if (clase == "enlace-dispositivo")
+            QVERIFY(QFile::link("/dev/full", ruta));
+        else if (clase == "enlace-roto")
+            QVERIFY(QFile::link("no-existe.txt", ruta));
+        else if (clase == "fifo") {
+            QVERIFY(pruebas::CreaFifo(ruta));
+            guardaFifo.emplace(ruta);
+        } else if (clase == "carpeta")
+            QVERIFY(QDir(dir.path()).mkdir("12345678Z____A50A.xml"));
+        else
+            ruta = "/dev/full"; // refused before anything is created beside it
+        const QStringList antes = Nombres(dir.path());
+        QString error;
+        QCOMPARE(GuardaFicheroSeguro(ruta, "nuevo", &error,
+                                     sustituye ? EnlaceAlGuardar::SustituyeElEnlace : EnlaceAlGuardar::Rechaza),
+                 guarda);
+        QCOMPARE(Lee(destino), QByteArray("ajeno"));
+        if (guarda) {
+            QVERIFY(QFileInfo(ruta).isFile() && !QFileInfo(ruta).isSymLink());
+            QCOMPARE(Lee(ruta), QByteArray("nuevo"));
+            return;
+        }
+        QVERIFY2(error.startsWith("No se ha podido guardar el fichero\n" + ruta + "\n"), qPrintable(error));
+        QVERIFY2(error.contains(motivo), qPrintable(error));
+        QCOMPARE(Nombres(dir.path()), antes);
+        QCOMPARE(ClaseNoRegular(ruta) + ", no un fichero", motivo);
+        QVERIFY(QFileInfo(ruta).exists() || QFileInfo(ruta).isSymLink());
     }
 
-    void unaFifoSeSustituyeSinEsperar()
+    void ficheroNuevoConSuModo()
     {
         QTemporaryDir dir;
-        const QString ruta = dir.filePath("temp.tmp");
-        QVERIFY(pruebas::CreaFifo(ruta));
-        pruebas::GuardaFifo guarda(ruta);
-        QVERIFY(GuardaFicheroSeguro(ruta, "plano\r\n", nullptr, EnlaceAlGuardar::SustituyeElEnlace));
-        QVERIFY(QFileInfo(ruta).isFile());
-        QCOMPARE(Lee(ruta), QByteArray("plano\r\n"));
+        const QString ruta = dir.filePath("privado.doc");
+        QVERIFY(GuardaFicheroSeguro(ruta, "x", nullptr, EnlaceAlGuardar::Rechaza, 0600));
+        struct stat st
+        {
+        };
+        QCOMPARE(stat(QFile::encodeName(ruta).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
+        QVERIFY(ClaseNoRegular(ruta).isEmpty());
+        QVERIFY(ClaseNoRegular(dir.filePath("no-existe")).isEmpty());
     }
 
     void leeSoloFicherosRegulares_data()
