@@ -5,6 +5,7 @@
 #include "ListasPlazas.h"
 #include "ServicioMensajes.h"
 #include "TablasCatalogo.h"
+#include "ValoresConfiguracion.h"
 #include "XmlDocumento.h"
 
 namespace marbel {
@@ -56,6 +57,11 @@ ResultadoCarga CargaCatalogo(const QString& carpetaPrograma, const QString& ruta
         CargaConf(conf, rutaConf);
         const QString nombre = TextoObligatorio(conf, QStringLiteral("//Configuracion/@Nombre"), rutaConf);
         TextoObligatorio(conf, QStringLiteral("//Configuracion/Gaceta/Texto"), rutaConf);
+        // The settings the form reads later are checked now, by the same rule: a wrong one stops
+        // here rather than after the whole catalog has loaded.
+        if (const QString motivo = CompruebaValoresConf(conf); !motivo.isEmpty())
+            throw FalloFichero(fallos::LlamadaNoValida, descripciones::LlamadaNoValida, rutaConf,
+                               motivo.at(0).toUpper() + motivo.mid(1));
 
         linea = 4;
         progreso.MuestraTitulo(nombre + QStringLiteral(" ") + QStringLiteral(MARBEL_VERSION));

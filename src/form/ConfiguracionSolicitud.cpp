@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "Fallo.h"
+#include "ValoresConfiguracion.h"
 #include "XmlDocumento.h"
 
 namespace marbel {
@@ -46,7 +47,6 @@ bool LeeConfiguracionSolicitud(const QString& carpetaPrograma, ConfiguracionSoli
         tab.Visibilidad = lee(base + QStringLiteral("Visibilidad"));
         tab.TituloTab = lee(base + QStringLiteral("TituloTab"));
         tab.TituloSobreGrid = lee(base + QStringLiteral("TituloSobreGrid"));
-        leida.ClaveTabs += tab.Visibilidad == QLatin1String("S") ? '1' : '0';
     }
     if (!falta.isEmpty()) {
         // Tabs are counted from 0 in the paths; people count them from 1.
@@ -60,6 +60,21 @@ bool LeeConfiguracionSolicitud(const QString& carpetaPrograma, ConfiguracionSoli
         else if (falta.contains('@'))
             nodo = QStringLiteral("el atributo %1 del elemento <Configuracion>").arg(falta.section('@', 1));
         return falla(QStringLiteral("Falta %1.").arg(nodo));
+    }
+    // The values, by the rule the loading sequence applied to the same file (CompruebaValoresConf,
+    // in the same order); each is kept in its one spelling ("S", "N", digits only).
+    const auto invalido = [&](const QString& motivo) {
+        return falla(motivo.at(0).toUpper() + motivo.mid(1) + u'.');
+    };
+    const std::optional<int> plazas = LeePlazasPorPagina(leida.NumPlazasPorPag);
+    if (!plazas) return invalido(MotivoPlazasPorPagina(leida.NumPlazasPorPag));
+    leida.NumPlazasPorPag = QString::number(*plazas);
+    for (int i = 0; i < 5; ++i) {
+        ConfTab& tab = leida.aTabs[size_t(i)];
+        const std::optional<bool> visible = LeeVisibilidad(tab.Visibilidad);
+        if (!visible) return invalido(MotivoVisibilidad(i, tab.Visibilidad));
+        tab.Visibilidad = *visible ? QStringLiteral("S") : QStringLiteral("N");
+        leida.ClaveTabs += *visible ? u'1' : u'0';
     }
     conf = std::move(leida);
     if (error) error->clear();

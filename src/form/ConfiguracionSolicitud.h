@@ -9,7 +9,7 @@ namespace marbel {
 struct ConfTab
 {
     int16_t Indice = 0;
-    QString Visibilidad; // "S": the page is shown
+    QString Visibilidad; // "S": the page is shown; "N": hidden (written so whatever case conf.xml uses)
     QString NombreTab;
     QString TituloTab;       // the page's caption
     QString TituloSobreGrid; // the heading over the page's content
@@ -18,7 +18,7 @@ struct ConfTab
 // What the application form takes from conf.xml.
 struct ConfiguracionSolicitud
 {
-    QString NumPlazasPorPag;
+    QString NumPlazasPorPag; // digits only, 1 to 500
     QString Nombre;    // the first part of the form's title
     QString ClaveTabs; // "DOT_" and "1" or "0" per page, in page order
     std::array<ConfTab, 5> aTabs;
@@ -29,8 +29,9 @@ struct ConfiguracionSolicitud
 };
 
 // Reads conf.xml of the program folder. The five <Tab> elements are read by position, the first
-// being Tab 0. Returns false, with a message naming the file and the first missing node, when the
-// file cannot be read or lacks a node the form needs.
+// being Tab 0. Returns false, with a message naming the file and the node, when the file cannot be
+// read, lacks a node the form needs, or holds a value outside its set (ValoresConfiguracion.h:
+// numPlazasPorPag a whole number from 1 to 500, each <Visibilidad> S or N).
 bool LeeConfiguracionSolicitud(const QString& carpetaPrograma, ConfiguracionSolicitud& conf,
                                QString* error = nullptr);
 

@@ -9,6 +9,7 @@
 #include "CodigoBarrasSolicitud.h"
 #include "ImpresionDocumento.h"
 #include "Reloj.h"
+#include "ValoresConfiguracion.h"
 
 namespace marbel {
 
@@ -261,8 +262,13 @@ bool EscribePlazas(DocumentoSolicitud& documento, ListaSolicitud lista, const Re
     DocumentoWord& doc = documento.Documento();
     const double cabecera = TamanoCabecera(doc.Modelo(), tabla.TablaActual());
     CodigosImpresion codigos(doc, p);
-    bool ok = false;
-    const qint64 porPagina = p.numPlazasPorPag.trimmed().toLongLong(&ok);
+    // By the rule conf.xml was read with: a value outside it is not printed as some other layout.
+    const std::optional<int> porPagina = LeePlazasPorPagina(p.numPlazasPorPag);
+    if (!porPagina) {
+        error = QStringLiteral("No se puede imprimir la solicitud: en conf.xml, %1.")
+                    .arg(MotivoPlazasPorPagina(p.numPlazasPorPag));
+        return false;
+    }
     const LectorFilas l(plazas);
     // Demarcation: only the newer variant's Vacantes.
     const bool conDemarcacion = vacantes && v == VarianteWord::WXP;
@@ -280,7 +286,7 @@ bool EscribePlazas(DocumentoSolicitud& documento, ListaSolicitud lista, const Re
         datos += DatosPaginaPlaza(orden, codigo);
 
         const bool ultima = i + 1 == total;
-        if (!ultima && !TerminaPaginaPlazas(orden, total, ok ? porPagina : 0)) continue;
+        if (!ultima && !TerminaPaginaPlazas(orden, total, *porPagina)) continue;
         const QString numero = QString::number(pagina).rightJustified(3, QLatin1Char('0'));
         const QString texto = vacantes
                                   ? QStringLiteral("W") + clave + QStringLiteral("V") + numero + datos + 'F'

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <algorithm>
+#include <map>
 #include <pugixml.hpp>
 
 #include "FicheroSeguro.h"
@@ -535,14 +537,115 @@ QString PlantillasSolicitud::TextoOrden(const QString& codigoCuerpo) const
     return OrdenDe(p->desc.document_element(), codigoCuerpo.trimmed());
 }
 
-QString TextoOrdenConvocatoria(const QString& rutaDescripcion, const QString& codigoCuerpo)
+bool PlantillasSolicitud::CompruebaCampos(const std::vector<CampoSolicitud>& campos, QString* error) const
 {
-    if (codigoCuerpo.trimmed().isEmpty()) return {};
+    // The fields each template has: key (in capitals) -> whether a check box, and the key as written.
+    struct Hallado
+    {
+        bool casilla;
+        QString clave;
+    };
+    const auto reune = [](const pugi::xml_node& raiz, const char* variante) {
+        std::map<QString, std::vector<Hallado>> campos;
+        // An element of the other variant leaves out all it holds; sections count as shown.
+        const auto recorre = [&](const auto& yo, const pugi::xml_node& n) -> void {
+            for (pugi::xml_node h = n.first_child(); h; h = h.next_sibling()) {
+                if (h.type() != pugi::node_element) continue;
+                const QString v = Q(h.attribute("variante").value());
+                if (!v.isEmpty() && v != QLatin1String(variante)) continue;
+                if (Es(h, "Campo") || Es(h, "Casilla")) {
+                    const QString clave = Q(h.attribute("clave").value());
+                    campos[clave.toUpper()].push_back({Es(h, "Casilla"), clave});
+                }
+                yo(yo, h);
+            }
+        };
+        recorre(recorre, raiz.child("Documento"));
+        return campos;
+    };
+
+    // What the form writes: key (in capitals) -> whether a check box, and the key as the form has it.
+    std::map<QString, Hallado> esperados;
+    for (const CampoSolicitud& c : campos) {
+        if (c.clave.isEmpty()) continue;
+        esperados[c.clave.toUpper()] = {c.tipo == CampoSolicitud::Tipo::Opcion, c.clave};
+        // The template repeats a list's text in a second field.
+        if (c.tipo == CampoSolicitud::Tipo::Lista)
+            esperados[(c.clave + u'1').toUpper()] = {false, c.clave + u'1'};
+    }
+    const auto clase = [](bool casilla) {
+        return casilla ? QStringLiteral("la casilla") : QStringLiteral("el campo");
+    };
+
+    // Each key missing, with the templates it is missing from; each field the form does not have.
+    std::map<QString, QStringList> sinCampo;
+    QStringList sobran;
+    for (const char* variante : {"W97", "WXP"}) {
+        const std::map<QString, std::vector<Hallado>> hallados = reune(p->desc.document_element(), variante);
+        for (const auto& [mayusculas, esperado] : esperados) {
+            const auto h = hallados.find(mayusculas);
+            const bool esta = h != hallados.end() &&
+                              std::any_of(h->second.begin(), h->second.end(),
+                                          [&](const Hallado& x) { return x.casilla == esperado.casilla; });
+            if (!esta) sinCampo[mayusculas] << QLatin1String(variante);
+        }
+        for (const auto& [mayusculas, lista] : hallados)
+            for (const Hallado& x : lista) {
+                const auto e = esperados.find(mayusculas);
+                if (e != esperados.end() && e->second.casilla == x.casilla) continue;
+                const QString texto = clase(x.casilla) + QLatin1Char(' ') +
+                                      (x.clave.isEmpty() ? QStringLiteral("sin clave") : x.clave);
+                if (!sobran.contains(texto)) sobran << texto;
+            }
+    }
+    QStringList faltan;
+    for (const auto& [mayusculas, variantes] : sinCampo) {
+        const Hallado& e = esperados.at(mayusculas);
+        faltan << clase(e.casilla) + QLatin1Char(' ') + e.clave +
+                      (variantes.size() == 1 ? QStringLiteral(" (en la plantilla %1)").arg(variantes.front())
+                                             : QString());
+    }
+    if (faltan.isEmpty() && sobran.isEmpty()) return true;
+    if (error) {
+        QString texto =
+            QStringLiteral("La descripción de las plantillas no tiene los campos del formulario\n%1")
+                .arg(p->ruta);
+        if (!faltan.isEmpty())
+            texto +=
+                QStringLiteral("\nFaltan (el formulario los guarda): ") + faltan.join(QStringLiteral(", "));
+        if (!sobran.isEmpty())
+            texto +=
+                QStringLiteral("\nSobran (el formulario no los tiene): ") + sobran.join(QStringLiteral(", "));
+        *error = texto;
+    }
+    return false;
+}
+
+bool TextoOrdenConvocatoria(const QString& rutaDescripcion, const QString& codigoCuerpo, QString& texto,
+                            QString* error)
+{
+    texto.clear();
     QByteArray bytes;
-    if (LeeFicheroRegular(rutaDescripcion, bytes) != FalloLectura::Ninguno) return {};
+    QString motivo;
+    if (LeeFicheroRegular(rutaDescripcion, bytes, &motivo) != FalloLectura::Ninguno) {
+        if (error)
+            *error =
+                QStringLiteral(
+                    "No se puede leer la descripción de las plantillas, que da el texto de la orden "
+                    "de la convocatoria\n%1\n%2")
+                    .arg(rutaDescripcion, motivo.isEmpty() ? motivo : motivo.at(0).toUpper() + motivo.mid(1));
+        return false;
+    }
     pugi::xml_document doc;
-    if (!doc.load_buffer(bytes.constData(), size_t(bytes.size()))) return {};
-    return OrdenDe(doc.document_element(), codigoCuerpo.trimmed());
+    if (!CargaDescripcion(bytes, doc, rutaDescripcion, error)) return false;
+    if (!Es(doc.document_element(), "Plantillas")) {
+        if (error)
+            *error = QStringLiteral("La descripción de las plantillas no empieza por <Plantillas>\n%1")
+                         .arg(rutaDescripcion);
+        return false;
+    }
+    texto = OrdenDe(doc.document_element(), codigoCuerpo.trimmed());
+    return true;
 }
 
 } // namespace marbel

@@ -2,8 +2,10 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "DocumentoSolicitud.h"
+#include "RegistroSolicitud.h"
 
 namespace marbel {
 
@@ -48,6 +50,14 @@ public:
     // The legal-order text for a body code; "" for a body without one.
     QString TextoOrden(const QString& codigoCuerpo) const;
 
+    // Whether the description's fields are those the form saves (the controls of `campos` that
+    // have a key): for a text box a text field of its key, for a list that and its copy (the key
+    // and "1"), for an option button a check box; each in both templates with every page shown.
+    // Keys compare without regard to case, as the document finds its fields. False, naming the
+    // description, with every key missing (and the template it is missing from) and every field or
+    // check box of a key the form does not save.
+    bool CompruebaCampos(const std::vector<CampoSolicitud>& campos, QString* error = nullptr) const;
+
     // "DOT_" and one digit per page, for the 32 combinations.
     static std::array<QString, 32> ClavesTabs();
 
@@ -60,8 +70,11 @@ private:
 // The copy of the description in the catalog folder.
 inline const QString NombreDescripcionPlantillas = QStringLiteral("plantillas.xml");
 
-// The legal-order text of a body read from a description file; "" when the file or the body has
-// none.
-QString TextoOrdenConvocatoria(const QString& rutaDescripcion, const QString& codigoCuerpo);
+// The legal-order text of a body read from a description file into `texto`: "" for a body the
+// description gives none (only some bodies have one). False, with `error` naming the file and why,
+// when the file is missing, unreadable, not XML or not a description: the application would be
+// saved without the order it is made under.
+bool TextoOrdenConvocatoria(const QString& rutaDescripcion, const QString& codigoCuerpo, QString& texto,
+                            QString* error = nullptr);
 
 } // namespace marbel

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <algorithm>
@@ -66,6 +67,22 @@ QStringList Sustituye(QStringList textos, const CatalogoPrueba& cat)
     return textos;
 }
 const QString kAcceso = QStringLiteral("Error de acceso a la ruta o al archivo");
+const QString kNoValido = QStringLiteral("Llamada a procedimiento o argumento no válido");
+
+// conf.xml with numPlazasPorPag (none when null) and one <Tab> per <Visibilidad> given.
+QString ConfCon(const QString& plazas, const QStringList& visibilidades)
+{
+    QString xml = QStringLiteral("<Configuracion Nombre=\"Concurso\"");
+    if (!plazas.isNull()) xml += QStringLiteral(" numPlazasPorPag=\"%1\"").arg(plazas);
+    xml += QStringLiteral("><Gaceta><Texto>x</Texto></Gaceta>");
+    for (const QString& v : visibilidades)
+        xml += QStringLiteral("<Tab><NombreTab>t</NombreTab><Visibilidad>%1</Visibilidad></Tab>").arg(v);
+    return xml + QStringLiteral("</Configuracion>");
+}
+QString MensajeValor(const QString& motivo)
+{
+    return MensajeLinea(3, kNoValido, 5, "{c}/conf.xml\n" + motivo);
+}
 
 } // namespace
 
@@ -276,6 +293,72 @@ private Q_SLOTS:
             << QStringList{MensajeLinea(3, sinNodo, 91, "{c}/conf.xml\nFalta //Configuracion/@Nombre")}
             << QStringList{"rsAreas=-"};
     }
+    // The values the form reads later, checked by the same rule at loading: a wrong one stops the
+    // load at the step that reads conf.xml, naming the file and the node.
+    void valorFueraDeSuConjunto_data()
+    {
+        QTest::addColumn<QString>("conf");
+        QTest::addColumn<QString>("motivo");
+        const QStringList todas{"S", "S", "S", "S", "S"};
+        const QString tab2 =
+            QStringLiteral("El elemento <Visibilidad> del elemento <Tab> número 2 vale «%1»: "
+                           "debe ser S o N");
+        QTest::newRow("Visibilidad x") << ConfCon("30", {"S", "x", "S", "S", "S"}) << tab2.arg("x");
+        QTest::newRow("Visibilidad vacía") << ConfCon("30", {"S", "", "S", "S", "S"}) << tab2.arg("");
+        QTest::newRow("Visibilidad Sí") << ConfCon("30", {"S", "Sí", "N", "S", "S"}) << tab2.arg("Sí");
+        QTest::newRow("Visibilidad SN") << ConfCon("30", {"S", "SN", "S", "S", "S"}) << tab2.arg("SN");
+        QTest::newRow("Visibilidad del quinto")
+            << ConfCon("30", {"S", "N", "S", "S", "1"})
+            << "El elemento <Visibilidad> del elemento <Tab> número 5 vale «1»: debe ser S o N";
+        const QString plazas = QStringLiteral("El atributo numPlazasPorPag del elemento <Configuracion> vale "
+                                              "«%1»: debe ser un número entero de 1 a 500");
+        for (const char* v : {"0", "501", "-5", "+30", "30.5", "3e1", "treinta", "", "99999999999999"})
+            QTest::addRow("numPlazasPorPag «%s»", v) << ConfCon(v, todas) << plazas.arg(v);
+        // The attribute is looked at before the pages.
+        QTest::newRow("los dos mal") << ConfCon("0", {"x", "S", "S", "S", "S"}) << plazas.arg("0");
+    }
+    void valorFueraDeSuConjunto()
+    {
+        QFETCH(QString, conf);
+        QFETCH(QString, motivo);
+        CatalogoPrueba cat;
+        cat.EscribeConf(conf);
+        ServicioMensajesGuion mensajes;
+        Catalogo c;
+        QVERIFY(CargaCuerposInicio(cat.RutaFicheros(), c, mensajes).Terminada());
+        ProgresoGrabado progreso;
+        const ResultadoCarga r = CargaCatalogo(cat.Carpeta(), cat.RutaFicheros(), c, mensajes, progreso);
+        QCOMPARE(r.estado, ResultadoCarga::Estado::Fallida);
+        QCOMPARE(r.paso, 3);
+        QCOMPARE(r.numero, 5);
+        QCOMPARE(mensajes.Textos(), Sustituye({MensajeValor(motivo)}, cat));
+        QVERIFY(!c.rsAreas);
+    }
+
+    // What the rule lets through: S and N in either case with blanks around, any whole number of
+    // posts from 1 to 500, and settings that are not there (the form asks for those itself).
+    void valoresAdmitidos_data()
+    {
+        QTest::addColumn<QString>("conf");
+        QTest::newRow("minúsculas y blancos") << ConfCon("30", {"s", " N ", "\n  S\t", "n", "S"});
+        QTest::newRow("1 plaza") << ConfCon(" 1 ", {"S", "S", "S", "S", "S"});
+        QTest::newRow("500 plazas") << ConfCon("500", {"S", "S", "S", "S", "S"});
+        QTest::newRow("con cero delante") << ConfCon("030", {"S", "S", "S", "S", "S"});
+        QTest::newRow("sin los ajustes del formulario") << ConfCon(QString(), {});
+    }
+    void valoresAdmitidos()
+    {
+        QFETCH(QString, conf);
+        CatalogoPrueba cat;
+        cat.EscribeConf(conf);
+        ServicioMensajesGuion mensajes;
+        Catalogo c;
+        QVERIFY(CargaCuerposInicio(cat.RutaFicheros(), c, mensajes).Terminada());
+        ProgresoGrabado progreso;
+        QVERIFY(CargaCatalogo(cat.Carpeta(), cat.RutaFicheros(), c, mensajes, progreso).Terminada());
+        QCOMPARE(mensajes.Textos(), QStringList());
+    }
+
     void unFalloDetieneLaCargaEnSuPaso()
     {
         QFETCH(QString, fichero);

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "../persist/ImpresionPrueba.h"
 #include "../persist/PlantillasPrueba.h"
 #include "CamposSolicitud.h"
 #include "GrillaDatos.h"
@@ -313,6 +314,100 @@ private Q_SLOTS:
         QVERIFY(doc.AbrePlantilla(ruta));
         QCOMPARE(doc.ResultadoCampo("NOMBRE"), QStringLiteral("Lucía"));
         QCOMPARE(doc.ResultadoCampo("CUERPOOESCALA"), QStringLiteral("Médicos de Familia"));
+    }
+
+    // Saving and printing type the body's legal-order text from the description beside the
+    // templates: without a readable one nothing is saved or printed, and the message names the
+    // file. (A body the description gives no text is no failure: ordenDelCuerpo, A111.)
+    void sinDescripcionDePlantillasNoSeGuarda_data()
+    {
+        QTest::addColumn<QString>("clase");
+        QTest::addColumn<bool>("imprimir");
+        QTest::addColumn<QString>("motivo");
+        for (bool imprimir : {false, true}) {
+            const char* que = imprimir ? "al imprimir" : "al guardar";
+            QTest::addRow("falta, %s", que) << "falta" << imprimir << "No existe el fichero o la carpeta";
+            QTest::addRow("no es XML, %s", que) << "xml" << imprimir << "no es un XML válido";
+            QTest::addRow("es una carpeta, %s", que) << "carpeta" << imprimir << "Es una carpeta";
+            QTest::addRow("otra raíz, %s", que) << "raiz" << imprimir << "no empieza por <Plantillas>";
+        }
+    }
+    void sinDescripcionDePlantillasNoSeGuarda()
+    {
+        QFETCH(QString, clase);
+        QFETCH(bool, imprimir);
+        QFETCH(QString, motivo);
+        ImpresionPrueba p;
+        p.parametros.imprimir = imprimir;
+        AnadePlazas(p.registro.rsSolVacantes, 3, true);
+        const QString ruta = p.carpeta.RutaFicheros() + NombreDescripcionPlantillas;
+        QVERIFY(QFile::remove(ruta));
+        QFile f(ruta);
+        if (clase == "xml" || clase == "raiz") {
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(clase == "xml" ? "<Plantillas><OrdenConvocatoria cuerpo=\"A5\">" : "<Otra/>");
+            f.close();
+        } else if (clase == "carpeta") {
+            QVERIFY(QDir().mkdir(ruta));
+        }
+        const ResultadoGuardado r = p.Imprime();
+        QVERIFY(!r.guardado);
+        QVERIFY(!r.impreso);
+        QVERIFY2(r.error.startsWith("No se ha guardado la solicitud.\n") && r.error.contains(ruta) &&
+                     r.error.contains(motivo, Qt::CaseInsensitive),
+                 qPrintable(r.error));
+        QCOMPARE(QDir(p.carpeta.RutaTemp()).entryList(QDir::Files), QStringList());
+        QVERIFY(!QFile::exists(p.pdf));
+    }
+
+    // The posts per printed page are read at printing by the rule conf.xml was read with: a value
+    // outside it is not printed in some other layout. The saved files are already written then.
+    void plazasPorPaginaFueraDeSuConjuntoNoSeImprime_data()
+    {
+        QTest::addColumn<QString>("plazas");
+        for (const char* v : {"0", "501", "treinta", "35.5", ""})
+            QTest::addRow("«%s»", v) << v;
+    }
+    void plazasPorPaginaFueraDeSuConjuntoNoSeImprime()
+    {
+        QFETCH(QString, plazas);
+        ImpresionPrueba p;
+        p.parametros.numPlazasPorPag = plazas;
+        AnadePlazas(p.registro.rsSolVacantes, 3, true);
+        const ResultadoGuardado r = p.Imprime();
+        QVERIFY(r.guardado);
+        QVERIFY(!r.impreso);
+        QVERIFY2(r.error.contains("conf.xml") &&
+                     r.error.contains("el atributo numPlazasPorPag del elemento <Configuracion> vale «" +
+                                      plazas + "»: debe ser un número entero de 1 a 500"),
+                 qPrintable(r.error));
+        QVERIFY(!QFile::exists(p.pdf));
+    }
+
+    // The description the build makes the templates from has exactly the form's fields, which is
+    // what "plantillas generar" asks of it; a field the form stopped saving would be refused.
+    void laDescripcionTieneLosCamposDelFormulario()
+    {
+        PlantillasSolicitud plantillas;
+        QString error;
+        QVERIFY2(plantillas.Carga(DescripcionPlantillas(), ConfMuestra(), &error), qPrintable(error));
+        std::vector<CampoSolicitud> campos;
+        for (const DefinicionCampo& d : CamposDatosPersonales()) {
+            CampoSolicitud c;
+            c.control = QString::fromUtf8(d.control);
+            c.clave = QString::fromUtf8(d.clave);
+            c.tipo = d.tipo;
+            campos.push_back(c);
+        }
+        QVERIFY2(plantillas.CompruebaCampos(campos, &error), qPrintable(error));
+
+        const auto telefono = std::find_if(campos.begin(), campos.end(), [](const CampoSolicitud& c) {
+            return c.clave == QLatin1String("TELEFONO");
+        });
+        QVERIFY(telefono != campos.end());
+        campos.erase(telefono);
+        QVERIFY(!plantillas.CompruebaCampos(campos, &error));
+        QVERIFY2(error.endsWith("Sobran (el formulario no los tiene): el campo TELEFONO"), qPrintable(error));
     }
 
     // The template lists a field for every control that has a field key, and for every list its

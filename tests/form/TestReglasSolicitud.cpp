@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,6 +143,89 @@ private Q_SLOTS:
         QVERIFY(!LeeConfiguracionSolicitud(dir.filePath("no-existe"), conf, &error));
         QVERIFY(error.contains("conf.xml"));
         QCOMPARE(conf.ClaveTabs, QStringLiteral("DOT_10110")); // what was read stays
+    }
+
+    // Each value outside its set is refused naming the file and the node, never read as some
+    // default: "s" hid the personal page, and the next save lost the name and the birth date.
+    void configuracionEstricta_data()
+    {
+        QTest::addColumn<QString>("plazas");
+        QTest::addColumn<QStringList>("visibilidades");
+        QTest::addColumn<QString>("clave");  // ClaveTabs when it is read
+        QTest::addColumn<QString>("numero"); // NumPlazasPorPag when it is read
+        QTest::addColumn<QString>("motivo"); // the error's last line otherwise
+        const QStringList todas{"S", "S", "S", "S", "S"};
+        QTest::newRow("en minúsculas y con blancos")
+            << "30" << QStringList{"s", " N ", "\n S\t", "n", "S"} << "DOT_10101"
+            << "30"
+            << "";
+        QTest::newRow("plazas con blancos y cero delante") << " 035 " << todas << "DOT_11111"
+                                                           << "35"
+                                                           << "";
+        QTest::newRow("1 plaza") << "1" << todas << "DOT_11111"
+                                 << "1"
+                                 << "";
+        QTest::newRow("500 plazas") << "500" << todas << "DOT_11111"
+                                    << "500"
+                                    << "";
+        const QString tab =
+            QStringLiteral("El elemento <Visibilidad> del elemento <Tab> número %1 vale «%2»: "
+                           "debe ser S o N.");
+        QTest::newRow("x en la segunda") << "30" << QStringList{"S", "x", "S", "S", "S"} << ""
+                                         << "" << tab.arg(2).arg("x");
+        QTest::newRow("vacía en la primera") << "30" << QStringList{"", "S", "S", "S", "S"} << ""
+                                             << "" << tab.arg(1).arg("");
+        QTest::newRow("Sí en la quinta") << "30" << QStringList{"S", "S", "S", "S", "Sí"} << ""
+                                         << "" << tab.arg(5).arg("Sí");
+        QTest::newRow("No en la cuarta") << "30" << QStringList{"S", "S", "S", "No", "S"} << ""
+                                         << "" << tab.arg(4).arg("No");
+        const QString plazas =
+            QStringLiteral("El atributo numPlazasPorPag del elemento <Configuracion> vale «%1»: "
+                           "debe ser un número entero de 1 a 500.");
+        for (const char* v : {"0", "501", "-1", "+30", "30.0", "treinta", ""})
+            QTest::addRow("numPlazasPorPag «%s»", v) << v << todas << ""
+                                                     << "" << plazas.arg(v);
+    }
+    void configuracionEstricta()
+    {
+        QFETCH(QString, plazas);
+        QFETCH(QStringList, visibilidades);
+        QFETCH(QString, clave);
+        QFETCH(QString, numero);
+        QFETCH(QString, motivo);
+        QTemporaryDir dir;
+        QString xml =
+            QStringLiteral("<Configuracion Nombre=\"Concurso\" numPlazasPorPag=\"%1\">").arg(plazas);
+        for (int i = 0; i < visibilidades.size(); ++i)
+            xml += QStringLiteral("<Tab><NombreTab>n%1</NombreTab><Visibilidad>%2</Visibilidad>"
+                                  "<TituloTab>t%1</TituloTab><TituloSobreGrid>g%1</TituloSobreGrid></Tab>")
+                       .arg(QString::number(i), visibilidades[i]);
+        xml += QStringLiteral("</Configuracion>");
+        QFile f(dir.filePath("conf.xml"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(xml.toUtf8());
+        f.close();
+
+        ConfiguracionSolicitud conf;
+        conf.ClaveTabs = "antes";
+        QString error;
+        const bool leida = LeeConfiguracionSolicitud(dir.path(), conf, &error);
+        if (motivo.isEmpty()) {
+            QVERIFY2(leida, qPrintable(error));
+            QCOMPARE(conf.ClaveTabs, clave);
+            QCOMPARE(conf.NumPlazasPorPag, numero);
+            for (int i = 0; i < 5; ++i) {
+                // One spelling for what the form and saving compare.
+                QCOMPARE(conf.aTabs[size_t(i)].Visibilidad,
+                         clave.at(4 + i) == '1' ? QString("S") : QString("N"));
+                QCOMPARE(conf.Visible(i), clave.at(4 + i) == '1');
+            }
+        } else {
+            QVERIFY(!leida);
+            QCOMPARE(error.section('\n', 1, 1), QDir::toNativeSeparators(dir.filePath("conf.xml")));
+            QCOMPARE(error.section('\n', -1), motivo);
+            QCOMPARE(conf.ClaveTabs, QStringLiteral("antes")); // nothing half read
+        }
     }
 
     void criterioIgualDoblaLasComillas()

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "DocumentoSolicitud.h"
+#include "FicherosPrueba.h"
 #include "ImpresionDocumento.h"
 #include "PlantillasPrueba.h"
 #include "TestMain.h"
@@ -159,11 +160,179 @@ private Q_SLOTS:
             const QString texto = m_p.TextoOrden(cuerpo);
             QVERIFY2(texto.startsWith("Orden de ") && texto.contains(QStringLiteral("(%1)").arg(cuerpo)),
                      qPrintable(texto));
-            QCOMPARE(TextoOrdenConvocatoria(dir.filePath("plantillas.xml"), QStringLiteral("%1  ").arg(cuerpo)), texto);
+            QString leido;
+            QVERIFY(TextoOrdenConvocatoria(dir.filePath("plantillas.xml"), QStringLiteral("%1  ").arg(cuerpo),
+                                           leido));
+            QCOMPARE(leido, texto);
         }
         QCOMPARE(m_p.TextoOrden("A111"), QString());
-        QCOMPARE(TextoOrdenConvocatoria(dir.filePath("plantillas.xml"), ""), QString());
-        QCOMPARE(TextoOrdenConvocatoria(dir.filePath("no-existe.xml"), "A5"), QString());
+    }
+
+    // Only some bodies have a legal-order text; a description that cannot be read is a failure
+    // that names it, not a text silently left off the application.
+    void textoDeLaOrdenDeUnaDescripcion_data()
+    {
+        QTest::addColumn<QString>("clase"); // what lies at the description's path
+        QTest::addColumn<QString>("cuerpo");
+        QTest::addColumn<bool>("leida");
+        QTest::addColumn<QString>("texto"); // the text, or a part of the error
+        QTest::newRow("cuerpo con orden") << "buena"
+                                          << " A5 " << true << "Orden A5";
+        QTest::newRow("cuerpo sin orden") << "buena"
+                                          << "A111" << true << "";
+        QTest::newRow("sin cuerpo") << "buena"
+                                    << "" << true << "";
+        QTest::newRow("falta") << "falta"
+                               << "A5" << false << "No existe el fichero o la carpeta";
+        QTest::newRow("falta, sin cuerpo") << "falta"
+                                           << "" << false << "No existe el fichero o la carpeta";
+        QTest::newRow("carpeta") << "carpeta"
+                                 << "A5" << false << "Es una carpeta";
+        QTest::newRow("fifo") << "fifo"
+                              << "A5" << false << "tubería";
+        QTest::newRow("no es XML") << "xml"
+                                   << "A5" << false << "no es un XML válido";
+        QTest::newRow("otra raíz") << "raiz"
+                                   << "A5" << false << "no empieza por <Plantillas>";
+    }
+    void textoDeLaOrdenDeUnaDescripcion()
+    {
+        QFETCH(QString, clase);
+        QFETCH(QString, cuerpo);
+        QFETCH(bool, leida);
+        QFETCH(QString, texto);
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath("plantillas.xml");
+        const auto escribe = [&](const QByteArray& bytes) {
+            QFile f(ruta);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        if (clase == "buena")
+            escribe("<Plantillas><OrdenConvocatoria cuerpo=\"A5\"> Orden  A5 </OrdenConvocatoria>"
+                    "<Documento/></Plantillas>");
+        else if (clase == "xml")
+            escribe("<Plantillas><OrdenConvocatoria cuerpo=\"A5\">");
+        else if (clase == "raiz")
+            escribe("<Configuracion/>");
+        else if (clase == "carpeta")
+            QVERIFY(QDir().mkdir(ruta));
+        else if (clase == "fifo")
+            QVERIFY(pruebas::CreaFifo(ruta));
+        pruebas::GuardaFifo guarda(ruta);
+
+        QString leido = QStringLiteral("antes");
+        QString error;
+        QCOMPARE(TextoOrdenConvocatoria(ruta, cuerpo, leido, &error), leida);
+        if (leida) {
+            QCOMPARE(leido, texto);
+            QCOMPARE(error, QString());
+        } else {
+            QCOMPARE(leido, QString());
+            QVERIFY2(error.contains(ruta) && error.contains(texto, Qt::CaseInsensitive), qPrintable(error));
+        }
+    }
+
+    // The description must hold exactly the fields the form saves: one it lacks would be saved
+    // nowhere, one the form does not have would never be filled.
+    void camposDeLaDescripcion_data()
+    {
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::addColumn<QString>("faltan"); // "" when none
+        QTest::addColumn<QString>("sobran");
+        const QByteArray copias = "<Parrafo><Campo clave=\"PROVINCIA1\"/></Parrafo>";
+        QTest::newRow("completa") << QByteArray(
+                                         "<Parrafo><Campo clave=\"NOMBRE\"/> <Campo clave=\"PROVINCIA\"/> "
+                                         "<Casilla clave=\"ACTIVO\"/></Parrafo>") +
+                                         copias
+                                  << ""
+                                  << "";
+        QTest::newRow("en una sección y en otra letra")
+            << QByteArray(
+                   "<Seccion pagina=\"0\"><Parrafo><Campo clave=\"nombre\"/> <Campo clave=\"PROVINCIA\"/> "
+                   "<Casilla clave=\"Activo\"/></Parrafo></Seccion>") +
+                   copias
+            << ""
+            << "";
+        QTest::newRow("cada variante el suyo")
+            << QByteArray("<Parrafo variante=\"W97\"><Campo clave=\"NOMBRE\"/></Parrafo>"
+                          "<Parrafo><Campo clave=\"NOMBRE\" variante=\"WXP\"/><Campo clave=\"PROVINCIA\"/>"
+                          "<Casilla clave=\"ACTIVO\"/></Parrafo>") +
+                   copias
+            << ""
+            << "";
+        QTest::newRow("falta un campo")
+            << QByteArray("<Parrafo><Campo clave=\"PROVINCIA\"/><Casilla clave=\"ACTIVO\"/></Parrafo>") +
+                   copias
+            << "el campo NOMBRE"
+            << "";
+        QTest::newRow("falta la copia de una lista")
+            << QByteArray("<Parrafo><Campo clave=\"NOMBRE\"/><Campo clave=\"PROVINCIA\"/>"
+                          "<Casilla clave=\"ACTIVO\"/></Parrafo>")
+            << "el campo PROVINCIA1"
+            << "";
+        QTest::newRow("solo en una plantilla")
+            << QByteArray("<Parrafo><Campo clave=\"NOMBRE\" variante=\"W97\"/><Campo clave=\"PROVINCIA\"/>"
+                          "<Casilla clave=\"ACTIVO\"/></Parrafo>") +
+                   copias
+            << "el campo NOMBRE (en la plantilla WXP)"
+            << "";
+        QTest::newRow("una clave que el formulario no tiene")
+            << QByteArray(
+                   "<Parrafo><Campo clave=\"NOMBRE\"/><Campo clave=\"APODO\"/><Campo clave=\"PROVINCIA\"/>"
+                   "<Casilla clave=\"ACTIVO\"/></Parrafo>") +
+                   copias
+            << ""
+            << "el campo APODO";
+        QTest::newRow("una casilla donde va texto")
+            << QByteArray("<Parrafo><Casilla clave=\"NOMBRE\"/><Campo clave=\"PROVINCIA\"/>"
+                          "<Casilla clave=\"ACTIVO\"/></Parrafo>") +
+                   copias
+            << "el campo NOMBRE"
+            << "la casilla NOMBRE";
+        QTest::newRow("texto donde va una casilla")
+            << QByteArray("<Parrafo><Campo clave=\"NOMBRE\"/><Campo clave=\"PROVINCIA\"/>"
+                          "<Campo clave=\"ACTIVO\"/></Parrafo>") +
+                   copias
+            << "la casilla ACTIVO"
+            << "el campo ACTIVO";
+        QTest::newRow("la clave de un control sin ella")
+            << QByteArray("<Parrafo><Campo clave=\"NOMBRE\"/><Campo clave=\"PROVINCIA\"/>"
+                          "<Casilla clave=\"ACTIVO\"/><Casilla clave=\"OptSi\"/></Parrafo>") +
+                   copias
+            << ""
+            << "la casilla OptSi";
+    }
+    void camposDeLaDescripcion()
+    {
+        QFETCH(QByteArray, cuerpo);
+        QFETCH(QString, faltan);
+        QFETCH(QString, sobran);
+        QTemporaryDir dir;
+        QFile f(dir.filePath("d.xml"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(DescripcionCon(cuerpo));
+        f.close();
+        PlantillasSolicitud p;
+        QString error;
+        QVERIFY2(p.Carga(dir.filePath("d.xml"), ConfMuestra(), &error), qPrintable(error));
+        // A text box, a list (saved also as its copy, key + "1"), an option button, and a control
+        // that is not saved at all.
+        using Tipo = CampoSolicitud::Tipo;
+        std::vector<CampoSolicitud> campos(4);
+        campos[0].control = "txtNombre", campos[0].clave = "NOMBRE", campos[0].tipo = Tipo::Texto;
+        campos[1].control = "cboProvincia", campos[1].clave = "PROVINCIA", campos[1].tipo = Tipo::Lista;
+        campos[2].control = "optActivo", campos[2].clave = "ACTIVO", campos[2].tipo = Tipo::Opcion;
+        campos[3].control = "OptSi", campos[3].tipo = Tipo::Opcion;
+        const bool bien = p.CompruebaCampos(campos, &error);
+        QCOMPARE(bien, faltan.isEmpty() && sobran.isEmpty());
+        if (bien) return;
+        QCOMPARE(error.section('\n', 1, 1), dir.filePath("d.xml"));
+        const QString lineaFaltan = QStringLiteral("Faltan (el formulario los guarda): ");
+        const QString lineaSobran = QStringLiteral("Sobran (el formulario no los tiene): ");
+        const QStringList lineas = error.split('\n').mid(2);
+        QCOMPARE(lineas, (faltan.isEmpty() ? QStringList() : QStringList{lineaFaltan + faltan}) +
+                             (sobran.isEmpty() ? QStringList() : QStringList{lineaSobran + sobran}));
     }
 
     // Whoever edits the description is told the file, the line and what is wrong.
