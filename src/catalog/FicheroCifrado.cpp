@@ -1,7 +1,12 @@
 #include "FicheroCifrado.h"
 
 #include <QFile>
+#include <QRandomGenerator>
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Fallo.h"
@@ -43,7 +48,82 @@ QString Capitaliza(const QString& texto)
     return texto.isEmpty() ? texto : texto.at(0).toUpper() + texto.mid(1);
 }
 
+bool EscribeTodo(int fd, const QByteArray& datos)
+{
+    const char* p = datos.constData();
+    qsizetype resta = datos.size();
+    while (resta > 0) {
+        const ssize_t n = ::write(fd, p, size_t(std::min<qsizetype>(resta, qsizetype(1) << 30)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += n;
+        resta -= n;
+    }
+    return true;
+}
+
+// Writes `plano` into a working file of this run alone in `carpeta` and returns its name. The file
+// is made new (O_EXCL, no link followed) under a name no other run uses, so two loads at once never
+// read each other's table, and nothing found in the folder is written through. It is scratch: no
+// flush to disk. On failure nothing is left and FalloFichero names the file and the reason.
+QString EscribeFicheroTrabajo(const QString& carpeta, const QByteArray& plano)
+{
+    QString nombre;
+    QString ruta;
+    int fd = -1;
+    const auto falla = [&](const QString& etapa) {
+        const int numero = errno;
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(QFile::encodeName(ruta).constData());
+        }
+        QString detalle = etapa + QStringLiteral(": ") + DescripcionErrorSistema(numero) + u'.';
+        if (!CarpetaAdmiteEscritura(carpeta)) detalle += QStringLiteral("\n") + AvisoCarpetaSoloLectura;
+        return FalloFichero(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta, ruta, detalle);
+    };
+    for (int intento = 0; fd < 0; ++intento) {
+        nombre = NombreFicheroTrabajo();
+        ruta = carpeta + nombre;
+        // 0600: the plain text of the catalog is nobody else's to read while it lies here.
+        fd = ::open(QFile::encodeName(ruta).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    S_IRUSR | S_IWUSR);
+        if (fd < 0 && (errno != EEXIST || intento >= 100))
+            throw falla(QStringLiteral("No se puede crear un fichero en su carpeta"));
+    }
+    // What was just created is a plain file; anything else is refused, not written onto.
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0) throw falla(QStringLiteral("No se puede comprobar el fichero"));
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        throw falla(QStringLiteral("No es un fichero normal"));
+    }
+    if (!EscribeTodo(fd, plano)) throw falla(QStringLiteral("Error al escribir"));
+    const int cerrado = ::close(fd);
+    fd = -1;
+    if (cerrado != 0) {
+        const int numero = errno;
+        ::unlink(QFile::encodeName(ruta).constData());
+        errno = numero;
+        throw falla(QStringLiteral("Error al cerrar el fichero"));
+    }
+    return nombre;
+}
+
 } // namespace
+
+QString NombreFicheroTrabajo()
+{
+    return QStringLiteral("temp.%1.%2.tmp")
+        .arg(QString::number(::getpid()), QString::number(QRandomGenerator::global()->generate64(), 36));
+}
 
 bool CarpetaAdmiteEscritura(const QString& carpeta)
 {
@@ -83,17 +163,6 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
                         const QString& carpetaTrabajo)
 {
     const QString& carpetaTemp = carpetaTrabajo.isEmpty() ? carpeta : carpetaTrabajo;
-    const QString trabajo = carpetaTemp + QStringLiteral("temp.tmp");
-    QByteArray plano;
-    // The working file is written whole and renamed into place: a link or a FIFO put there is
-    // replaced, never written through.
-    const auto guardaTrabajo = [&] {
-        QString error;
-        if (GuardaFicheroSeguro(trabajo, plano, &error, EnlaceAlGuardar::SustituyeElEnlace)) return;
-        QString detalle = error.section(QLatin1Char('\n'), 2);
-        if (!CarpetaAdmiteEscritura(carpetaTemp)) detalle += QStringLiteral("\n") + AvisoCarpetaSoloLectura;
-        throw FalloFichero(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta, trabajo, detalle);
-    };
     try {
         const QByteArray cifrado = LeeFicheroEntero(carpeta + nombre);
 
@@ -105,6 +174,7 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
             tabla[b] = suma >= 0 && suma <= 255 ? suma : -1;
         }
 
+        QByteArray plano;
         plano.reserve(cifrado.size() + cifrado.size() / 32);
         const char* p = cifrado.constData();
         const char* const fin = p + cifrado.size();
@@ -121,17 +191,9 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
                 char* destino = plano.data() + inicio;
                 for (const char* q = p; q < finLinea; ++q) {
                     const int b = tabla[static_cast<unsigned char>(*q)];
-                    if (b < 0) {
-                        // The lines before this one still go to the working file.
-                        plano.truncate(inicio);
-                        try {
-                            guardaTrabajo();
-                        } catch (const Fallo&) {
-                            // The character is what the user must hear about.
-                        }
+                    if (b < 0)
                         throw FalloFichero(fallos::LlamadaNoValida, descripciones::LlamadaNoValida,
                                            carpeta + nombre, QStringLiteral("Línea %1").arg(numeroLinea));
-                    }
                     *destino++ = char(b);
                 }
                 plano.append("\r\n", 2);
@@ -140,8 +202,7 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
             if (p < fin && *p == '\r') ++p;
             if (p < fin && *p == '\n') ++p;
         }
-        guardaTrabajo();
-        return QStringLiteral("temp.tmp");
+        return EscribeFicheroTrabajo(carpetaTemp, plano);
     } catch (const Fallo& f) {
         mensajes.Muestra(QStringLiteral("Se ha producido el siguiente error ") + QString::number(f.Numero()) +
                              QStringLiteral("-") + f.Descripcion() + LineasDeFichero(f),

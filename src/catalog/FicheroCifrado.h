@@ -17,16 +17,20 @@ QString DescifraLinea(const QString& linea, int16_t desplazamiento);
 // The inverse, for the tool that writes catalog files.
 QString CifraLinea(const QString& linea, int16_t desplazamiento = kDesplazamientoCatalogo);
 
-// Unscrambles carpeta + nombre into carpetaTrabajo + "temp.tmp" (empty lines dropped, each line
-// written in Windows-1252 followed by CR LF) and returns "temp.tmp". An empty `carpetaTrabajo` is
-// `carpeta`; an installed program reads its catalog from a folder it cannot write. The working file is
-// written as a new file renamed into place, so a link or FIFO found under its name is replaced, not written
-// through. On any failure shows "Se ha producido el siguiente error " + number + "-" + description, then the
-// file's path and the reason on lines of their own (critical icon, OK, the program's title), and
-// returns "". After a character that cannot be unscrambled the working file holds the lines before
-// it.
+// Unscrambles carpeta + nombre into a working file of its own in carpetaTrabajo (empty lines
+// dropped, each line written in Windows-1252 followed by CR LF) and returns the working file's
+// name (NombreFicheroTrabajo). An empty `carpetaTrabajo` is `carpeta`; an installed program reads
+// its catalog from a folder it cannot write. Each call makes a new file under a name no other call
+// or process uses, created exclusively and never through a link, so loads that run at once each
+// read their own table and a link or FIFO put in the folder is never written through. The caller
+// reads the file and removes it. On any failure nothing is left behind; it shows "Se ha producido
+// el siguiente error " + number + "-" + description, then the file's path and the reason on lines
+// of their own (critical icon, OK, the program's title), and returns "".
 QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioMensajes& mensajes,
                         const QString& carpetaTrabajo = {});
+
+// A new working file's name: "temp." + the process id + "." + a random part + ".tmp".
+QString NombreFicheroTrabajo();
 
 // The whole content of a regular file. Throws FalloFichero: "file not found" when `ruta` does not
 // exist, "path/file access error" when it cannot be read or is not a regular file (a folder, or a

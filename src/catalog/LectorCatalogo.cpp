@@ -1,5 +1,7 @@
 #include "LectorCatalogo.h"
 
+#include <QFile>
+#include <QScopeGuard>
 #include <functional>
 
 #include "FallosCatalogo.h"
@@ -117,7 +119,10 @@ QString LectorCatalogo::LeeFicheroTrabajo(const QString& fichero)
     const QString trabajo = DescifraFichero(m_rutaFicheros, fichero, *m_mensajes, m_rutaTrabajo);
     if (trabajo.isEmpty())
         throw FalloFichero(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta, m_rutaFicheros + fichero);
-    return pagina_codigo::DesdeWindows1252(LeeFicheroEntero(m_rutaTrabajo + trabajo));
+    // The working file is this read's alone: gone once read, whether reading it worked or not.
+    const QString ruta = m_rutaTrabajo + trabajo;
+    const auto borra = qScopeGuard([&] { QFile::remove(ruta); });
+    return pagina_codigo::DesdeWindows1252(LeeFicheroEntero(ruta));
 }
 
 void LectorCatalogo::CargaCuerpos(RecordsetPtr& rs)

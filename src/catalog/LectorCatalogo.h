@@ -8,8 +8,8 @@ namespace marbel {
 
 class ServicioMensajes;
 
-// The loaders of the catalog tables. Each unscrambles its file into the working file "temp.tmp"
-// of the working folder (DescifraFichero), reads the working file back and appends one row per
+// The loaders of the catalog tables. Each unscrambles its file into a working file of its own in
+// the working folder (DescifraFichero), reads it back, removes it, and appends one row per
 // line, every field cut from its columns and stripped of blanks. A failure throws Fallo and leaves
 // the table with the rows read until then; a file that cannot be unscrambled has already been
 // reported by DescifraFichero, and the reading of the working file that follows fails.

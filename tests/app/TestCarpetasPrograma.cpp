@@ -176,7 +176,11 @@ private Q_SLOTS:
             marbel::CargaCuerposInicio(s.RutaFicheros, s.cat, mensajes, s.RutaTrabajo);
         QVERIFY2(cuerpos.Terminada(), qPrintable(cuerpos.descripcion + cuerpos.lineasFichero));
         QVERIFY(s.cat.rsCuerpos->RecordCount() > 0);
-        QVERIFY(QFileInfo::exists(fuera.path() + "/datos/ficheros/temp.tmp"));
+        // The working files went to the data folder (the program folder is read-only) and are gone.
+        QVERIFY(QFileInfo(fuera.path() + "/datos/ficheros").isDir());
+        QCOMPARE(
+            QDir(fuera.path() + "/datos/ficheros").entryList({"temp.*.tmp"}, QDir::AllEntries | QDir::Hidden),
+            QStringList());
 
         {
             marbel::frmUsuario usuario(s);

@@ -140,11 +140,8 @@ private Q_SLOTS:
         // Before the end: 18 steps of 30, two of 1, four per body not of group "X", one per group.
         QCOMPARE(progreso.valores.at(progreso.valores.size() - 2), 18 * 30 + 2 + 4 * 30 * 4 + 30 * 3);
 
-        // The working file keeps the last catalog read: the localities.
-        QFile trabajo(cat.RutaFicheros() + "temp.tmp");
-        QVERIFY(trabajo.open(QIODevice::ReadOnly));
-        QCOMPARE(trabajo.readAll(),
-                 pagina_codigo::AWindows1252(cat.Lineas("F0003.enc").join("\r\n") + "\r\n"));
+        // Every working file was removed once read: no plain catalog is left in the folder.
+        QCOMPARE(QDir(cat.RutaFicheros()).entryList({"temp.*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void codigosConComillaSeCarganYSeEncuentran()

@@ -1,14 +1,18 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
+#include <thread>
 
 #include "CatalogoPrueba.h"
 #include "Fallo.h"
 #include "FicheroCifrado.h"
 #include "FicherosPrueba.h"
+#include "LectorCatalogo.h"
 #include "PaginasCodigo.h"
 #include "ServicioMensajes.h"
 #include "TestMain.h"
@@ -23,6 +27,25 @@ class TestFicheroCifrado : public QObject
     {
         QFile f(ruta);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no existe>");
+    }
+    // The working files lying in a folder.
+    static QStringList FicherosTrabajo(const QString& carpeta)
+    {
+        static const QRegularExpression nombre(QStringLiteral("^temp\\.\\d+\\.[0-9a-z]+\\.tmp$"));
+        return QDir(carpeta)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+            .filter(nombre);
+    }
+    // What DescifraFichero left under `nombre`, which must be a new working file; removed after.
+    static QByteArray LeeTrabajo(const QString& carpeta, const QString& nombre)
+    {
+        if (!QRegularExpression(QStringLiteral("^temp\\.\\d+\\.[0-9a-z]+\\.tmp$")).match(nombre).hasMatch())
+            return "<nombre inesperado: " + nombre.toUtf8() + ">";
+        const QFileInfo info(carpeta + nombre);
+        if (info.isSymLink() || !info.isFile()) return "<no es un fichero>";
+        const QByteArray datos = Lee(carpeta + nombre);
+        QFile::remove(carpeta + nombre);
+        return datos;
     }
 
 private Q_SLOTS:
@@ -82,6 +105,7 @@ private Q_SLOTS:
     void descifraFicheroEscribeLineasPlanasSinLasVacias()
     {
         pruebas::CatalogoPrueba cat;
+        const QString carpeta = cat.RutaFicheros();
         // Empty lines (CR LF, a bare LF, a trailing CR LF) give nothing; a line of blanks is kept.
         const QByteArray cifrado = pagina_codigo::AWindows1252(CifraLinea(QStringLiteral("04Almería"))) +
                                    "\r\n\r\n" +
@@ -89,47 +113,102 @@ private Q_SLOTS:
                                    pagina_codigo::AWindows1252(CifraLinea(QStringLiteral("18Granada")));
         cat.EscribeBytes(QStringLiteral("F0002.enc"), cifrado);
         ServicioMensajesGuion mensajes;
-        QCOMPARE(DescifraFichero(cat.RutaFicheros(), QStringLiteral("F0002.enc"), mensajes),
-                 QStringLiteral("temp.tmp"));
+        const QString primero = DescifraFichero(carpeta, QStringLiteral("F0002.enc"), mensajes);
         QVERIFY(mensajes.Mensajes().empty());
-        QCOMPARE(Lee(cat.RutaFicheros() + "temp.tmp"),
+        // Each read has its own working file, named after this process.
+        QVERIFY2(primero.startsWith(QStringLiteral("temp.%1.").arg(QCoreApplication::applicationPid())),
+                 qPrintable(primero));
+        const QString segundo = DescifraFichero(carpeta, QStringLiteral("F0005.enc"), mensajes);
+        QVERIFY(segundo != primero);
+        QCOMPARE(FicherosTrabajo(carpeta).size(), 2);
+        QCOMPARE(LeeTrabajo(carpeta, primero),
                  pagina_codigo::AWindows1252(QStringLiteral("04Almería\r\n   \r\n18Granada\r\n")));
+        QCOMPARE(LeeTrabajo(carpeta, segundo), QByteArray("A\r\nB\r\nC\r\n"));
 
-        // The next file read replaces the working file.
-        QCOMPARE(DescifraFichero(cat.RutaFicheros(), QStringLiteral("F0005.enc"), mensajes),
-                 QStringLiteral("temp.tmp"));
-        QCOMPARE(Lee(cat.RutaFicheros() + "temp.tmp"), QByteArray("A\r\nB\r\nC\r\n"));
-
-        // An empty file leaves an empty working file.
+        // An empty file gives an empty working file.
         cat.EscribeBytes(QStringLiteral("F0001.enc"), QByteArray());
-        QCOMPARE(DescifraFichero(cat.RutaFicheros(), QStringLiteral("F0001.enc"), mensajes),
-                 QStringLiteral("temp.tmp"));
-        QCOMPARE(Lee(cat.RutaFicheros() + "temp.tmp"), QByteArray());
+        QCOMPARE(LeeTrabajo(carpeta, DescifraFichero(carpeta, QStringLiteral("F0001.enc"), mensajes)),
+                 QByteArray());
+        // Nobody else may read the plain catalog while it lies there.
+        const QString otro = DescifraFichero(carpeta, QStringLiteral("F0005.enc"), mensajes);
+        QCOMPARE(QFileInfo(carpeta + otro).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        QFile::remove(carpeta + otro);
+        QCOMPARE(FicherosTrabajo(carpeta), QStringList());
+    }
+
+    // The loaders read the working file and remove it: after a whole load none is left.
+    void laCargaNoDejaFicherosDeTrabajo()
+    {
+        pruebas::CatalogoPrueba cat;
+        ServicioMensajesGuion mensajes;
+        LectorCatalogo lector(cat.RutaFicheros(), mensajes);
+        RecordsetPtr grupos, localidades;
+        lector.CargaGrupos(grupos);
+        lector.CargaLocalidades(localidades);
+        QCOMPARE(grupos->RecordCount(), 3);
+        QVERIFY(localidades->RecordCount() > 0);
+        QCOMPARE(FicherosTrabajo(cat.RutaFicheros()), QStringList());
+        QVERIFY(mensajes.Mensajes().empty());
+    }
+
+    // Loads that run at the same time in one working folder (two windows, two support commands)
+    // each read their own table, never the one the other has just unscrambled.
+    void dosCargasALaVezLeenCadaUnaLaSuya()
+    {
+        pruebas::CatalogoPrueba uno, otro;
+        otro.Escribe(QStringLiteral("F0005.enc"), {"X", "Y", "Z", "W"});
+        QTemporaryDir trabajo;
+        const QString carpetaTrabajo = trabajo.path() + "/";
+        const auto carga = [&](const pruebas::CatalogoPrueba& cat, QStringList& leidos) {
+            ServicioMensajesGuion mensajes;
+            for (int i = 0; i < 200; ++i) {
+                LectorCatalogo lector(cat.RutaFicheros(), mensajes, carpetaTrabajo);
+                RecordsetPtr grupos;
+                try {
+                    lector.CargaGrupos(grupos);
+                } catch (const Fallo& f) {
+                    leidos << f.Descripcion();
+                    return;
+                }
+                QStringList codigos;
+                for (grupos->MoveFirst(); !grupos->Eof(); grupos->MoveNext())
+                    codigos << grupos->Text(0);
+                const QString tabla = codigos.join(u',');
+                if (!leidos.contains(tabla)) leidos << tabla;
+            }
+            leidos << mensajes.Textos();
+        };
+        QStringList deUno, deOtro;
+        std::thread a([&] { carga(uno, deUno); });
+        std::thread b([&] { carga(otro, deOtro); });
+        a.join();
+        b.join();
+        QCOMPARE(deUno, QStringList{"A,B,C"});
+        QCOMPARE(deOtro, QStringList{"X,Y,Z,W"});
+        QCOMPARE(FicherosTrabajo(carpetaTrabajo), QStringList());
     }
 
     void descifraFicheroInformaDelFalloYDevuelveVacio_data()
     {
         QTest::addColumn<bool>("existe");
         QTest::addColumn<QString>("mensaje");
-        QTest::addColumn<QByteArray>("trabajo"); // the working file afterwards
         // "{}" stands for the catalog folder. The message names the file on a line of its own.
         QTest::newRow("fichero que falta")
             << false
             << QStringLiteral("Se ha producido el siguiente error 53-No se ha encontrado el archivo\n"
-                              "{}F0015.enc")
-            << QByteArray("previo\r\n");
+                              "{}F0015.enc");
         QTest::newRow("código que sale de 0-255 en la segunda línea")
             << true
             << QStringLiteral("Se ha producido el siguiente error 5-Llamada a procedimiento o argumento no "
-                              "válido\n{}F0015.enc\nLínea 2")
-            << QByteArray("01\r\n");
+                              "válido\n{}F0015.enc\nLínea 2");
     }
     void descifraFicheroInformaDelFalloYDevuelveVacio()
     {
         QFETCH(bool, existe);
         QFETCH(QString, mensaje);
-        QFETCH(QByteArray, trabajo);
         pruebas::CatalogoPrueba cat;
+        // The working file of earlier versions, which no read uses any more: left as it is.
         cat.EscribeBytes(QStringLiteral("temp.tmp"), "previo\r\n");
         if (existe)
             cat.EscribeBytes(QStringLiteral("F0015.enc"),
@@ -143,19 +222,24 @@ private Q_SLOTS:
         QCOMPARE(mensajes.Mensajes().front().icono, ServicioMensajes::Icono::Critico);
         QCOMPARE(mensajes.Mensajes().front().botones, ServicioMensajes::Botones::Aceptar);
         QCOMPARE(mensajes.Mensajes().front().titulo, ServicioMensajes::TituloPrograma);
-        QCOMPARE(Lee(cat.RutaFicheros() + "temp.tmp"), trabajo);
+        // A failed read leaves no working file, not even its first lines.
+        QCOMPARE(FicherosTrabajo(cat.RutaFicheros()), QStringList());
+        QCOMPARE(Lee(cat.RutaFicheros() + "temp.tmp"), QByteArray("previo\r\n"));
     }
 
     void elFicheroDeTrabajoNoSeEscribeAtraves_data()
     {
         QTest::addColumn<QString>("clase");
         QTest::newRow("enlace a usuarios.xml") << "enlace";
+        QTest::newRow("enlace a un fichero que no existe") << "colgante";
         QTest::newRow("fifo") << "fifo";
+        QTest::newRow("carpeta") << "carpeta";
     }
     void elFicheroDeTrabajoNoSeEscribeAtraves()
     {
-        // A link put in place of the working file must not turn the next catalog load into a
-        // write over the file it points to; a FIFO must not hold the load for ever.
+        // Whatever is put under the old working file's name (a link, which would turn the load
+        // into a write over the file it points to; a FIFO, which would hold it for ever; a folder)
+        // neither redirects nor stops the load: each read makes its own new file.
         QFETCH(QString, clase);
         pruebas::CatalogoPrueba cat;
         const QString usuarios = cat.Carpeta() + "/usuarios.xml";
@@ -167,19 +251,28 @@ private Q_SLOTS:
         const QString trabajo = cat.RutaFicheros() + "temp.tmp";
         if (clase == "enlace")
             QVERIFY(QFile::link("../usuarios.xml", trabajo));
-        else
+        else if (clase == "colgante")
+            QVERIFY(QFile::link("../nuevo.xml", trabajo));
+        else if (clase == "fifo")
             QVERIFY(pruebas::CreaFifo(trabajo));
+        else
+            QVERIFY(QDir().mkdir(trabajo));
         pruebas::GuardaFifo guarda(trabajo);
+        const QFileInfo antes(trabajo);
 
         ServicioMensajesGuion mensajes;
-        QCOMPARE(DescifraFichero(cat.RutaFicheros(), QStringLiteral("F0005.enc"), mensajes),
-                 QStringLiteral("temp.tmp"));
+        LectorCatalogo lector(cat.RutaFicheros(), mensajes);
+        RecordsetPtr grupos;
+        lector.CargaGrupos(grupos);
         QVERIFY(mensajes.Mensajes().empty());
+        QCOMPARE(grupos->RecordCount(), 3);
         QCOMPARE(Lee(usuarios), contenido);
-        const QFileInfo info(trabajo);
-        QVERIFY(!info.isSymLink());
-        QVERIFY(info.isFile());
-        QCOMPARE(Lee(trabajo), QByteArray("A\r\nB\r\nC\r\n"));
+        QVERIFY(!QFile::exists(cat.Carpeta() + "/nuevo.xml"));
+        // What was planted is still there as it was.
+        const QFileInfo despues(trabajo);
+        QCOMPARE(despues.isSymLink(), antes.isSymLink());
+        QCOMPARE(despues.isDir(), antes.isDir());
+        QCOMPARE(FicherosTrabajo(cat.RutaFicheros()), QStringList());
     }
 
     void soloSeLeenFicherosRegulares()
@@ -229,10 +322,11 @@ private Q_SLOTS:
         limite.reset();
         QCOMPARE(mensajes.Textos().size(), 1);
         const QString texto = mensajes.Textos().front();
-        const QString inicio =
-            "Se ha producido el siguiente error 75-Error de acceso a la ruta o al archivo\n" + ficheros +
-            "temp.tmp\n";
-        QVERIFY2(texto.startsWith(inicio), qPrintable(texto));
+        // The message names the working file it could not make or fill.
+        const QRegularExpression inicio(
+            "^Se ha producido el siguiente error 75-Error de acceso a la ruta o al archivo\n" +
+            QRegularExpression::escape(ficheros) + "temp\\.\\d+\\.[0-9a-z]+\\.tmp\n");
+        QVERIFY2(inicio.match(texto).hasMatch(), qPrintable(texto));
         if (soloLectura) {
             QVERIFY2(
                 texto.contains("No se puede crear un fichero en su carpeta: el sistema de ficheros es de "
@@ -243,8 +337,9 @@ private Q_SLOTS:
         } else {
             QVERIFY2(texto.endsWith("Error al escribir: el fichero supera el tamaño máximo permitido."),
                      qPrintable(texto));
-            QVERIFY(!QFile::exists(ficheros + "temp.tmp"));
         }
+        // The half-written file is gone.
+        QCOMPARE(FicherosTrabajo(ficheros), QStringList());
     }
 
     void leerLaCarpetaTrasUnFalloEsErrorDeAcceso()
