@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -245,6 +246,16 @@ int Ejemplo(Contexto& ctx)
 
     ServicioMensajesConsola mensajes;
     Sesion sesion(ctx.carpetas, mensajes);
+    // Built in a folder of its own beside the saved applications, and put in place of the old
+    // one only once whole: a failed or killed run leaves the old application, and two runs at
+    // once each build their own.
+    const QString rutaTemp = sesion.RutaTemp;
+    QTemporaryDir obra(rutaTemp + QStringLiteral(".ejemplo-XXXXXX"));
+    if (!obra.isValid()) {
+        ctx.errores << "No se puede crear una carpeta de trabajo en " << rutaTemp << ": " << obra.errorString() << "\n";
+        return 1;
+    }
+    sesion.RutaTemp = obra.path() + QLatin1Char('/');
     GuardadoWord guardado(sesion.CarpetaDatos());
     // Its user signs in without a password, as any new user.
     InstalaFormularioSolicitud(sesion, guardado, SinContrasena(nullptr));
@@ -262,12 +273,8 @@ int Ejemplo(Contexto& ctx)
         if (n.type() != pugi::node_element) continue;
         if (que == QLatin1String("Lista")) {
             const QString codigo = Q(n.attribute("codigo").value());
-            if (control == QLatin1String("cboCuerpo")) {
-                // The application being made again: the old one would stop the choice of its body.
+            if (control == QLatin1String("cboCuerpo"))
                 fichero = NombreFicheroSolicitud(dni, codigo, Q(n.attribute("grupo").value()));
-                QFile::remove(sesion.RutaTemp + fichero);
-                QFile::remove(sesion.RutaTemp + NombreFicheroLista(fichero));
-            }
             bien = rellena.Elige(control, codigo);
             if (bien && !fichero.isEmpty() && control == QLatin1String("cboCuerpo") &&
                 formulario->NombreFichero() != fichero) {
@@ -320,11 +327,13 @@ int Ejemplo(Contexto& ctx)
         }
     }
     CierraImpresionYFormulario(formulario);
+    if (bien) bien = GuardadoWord::InstalaPar(fichero, sesion.RutaTemp, rutaTemp, &error);
     if (!bien) {
         ctx.errores << error << "\n";
         return 1;
     }
-    ctx.salida << "Solicitud de ejemplo de " << dni << ": " << sesion.RutaTemp + fichero << "\n";
+    sesion.RutaTemp = rutaTemp;
+    ctx.salida << "Solicitud de ejemplo de " << dni << ": " << rutaTemp + fichero << "\n";
     return 0;
 }
 

@@ -186,7 +186,10 @@ int Solicitudes(Contexto& ctx)
     if (!cuerpos.Terminada())
         ctx.errores << "No se han cargado los cuerpos: " << cuerpos.descripcion << " (" << cuerpos.numero
                     << ")" << cuerpos.lineasFichero << "\n";
-    CuentaSolicitudes(sesion, dni);
+    QStringList ajenas;
+    CuentaSolicitudes(sesion, dni, &ajenas);
+    for (const QString& ajena : ajenas)
+        ctx.errores << ajena << ": guarda los datos de otro NIF; no se lista\n";
     Recordset& rs = *sesion.rsSolicitudesUsuario;
     for (int fila = 0; fila < rs.RecordCount(); ++fila) {
         QStringList campos;

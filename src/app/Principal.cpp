@@ -58,7 +58,14 @@ void Main(Sesion& sesion, const MuestraModal& muestra)
     }
     if (!sesion.UsuarioValidado) return;
 
-    if (CuentaSolicitudes(sesion, sesion.DNIUsuario) < 1) {
+    QStringList ajenas;
+    const int solicitudes = CuentaSolicitudes(sesion, sesion.DNIUsuario, &ajenas);
+    if (!ajenas.isEmpty())
+        sesion.Mensajes().Aviso(
+            QStringLiteral("Estas solicitudes llevan su NIF en el nombre, pero guardan los datos de otra persona: no se "
+                           "muestran ni se abren.\n\n%1")
+                .arg(ajenas.join(u'\n')));
+    if (solicitudes < 1) {
         sesion.FicheroSolicitud.clear();
         CargaYAbreSolicitud(sesion, muestra);
         return;

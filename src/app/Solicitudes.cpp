@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "DocumentoWord.h"
 #include "Sesion.h"
 
 namespace marbel {
@@ -50,7 +51,16 @@ RecordsetPtr CreaRsSolicitudes()
     return rs;
 }
 
-int CuentaSolicitudes(Sesion& sesion, const QString& dni)
+QString NifGuardado(const QString& rutaDocumento)
+{
+    DocumentoWord doc;
+    if (!doc.AbrePlantilla(rutaDocumento)) return {};
+    const QString nif = doc.ResultadoCampo(QStringLiteral("NDNI")).value_or(QString()).trimmed().left(9);
+    if (nif.isEmpty()) return {};
+    return QString(9 - nif.size(), QLatin1Char('0')) + nif;
+}
+
+int CuentaSolicitudes(Sesion& sesion, const QString& dni, QStringList* ajenas)
 {
     sesion.rsSolicitudesUsuario = CreaRsSolicitudes();
     Recordset& rs = *sesion.rsSolicitudesUsuario;
@@ -61,6 +71,11 @@ int CuentaSolicitudes(Sesion& sesion, const QString& dni)
     int cuenta = 0;
     for (const QString& nombre : nombres) {
         if (!EsSolicitudDe(nombre, dni)) continue;
+        const QString nif = NifGuardado(sesion.RutaTemp + nombre);
+        if (!nif.isEmpty() && nif.compare(dni, Qt::CaseInsensitive) != 0) {
+            if (ajenas) *ajenas << sesion.RutaTemp + nombre;
+            continue;
+        }
         ++cuenta;
         rs.AddNew();
         rs.SetValue(QStringLiteral("DNI"), nombre.mid(0, 9));

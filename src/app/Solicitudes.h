@@ -15,7 +15,12 @@ RecordsetPtr CreaRsSolicitudes();
 // RutaTemp, judged by their names alone (EsSolicitudDe), and returns how many there are. Each row
 // takes DNI, Cuerpo and Grupo from the name (Cuerpo keeps its "_" padding) and DescCuerpo from
 // rsCuerpos, looked up by the padded code and then without the padding (empty when the body is not
-// there). A folder that does not exist holds none.
-int CuentaSolicitudes(Sesion& sesion, const QString& dni);
+// there). A folder that does not exist holds none. A document that holds another NIF than its
+// name is someone else's application: it is left out, and its path added to `ajenas`.
+int CuentaSolicitudes(Sesion& sesion, const QString& dni, QStringList* ajenas = nullptr);
+
+// The NIF a saved application's document holds, padded as its file name carries it; "" when the
+// document cannot be read or holds none (the reload says why).
+QString NifGuardado(const QString& rutaDocumento);
 
 } // namespace marbel

@@ -148,6 +148,44 @@ bool GuardadoWord::Bloquea(const QString& fichero, const QString& ruta, QString&
     return true;
 }
 
+bool GuardadoWord::InstalaPar(const QString& fichero, const QString& origen, const QString& destino, QString* error)
+{
+    const auto falla = [&](const QString& motivo) {
+        if (error) *error = motivo;
+        return false;
+    };
+    BloqueoFichero bloqueo(destino + NombreBloqueo(fichero));
+    if (bloqueo.Toma() == BloqueoFichero::Resultado::Ocupado)
+        return falla(QStringLiteral("La solicitud %1 está abierta en otra ventana de Marbel (%2): no se sustituye.")
+                         .arg(destino + fichero, bloqueo.Quien()));
+    const QString listas = NombreFicheroListas(fichero);
+    for (const QString& r : {destino + listas, destino + fichero})
+        if (const QString clase = ClaseNoRegular(r); !clase.isEmpty())
+            return falla(QStringLiteral("No se escribe en %1: %2, no un fichero.").arg(r, clase));
+    const QString anteriores = destino + NombreListasAnteriores(fichero);
+    const bool habia = QFileInfo(destino + listas).isFile();
+    // A hard link keeps the old list file aside without copying it, and without a moment in
+    // which it is gone.
+    ::unlink(Nativa(anteriores).constData());
+    if (habia && ::link(Nativa(destino + listas).constData(), Nativa(anteriores).constData()) != 0)
+        return falla(QStringLiteral("No se puede apartar %1: %2.").arg(destino + listas, DescripcionErrorSistema(errno)));
+    if (::rename(Nativa(origen + listas).constData(), Nativa(destino + listas).constData()) != 0) {
+        const int numero = errno;
+        ::unlink(Nativa(anteriores).constData());
+        return falla(QStringLiteral("No se puede poner en su sitio %1: %2.").arg(destino + listas, DescripcionErrorSistema(numero)));
+    }
+    if (::rename(Nativa(origen + fichero).constData(), Nativa(destino + fichero).constData()) != 0) {
+        const int numero = errno;
+        if (habia)
+            ::rename(Nativa(anteriores).constData(), Nativa(destino + listas).constData());
+        else
+            ::unlink(Nativa(destino + listas).constData());
+        return falla(QStringLiteral("No se puede poner en su sitio %1: %2.").arg(destino + fichero, DescripcionErrorSistema(numero)));
+    }
+    ::unlink(Nativa(anteriores).constData());
+    return true;
+}
+
 void GuardadoWord::Libera()
 {
     m_bloqueo.reset();

@@ -49,6 +49,10 @@ public:
     static QString NombreListasAnteriores(const QString& fichero);
     // The lock file held while the application is open here; hidden, beside it.
     static QString NombreBloqueo(const QString& fichero);
+    // Moves a saved pair (document and list file) from the folder `origen` into `destino`, over
+    // the application there, as one save does: the application's lock held, the old list file
+    // kept aside until the document is in place, so that a kill leaves the old pair or the new.
+    static bool InstalaPar(const QString& fichero, const QString& origen, const QString& destino, QString* error);
     // The document property that holds the mark of the save that wrote it.
     static inline const QString PropiedadMarca = QStringLiteral("MarbelGuardado");
     // The text typed at the bookmark "FECHAIMPR": the session clock's date and time.

@@ -133,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(r.lineas.mid(claves.size()),
                  QStringList({"[Vacantes]",
                               QStringLiteral("0\t1\t04004\tMédico de Familia de E.B.A.P.\t\t\t\t\t\t\t"),
-                              "[Resultas]", "[Cursos]", QStringLiteral("Urgencias   Emergencias\t20\t2019\t\t0"),
+                              "[Resultas]", "[Cursos]", QStringLiteral("Urgencias & Emergencias\t20\t2019\t\t0"),
                               "[Documentos]"}));
     }
 
@@ -156,6 +156,30 @@ private Q_SLOTS:
         QCOMPARE(r.codigo, codigo);
         QVERIFY2(r.errores.contains(mensaje), qPrintable(r.errores));
         QVERIFY(r.lineas.isEmpty());
+    }
+
+    // A damaged list file is said, with its path, and the tool ends with 1: it never prints an
+    // application without the lists it has, and leaves the file as it was.
+    void listasDanadas()
+    {
+        const QString ruta = m_dir.filePath("ficheros/temp/") + m_fichero.chopped(4) + ".xml";
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray buena = f.readAll();
+        f.close();
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(buena.left(buena.size() / 2));
+        f.close();
+        const Resultado r = Ejecuta({"--carpeta", m_dir.path(), "solicitud", "volcar", m_fichero});
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray despues = f.readAll();
+        f.seek(0);
+        f.write(buena); // for the other tests
+        f.close();
+        QCOMPARE(r.codigo, 1);
+        QVERIFY2(r.errores.contains("fichero de listas está dañado") && r.errores.contains(ruta), qPrintable(r.errores));
+        QVERIFY(r.lineas.isEmpty());
+        QCOMPARE(despues, buena.left(buena.size() / 2));
     }
 };
 

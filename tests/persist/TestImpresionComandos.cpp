@@ -116,10 +116,15 @@ private Q_SLOTS:
     // non-zero exit, nothing printed; with --borrador a draft without barcodes.
     void incompletaSoloComoBorrador()
     {
-        const QByteArray vacias =
-            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Plazas><Vacantes></Vacantes>"
-            "<Resultas></Resultas><Cursos></Cursos><Documentos></Documentos></Plazas>";
+        // Empty lists of the same save (its mark kept), so that the pair still reads as one.
         QFile listas(Temp(kEjemplo + ".xml"));
+        QVERIFY(listas.open(QIODevice::ReadOnly));
+        const QByteArray antes = listas.readAll();
+        listas.close();
+        const qsizetype fin = antes.indexOf("<Vacantes>");
+        QVERIFY(antes.contains("<Plazas Guardado=") && fin > 0);
+        const QByteArray vacias =
+            antes.left(fin) + "<Vacantes></Vacantes><Resultas></Resultas><Cursos></Cursos><Documentos></Documentos></Plazas>";
         QVERIFY(listas.open(QIODevice::WriteOnly));
         listas.write(vacias);
         listas.close();
