@@ -10,8 +10,11 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <optional>
+
 #include "../persist/ImpresionPrueba.h"
 #include "../persist/PlantillasPrueba.h"
+#include "BloqueoFichero.h"
 #include "CamposSolicitud.h"
 #include "GrillaDatos.h"
 #include "GuardadoWord.h"
@@ -283,6 +286,102 @@ private Q_SLOTS:
         QCOMPARE(p.txtSitAdm->isVisibleTo(form), !conDestino);
         QCOMPARE(p.txtSitAdm->text(),
                  conDestino ? QStringLiteral("Excedencia voluntaria") : QStringLiteral("Comisión de servicios"));
+    }
+
+    // What opening tells, and what it does with the files, when the saved pair has a problem.
+    void alAbrirlaConProblemas_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<bool>("acepta"); // the answer to the question, when there is one
+        QTest::addColumn<bool>("abierta");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("listas dañadas, se abre sin ellas")
+            << "dañadas" << true << true << "El fichero de listas dañado se ha guardado aparte como";
+        QTest::newRow("listas dañadas, no se abre") << "dañadas" << false << false << "su fichero de listas está dañado";
+        QTest::newRow("plaza que el catálogo no tiene")
+            << "desconocida" << true << true << "En Vacantes hay una plaza que no está en el catálogo de este cuerpo: ZZ999";
+        QTest::newRow("números de orden repetidos") << "ordenes" << true << true << "se han numerado del 1 al 3";
+        QTest::newRow("abierta en otra ventana") << "bloqueada" << true << false << "está abierta en otra ventana";
+    }
+    void alAbrirlaConProblemas()
+    {
+        QFETCH(QString, caso);
+        QFETCH(bool, acepta);
+        QFETCH(bool, abierta);
+        QFETCH(QString, mensaje);
+        Entorno e;
+        QString fichero;
+        {
+            Formulario f(e);
+            f.Elige(f.pag().cboCuerpo, "A11000");
+            EscribeTextos(f.pag(), false, false);
+            LlenaListas(e.prueba.sesion.cat);
+            f.form.GuardarSolicitud(false, false);
+            fichero = f.form.NombreFichero();
+            f.form.NoPreguntarAlCerrar = true;
+            f.form.close(); // lets the application go, as closing the window does
+        }
+        const QString listas = e.prueba.sesion.RutaTemp + GuardadoWord::NombreFicheroListas(fichero);
+        QFile f(listas);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        std::optional<BloqueoFichero> otraVentana;
+        if (caso == "dañadas")
+            bytes.chop(7);
+        else if (caso == "desconocida")
+            bytes.replace("<CodConvocatoria>A1003</CodConvocatoria>", "<CodConvocatoria>ZZ999</CodConvocatoria>");
+        else if (caso == "ordenes")
+            bytes.replace("<Orden>3</Orden>", "<Orden>1</Orden>");
+        else if (caso == "bloqueada") {
+            otraVentana.emplace(e.prueba.sesion.RutaTemp + GuardadoWord::NombreBloqueo(fichero));
+            QCOMPARE(otraVentana->Toma(), BloqueoFichero::Resultado::Tomado);
+        }
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+
+        Entorno otro;
+        otro.prueba.sesion.RutaTemp = e.prueba.sesion.RutaTemp;
+        e.prueba.mensajes.Limpia();
+        otro.prueba.mensajes.Responde(acepta ? Respuesta::Si : Respuesta::No);
+        InstalaFormularioSolicitud(otro.prueba.sesion, otro.guardado, SinEsperar);
+        otro.prueba.sesion.FicheroSolicitud = fichero;
+        AbreSolicitud(otro.prueba.sesion);
+        QCoreApplication::processEvents();
+        frmSolicitudes* form = nullptr;
+        bool seleccion = false;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* f = qobject_cast<frmSolicitudes*>(w); f && f->isVisible()) form = f;
+            if (w->objectName() == "frmSeleccion" && w->isVisible()) {
+                seleccion = true;
+                w->close();
+            }
+        }
+        const auto cierra = qScopeGuard([form] {
+            if (!form) return;
+            form->NoPreguntarAlCerrar = true;
+            form->close();
+        });
+        QCOMPARE(bool(form), abierta);
+        // Not opened: back to the choice of application, not an empty form to save over it.
+        QCOMPARE(seleccion, !abierta);
+        const QString textos = otro.prueba.mensajes.Textos().join("\n---\n");
+        QVERIFY2(textos.contains(mensaje), qPrintable(textos));
+        if (caso == "dañadas") {
+            // The damaged file is kept byte for byte, moved aside only when the applicant goes on.
+            QCOMPARE(QFile::exists(listas), !acepta);
+            QFile apartado(acepta ? listas + QStringLiteral(".dañado") : listas);
+            QVERIFY(apartado.open(QIODevice::ReadOnly));
+            QCOMPARE(apartado.readAll(), bytes);
+            if (acepta) QCOMPARE(otro.prueba.sesion.cat.rsSolVacantes->RecordCount(), 0);
+        }
+        if (caso == "ordenes") {
+            QStringList ordenes;
+            const RecordsetPtr& v = otro.prueba.sesion.cat.rsSolVacantes;
+            for (int i = 0; i < v->RecordCount(); ++i)
+                ordenes << v->TextAt(i, v->FieldIndex("CodConvocatoria")) + ':' + v->TextAt(i, v->FieldIndex("Orden"));
+            QCOMPARE(ordenes, QStringList({"A1001:1", "A1000:2", "A1003:3"}));
+        }
     }
 
     // "Sí" to the closing question and to "¿Guardar la solicitud actual?" save for real.
