@@ -16,6 +16,7 @@
 #include "CargaCatalogo.h"
 #include "Comandos.h"
 #include "FormularioSinPantalla.h"
+#include "FicheroSeguro.h"
 #include "GuardadoWord.h"
 #include "ListaDatos.h"
 #include "Principal.h"
@@ -110,6 +111,11 @@ int Imprimir(Contexto& ctx)
     }
     if (fichero.isEmpty() || salida.isEmpty()) return UsoImprimir(ctx);
     const QFileInfo pdf(salida);
+    // A device, FIFO or link is refused before anything is done, as a folder is.
+    if (const QString clase = ClaseNoRegular(salida); !clase.isEmpty()) {
+        ctx.errores << "No se puede escribir el PDF en " << salida << ": " << clase << ", no un fichero\n";
+        return 1;
+    }
     if (pdf.isDir() || !pdf.absoluteDir().exists()) {
         ctx.errores << "No se puede escribir el PDF en " << salida << "\n";
         return 1;

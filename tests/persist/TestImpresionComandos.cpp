@@ -158,6 +158,12 @@ private Q_SLOTS:
         QTest::newRow("carpeta del pdf")
             << QStringList{"imprimir", kEjemplo + ".doc", "--pdf", "/no/existe/x.pdf"} << 1
             << "No se puede escribir el PDF";
+        // Nothing is written onto a device, nor through a link to one (as root, the rename that
+        // replaces a file would replace /dev/full itself).
+        QTest::newRow("un dispositivo") << QStringList{"imprimir", kEjemplo + ".doc", "--pdf", "/dev/full"} << 1
+                                        << "es un dispositivo, no un fichero";
+        QTest::newRow("una carpeta") << QStringList{"imprimir", kEjemplo + ".doc", "--pdf", "/tmp"} << 1
+                                     << "es una carpeta, no un fichero";
     }
     void errores()
     {
@@ -167,6 +173,7 @@ private Q_SLOTS:
         const Resultado r = Ejecuta(QStringList{"--carpeta", m_dir.path()} + argumentos);
         QCOMPARE(r.codigo, codigo);
         QVERIFY2(r.errores.contains(mensaje), qPrintable(r.errores));
+        QVERIFY(!QFileInfo("/dev/full").isFile() && QFileInfo("/dev/full").exists());
     }
 
     // A description that names a post the body does not offer stops the sample, saying where.
