@@ -12,7 +12,7 @@ int Carpetas(Contexto& ctx)
     }
     const CarpetasPrograma& c = ctx.carpetas;
     ctx.salida << "Programa (catálogo, plantillas, conf.xml, manual): " << c.programa << "\n"
-               << "Datos (solicitudes guardadas, temp.tmp, traza.txt): " << c.datos << "\n"
+               << "Datos (solicitudes guardadas, ficheros de trabajo del catálogo, traza.txt): " << c.datos << "\n"
                << "Usuarios (usuarios.xml): " << c.usuarios << "\n"
                << "Instalado: " << (c.instalada ? "sí" : "no") << "\n";
     return 0;

@@ -14,7 +14,7 @@ namespace marbel {
 struct CarpetasPrograma
 {
     QString programa; // conf.xml, "Manual de Usuario.doc", ficheros/ (catalog, templates)
-    QString datos;    // ficheros/temp/ (saved applications), ficheros/temp.tmp, traza.txt
+    QString datos;    // ficheros/temp/ (saved applications), the catalog's working files, traza.txt
     QString usuarios; // usuarios.xml and its lock file
     bool instalada = false;
 

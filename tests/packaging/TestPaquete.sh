@@ -135,15 +135,17 @@ cat "$trabajo/carpetas"
 comprueba "instalado: el programa en la carpeta instalada" \
   grep -qxF "Programa (catálogo, plantillas, conf.xml, manual): $raiz/usr/lib/marbel" "$trabajo/carpetas"
 comprueba "instalado: los datos en la carpeta de la persona" \
-  grep -qxF "Datos (solicitudes guardadas, temp.tmp, traza.txt): $(datos_de ana)" "$trabajo/carpetas"
+  grep -qxF "Datos (solicitudes guardadas, ficheros de trabajo del catálogo, traza.txt): $(datos_de ana)" "$trabajo/carpetas"
 comprueba "instalado: usuarios.xml en la carpeta compartida" \
   grep -qxF "Usuarios (usuarios.xml): $compartida" "$trabajo/carpetas"
 
 # The whole catalog is loaded, as the loading form does, and the bodies shown.
 hay_cuerpo() { como ana marbel-admin catalogo volcar rsCuerpos | grep -q "^$1"$'\t'; }
 comprueba "Ana carga el catálogo entero" hay_cuerpo A5
-comprueba "el fichero de trabajo del catálogo es de Ana" \
-  test "$(stat -c %u "$(datos_de ana)/ficheros/temp.tmp")" = "${uid[ana]}"
+comprueba "la carpeta de datos es de Ana y solo de Ana" \
+  test "$(stat -c %u:%a "$(datos_de ana)/ficheros")" = "${uid[ana]}:700"
+comprueba "no queda ningún fichero de trabajo del catálogo" \
+  test -z "$(find "$(datos_de ana)/ficheros" -maxdepth 1 -name 'temp*.tmp')"
 comprueba "Ana se da de alta" alta ana 'Clave-de-Ana1' 11111111H
 comprueba "Benito se da de alta en el mismo fichero" alta benito 'Clave-de-Benito2' 22222222J
 comprueba "usuarios.xml tiene a los dos" test "$(como carmen marbel-admin usuarios listar)" = 2
@@ -159,6 +161,8 @@ comprueba "el alta fallida no toca el fichero" test "$(como ana marbel-admin usu
 comprueba "Ana guarda una solicitud" como ana marbel-admin ejemplo generar "$fuentes/data/ejemplo/solicitud.xml"
 comprueba "la solicitud está en la carpeta de Ana" \
   test -f "$(datos_de ana)/ficheros/temp/11111111H____A50A.doc" -a -f "$(datos_de ana)/ficheros/temp/11111111H____A50A.xml"
+comprueba "la solicitud solo la lee Ana" \
+  test "$(stat -c %a "$(datos_de ana)/ficheros/temp/11111111H____A50A.doc")" = 600
 ve_su_solicitud() { como "$1" marbel-admin solicitudes 11111111H | grep -q "^11111111H____A50A.doc"; }
 comprueba "Ana ve su solicitud" ve_su_solicitud ana
 if ve_su_solicitud benito; then falla "Benito no debe ver las solicitudes de Ana"; else echo "ok: cada persona, sus solicitudes"; fi
