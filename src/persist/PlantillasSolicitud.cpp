@@ -584,9 +584,11 @@ bool PlantillasSolicitud::CompruebaCampos(const std::vector<CampoSolicitud>& cam
         const std::map<QString, std::vector<Hallado>> hallados = reune(p->desc.document_element(), variante);
         for (const auto& [mayusculas, esperado] : esperados) {
             const auto h = hallados.find(mayusculas);
+            // A copy: clang 14 (the fuzz build) cannot capture a structured binding in a lambda.
+            const bool casilla = esperado.casilla;
             const bool esta = h != hallados.end() &&
                               std::any_of(h->second.begin(), h->second.end(),
-                                          [&](const Hallado& x) { return x.casilla == esperado.casilla; });
+                                          [&](const Hallado& x) { return x.casilla == casilla; });
             if (!esta) sinCampo[mayusculas] << QLatin1String(variante);
         }
         for (const auto& [mayusculas, lista] : hallados)
