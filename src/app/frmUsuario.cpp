@@ -204,10 +204,14 @@ void frmUsuario::AceptarPwd()
 {
     if (txtDNI->text().isEmpty() || txtPwd->text().isEmpty()) {
         m_sesion.Mensajes().Aviso(QStringLiteral("Es obligatorio rellenar Usuario y Password"));
+        txtPwd->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (!ValidaUsuario(m_sesion, txtDNI->text().toUpper(), txtPwd->text().toUpper())) {
         m_sesion.Mensajes().Aviso(QStringLiteral("Usuario no válido"));
+        // The wrong password stays, selected, so that typing the right one replaces it.
+        txtPwd->setFocus(Qt::OtherFocusReason);
+        txtPwd->selectAll();
         return;
     }
     m_sesion.DNIUsuario = txtDNI->text();

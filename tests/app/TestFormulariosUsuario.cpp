@@ -287,6 +287,44 @@ private Q_SLOTS:
         QVERIFY(u.e.sesion->UsuarioValidado);
     }
 
+    // After a refused password the person types the right one over it, with the keyboard alone.
+    void reintentoTecleadoSustituyeLaContrasena_data()
+    {
+        QTest::addColumn<QString>("equivocada");
+        QTest::addColumn<QString>("buena");
+        QTest::newRow("otra palabra") << "Secreta" << "secreto";
+        QTest::newRow("la buena con una letra de mas") << "secretoo" << "SECRETO";
+        QTest::newRow("la buena empezada") << "secr" << "Secreto";
+    }
+    void reintentoTecleadoSustituyeLaContrasena()
+    {
+        QFETCH(QString, equivocada);
+        QFETCH(QString, buena);
+        Usuario u;
+        QVERIFY(u.Muestra());
+        QTest::keyClicks(u.txtDNI, "12345678Z");
+        // The ninth character moves on to "Aceptar", which Enter presses.
+        QVERIFY(u.cmdAceptarDNI->hasFocus());
+        QTest::keyClick(u.cmdAceptarDNI, Qt::Key_Return);
+        QVERIFY(u.txtPwd->hasFocus());
+        QTest::keyClicks(u.txtPwd, equivocada);
+        QTest::keyClick(u.txtPwd, Qt::Key_Return);
+        QCOMPARE(u.e.mensajes.Textos(), QStringList{"Usuario no válido"});
+        QVERIFY(!u.Cerrado());
+        // The text stays, all of it selected, in the field with the focus.
+        QCOMPARE(u.txtPwd->text(), equivocada);
+        QVERIFY(u.txtPwd->hasFocus());
+        QCOMPARE(u.txtPwd->selectedText(), equivocada);
+
+        QTest::keyClicks(QApplication::focusWidget(), buena);
+        QCOMPARE(u.txtPwd->text(), buena);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(u.e.mensajes.Textos(), QStringList{"Usuario no válido"});
+        QVERIFY(u.Cerrado());
+        QVERIFY(u.e.sesion->UsuarioValidado);
+        QCOMPARE(u.e.sesion->DNIUsuario, QString("12345678Z"));
+    }
+
     void dniNoValidoAlAceptar()
     {
         Usuario u;
