@@ -256,7 +256,9 @@ int Ejemplo(Contexto& ctx)
     // one only once whole: a failed or killed run leaves the old application, and two runs at
     // once each build their own.
     const QString rutaTemp = sesion.RutaTemp;
-    QTemporaryDir obra(rutaTemp + QStringLiteral(".ejemplo-XXXXXX"));
+    // Named after the run, so that the next run removes what a killed one left.
+    QuitaRestosHuerfanos(rutaTemp, QStringLiteral(".ejemplo-"));
+    QTemporaryDir obra(rutaTemp + QStringLiteral(".ejemplo-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
     if (!obra.isValid()) {
         ctx.errores << "No se puede crear una carpeta de trabajo en " << rutaTemp << ": " << obra.errorString() << "\n";
         return 1;

@@ -163,6 +163,8 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
                         const QString& carpetaTrabajo)
 {
     const QString& carpetaTemp = carpetaTrabajo.isEmpty() ? carpeta : carpetaTrabajo;
+    // Working files of runs that were killed while reading.
+    QuitaRestosHuerfanos(carpetaTemp, QStringLiteral("temp."));
     try {
         const QByteArray cifrado = LeeFicheroEntero(carpeta + nombre);
 

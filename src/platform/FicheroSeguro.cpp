@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,6 +74,33 @@ QString ClaseNoRegular(const QString& ruta)
     };
     if (::lstat(Nativa(ruta).constData(), &st) != 0) return {};
     return ClaseDe(st.st_mode);
+}
+
+void QuitaRestosHuerfanos(const QString& carpeta, const QString& prefijo)
+{
+    const QDir dir(carpeta);
+    const QStringList nombres =
+        dir.entryList({prefijo + QLatin1Char('*')}, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot |
+                                                        QDir::System);
+    for (const QString& nombre : nombres) {
+        qsizetype fin = prefijo.size();
+        while (fin < nombre.size() && nombre[fin].isDigit())
+            ++fin;
+        bool ok = false;
+        const qint64 pid = nombre.mid(prefijo.size(), fin - prefijo.size()).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) continue;
+        // Signal 0 only asks whether the process is there (EPERM: it is, someone else's).
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        const QString ruta = dir.filePath(nombre);
+        struct stat st
+        {
+        };
+        if (::lstat(Nativa(ruta).constData(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode))
+            QDir(ruta).removeRecursively();
+        else
+            ::unlink(Nativa(ruta).constData());
+    }
 }
 
 QString DescripcionErrorSistema(int numero)

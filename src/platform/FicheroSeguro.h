@@ -47,6 +47,11 @@ enum class FalloLectura
 FalloLectura LeeFicheroRegular(const QString& ruta, QByteArray& datos, QString* motivo = nullptr,
                                bool soloFicheros = true);
 
+// Removes what a killed run left in `carpeta`: the files and folders whose names start with
+// `prefijo` followed by the number of a process that no longer runs (scratch files are named
+// "<prefijo><pid>..." for this). What another running process owns is left alone.
+void QuitaRestosHuerfanos(const QString& carpeta, const QString& prefijo);
+
 // The Spanish description of a system error number (errno), for messages that reach the user.
 QString DescripcionErrorSistema(int numero);
 

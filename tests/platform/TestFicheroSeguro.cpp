@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <optional>
 #include <thread>
 
@@ -206,6 +208,27 @@ private Q_SLOTS:
         QCOMPARE(Nombres(dir.path()), antes);
         QCOMPARE(ClaseNoRegular(ruta) + ", no un fichero", motivo);
         QVERIFY(QFileInfo(ruta).exists() || QFileInfo(ruta).isSymLink());
+    }
+
+    // What a killed run left is removed; what a running one (this one) owns stays.
+    void restosDeProcesosMuertos()
+    {
+        const pid_t hijo = ::fork();
+        QVERIFY(hijo >= 0);
+        if (hijo == 0) ::_exit(0);
+        int estado = 0;
+        QCOMPARE(::waitpid(hijo, &estado, 0), hijo);
+        QTemporaryDir dir;
+        const QString muerto = QString::number(hijo), vivo = QString::number(::getpid());
+        for (const QString& n : {"temp." + muerto + ".a1.tmp", "temp." + vivo + ".b2.tmp", QString("temp.tmp"),
+                                 QString("temp.x1.tmp"), "otro." + muerto + ".tmp"})
+            QVERIFY(Escribe(dir.filePath(n), "x"));
+        QVERIFY(QDir(dir.path()).mkpath(".ejemplo-" + muerto + "-AbC/dentro"));
+        QVERIFY(QDir(dir.path()).mkpath(".ejemplo-" + vivo + "-DeF"));
+        QuitaRestosHuerfanos(dir.path(), "temp.");
+        QuitaRestosHuerfanos(dir.path(), ".ejemplo-");
+        QCOMPARE(Nombres(dir.path()), QStringList({".ejemplo-" + vivo + "-DeF", "otro." + muerto + ".tmp",
+                                                   "temp." + vivo + ".b2.tmp", "temp.tmp", "temp.x1.tmp"}));
     }
 
     void ficheroNuevoConSuModo()
