@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -16,6 +17,10 @@
 namespace marbel {
 namespace {
 const QString TituloSolicitudes = QStringLiteral("Solicitudes");
+
+// The list as the person reads it: the session's rows, the body's code without its padding, and a
+// name of each application (body and group) for the closed list.
+RecordsetPtr VistaSolicitudes(const RecordsetPtr& solicitudes);
 } // namespace
 
 frmSeleccion::frmSeleccion(Sesion& sesion, MuestraModal muestra, QWidget* parent)
@@ -88,12 +93,76 @@ frmSeleccion::frmSeleccion(Sesion& sesion, MuestraModal muestra, QWidget* parent
     connect(cmdBorrar, &QPushButton::clicked, this, &frmSeleccion::Borrar);
     connect(cmdNueva, &QPushButton::clicked, this, &frmSeleccion::Nueva);
 
-    if (m_sesion.rsSolicitudesUsuario && m_sesion.rsSolicitudesUsuario->RecordCount() > 0) EnlazaLista();
+    connect(cboSolicitudes->lineEdit(), &QLineEdit::textChanged, this, &frmSeleccion::ActualizaAyuda);
+
+    // The first (or only) application is chosen: "Cargar Solicitud" then loads it at once.
+    if (m_sesion.rsSolicitudesUsuario && m_sesion.rsSolicitudesUsuario->RecordCount() > 0) {
+        EnlazaLista();
+        EligePrimera();
+    } else {
+        cmdCargar->setEnabled(false);
+        cmdBorrar->setEnabled(false);
+        cmdNueva->setDefault(true);
+    }
 }
+
+namespace {
+RecordsetPtr VistaSolicitudes(const RecordsetPtr& solicitudes)
+{
+    RecordsetPtr vista = Recordset::Crea();
+    vista->AppendField(QStringLiteral("Fichero"), Recordset::adVarChar, 21);
+    vista->AppendField(QStringLiteral("DNI"), Recordset::adVarChar, 9);
+    vista->AppendField(QStringLiteral("Cuerpo"), Recordset::adVarChar, 6);
+    vista->AppendField(QStringLiteral("DescCuerpo"), Recordset::adVarChar, 60);
+    vista->AppendField(QStringLiteral("Grupo"), Recordset::adVarChar, 2);
+    vista->AppendField(QStringLiteral("Solicitud"), Recordset::adVarChar, 100);
+    vista->Open();
+    if (!solicitudes || solicitudes->State() != Recordset::adStateOpen) return vista;
+    const auto campo = [&](int fila, const char* nombre) {
+        return solicitudes->TextAt(fila, solicitudes->FieldIndex(QString::fromLatin1(nombre)));
+    };
+    for (int f = 0; f < solicitudes->RecordCount(); ++f) {
+        QString cuerpo = campo(f, "Cuerpo");
+        while (cuerpo.startsWith(u'_'))
+            cuerpo.remove(0, 1);
+        const QString descripcion = campo(f, "DescCuerpo");
+        const QString grupo = campo(f, "Grupo");
+        vista->AddNew();
+        vista->SetValue(QStringLiteral("Fichero"), campo(f, "Fichero"));
+        vista->SetValue(QStringLiteral("DNI"), campo(f, "DNI"));
+        vista->SetValue(QStringLiteral("Cuerpo"), cuerpo);
+        vista->SetValue(QStringLiteral("DescCuerpo"), descripcion);
+        vista->SetValue(QStringLiteral("Grupo"), grupo);
+        vista->SetValue(QStringLiteral("Solicitud"),
+                        (descripcion.isEmpty() ? QStringLiteral("Cuerpo %1").arg(cuerpo)
+                                               : QStringLiteral("%1 (%2)").arg(descripcion, cuerpo)) +
+                            QStringLiteral(", grupo %1").arg(grupo));
+        vista->Update();
+    }
+    return vista;
+}
+} // namespace
 
 void frmSeleccion::EnlazaLista()
 {
-    EnlazaCombo(cboSolicitudes, m_sesion.rsSolicitudesUsuario);
+    // The list shows a copy of the session's table that reads as words: the closed list names the
+    // body and group, and the code loses the "_" that pads it in the file name.
+    const RecordsetPtr vista = VistaSolicitudes(m_sesion.rsSolicitudesUsuario);
+    cboSolicitudes->Enlaza(vista, QStringLiteral("Fichero"), QStringLiteral("Solicitud"));
+    ActualizaAyuda();
+}
+
+void frmSeleccion::EligePrimera()
+{
+    const RecordsetPtr vista = cboSolicitudes->Tabla();
+    if (vista && vista->RecordCount() > 0) cboSolicitudes->FijaValor(vista->TextAt(0, 0));
+    ActualizaAyuda();
+}
+
+void frmSeleccion::ActualizaAyuda()
+{
+    // The whole name, also when the box is too narrow for it.
+    cboSolicitudes->setToolTip(cboSolicitudes->Texto());
 }
 
 QString frmSeleccion::Elegida()
@@ -149,7 +218,7 @@ void frmSeleccion::Borrar()
         cmdCargar->setEnabled(false);
         cmdBorrar->setEnabled(false);
         cmdNueva->setDefault(true);
-        cboSolicitudes->FijaTabla(m_sesion.rsSolicitudesUsuario);
+        cboSolicitudes->FijaTabla(VistaSolicitudes(m_sesion.rsSolicitudesUsuario));
     }
     cboSolicitudes->FijaTexto(QString());
     m_sesion.FicheroSolicitud.clear();

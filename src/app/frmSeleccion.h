@@ -27,6 +27,8 @@ private:
     void Borrar();
     void Nueva();
     void EnlazaLista();
+    void EligePrimera();
+    void ActualizaAyuda();
     // The chosen saved application's file name, or "" (after "Seleccione una Solicitud") when
     // none is chosen.
     QString Elegida();

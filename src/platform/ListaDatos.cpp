@@ -574,8 +574,12 @@ void ListaDatos::focusOutEvent(QFocusEvent* e)
 void ListaDatos::keyPressEvent(QKeyEvent* e)
 {
     const bool intro = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    const bool conPopup = m_popupAbierto;
     const EnGesto gesto(this, intro ? Gesto::Intro : Gesto::Tecla);
     QComboBox::keyPressEvent(e);
+    // Enter on the closed list also reaches the window (a dialog's default button), as on any
+    // field; the inline completion, all of the text selected, would otherwise keep it.
+    if (intro && !conPopup) e->ignore();
     if (m_avisado) return;
     if (intro) {
         // QComboBox reports nothing when the text already is the current item's.

@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -267,9 +269,14 @@ private Q_SLOTS:
         QVERIFY(encabezado);
 
         QCOMPARE(s.Filas(), 4);
+        // The columns the popup shows (the closed list's own text has a hidden one).
+        s.cbo->showPopup();
+        const auto* vista = qobject_cast<QTableView*>(s.cbo->view());
+        QVERIFY(vista);
         QStringList titulos;
         for (int c = 0; c < s.cbo->model()->columnCount(); ++c)
-            titulos << s.cbo->model()->headerData(c, Qt::Horizontal).toString();
+            if (!vista->isColumnHidden(c)) titulos << s.cbo->model()->headerData(c, Qt::Horizontal).toString();
+        s.cbo->hidePopup();
         QCOMPARE(titulos, (QStringList{"DNI", "Categoría", "Grupo", "Fichero", "Descripción"}));
         // A short body code shows its description; an unknown body is listed with an empty one.
         QHash<QString, QString> descripciones;
@@ -279,7 +286,65 @@ private Q_SLOTS:
         QCOMPARE(descripciones.value(Corto), QString("Enfermería"));
         QVERIFY(descripciones.contains(desconocido));
         QCOMPARE(descripciones.value(desconocido), QString(""));
-        QVERIFY(s.cbo->Texto().isEmpty());
+        // The first application (by file name) is chosen from the start.
+        QCOMPARE(s.cbo->Valor(), Corto);
+        QCOMPARE(s.cbo->Texto(), QString("Enfermería (3040), grupo B"));
+    }
+
+    // What the person reads: the closed list names the body and group of the chosen application,
+    // the columns read as words, and the first application is chosen, ready to load.
+    void seDistinguenYLaPrimeraEstaElegida_data()
+    {
+        QTest::addColumn<QStringList>("ficheros");
+        QTest::addColumn<QStringList>("textos");
+        QTest::addColumn<QStringList>("categorias");
+        QTest::newRow("una") << QStringList{Medicos} << QStringList{"Médicos de Familia (A11001), grupo A"}
+                             << QStringList{"A11001"};
+        QTest::newRow("dos cuerpos") << QStringList{Medicos, Corto}
+                                     << QStringList{"Enfermería (3040), grupo B",
+                                                    "Médicos de Familia (A11001), grupo A"}
+                                     << QStringList{"3040", "A11001"};
+        QTest::newRow("cuerpo que no esta en el catalogo")
+            << QStringList{"12345678Z__99990D.doc", Comilla}
+            << QStringList{"Cuerpo 9999, grupo D", "Con comilla (O'BRIE), grupo C"} << QStringList{"9999", "O'BRIE"};
+    }
+    void seDistinguenYLaPrimeraEstaElegida()
+    {
+        QFETCH(QStringList, ficheros);
+        QFETCH(QStringList, textos);
+        QFETCH(QStringList, categorias);
+        Entorno e;
+        for (const QString& f : {Medicos, Corto, Comilla})
+            QFile::remove(e.sesion.RutaTemp + f);
+        for (const QString& f : ficheros)
+            Toca(e.sesion.RutaTemp + f);
+        QCOMPARE(CuentaSolicitudes(e.sesion, Dni), ficheros.size());
+        frmSeleccion f(e.sesion, e.Muestra());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        auto* cbo = f.findChild<ListaDatos*>("cboSolicitudes");
+        QVERIFY(cbo->hasFocus());
+        QStringList filas, columnas;
+        for (int r = 0; r < cbo->model()->rowCount(); ++r) {
+            filas << cbo->itemText(r);
+            columnas << cbo->model()->index(r, 1).data().toString();
+        }
+        QCOMPARE(filas, textos);
+        QCOMPARE(columnas, categorias);
+        QCOMPARE(cbo->Texto(), textos[0]);
+        QCOMPARE(cbo->toolTip(), textos[0]);
+
+        // The keyboard goes to the last one and Enter loads it, without a word about choosing.
+        for (int i = 1; i < textos.size(); ++i)
+            QTest::keyClick(cbo, Qt::Key_Down);
+        QCOMPARE(cbo->Texto(), textos.last());
+        QCOMPARE(cbo->toolTip(), textos.last());
+        QTest::keyClick(cbo, Qt::Key_Return);
+        QVERIFY(e.mensajes.Mensajes().empty());
+        QStringList ordenados = ficheros;
+        ordenados.sort(Qt::CaseInsensitive);
+        QCOMPARE(e.abiertas, QStringList{ordenados.last()});
+        QVERIFY(!f.isVisible());
     }
 
     void sinEleccion_data()
@@ -328,7 +393,9 @@ private Q_SLOTS:
         QFETCH(QString, abierta);
         Seleccion s;
         s.cbo->FijaValor(elegida);
-        QCOMPARE(s.cbo->Texto(), elegida.isEmpty() ? QString() : Dni);
+        QCOMPARE(s.cbo->Texto(), elegida == Comilla  ? QString("Con comilla (O'BRIE), grupo C")
+                                 : elegida == Medicos ? QString("Médicos de Familia (A11001), grupo A")
+                                                      : QString());
         s.f->findChild<QPushButton*>(boton)->click();
         QVERIFY(s.e.mensajes.Mensajes().empty());
         // The catalogs are loaded first, then the application form opens, then this form goes.
