@@ -58,7 +58,9 @@ inline const QString& CarpetaTemporal()
 {
     static const auto carpeta = [] {
         QString base = qEnvironmentVariable("MARBEL_FUZZ_TMP");
-        if (base.isEmpty()) base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+        if (base.isEmpty())
+            base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
+                                                                      : QDir::tempPath();
         auto dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/marbel-fuzz-XXXXXX"));
         if (!dir->isValid()) {
             qFatal("No se puede crear la carpeta temporal en %s", qPrintable(base));
@@ -144,12 +146,12 @@ inline void Traza(const QString& texto)
 }
 
 // A broken promise of a reader: reported as a crash, so that the fuzzer keeps the input.
-#define MARBEL_FUZZ_EXIGE(condicion)                                                                \
-    do {                                                                                            \
-        if (!(condicion)) {                                                                         \
-            qCritical("Falla %s (%s:%d)", #condicion, __FILE__, __LINE__);                          \
-            std::abort();                                                                           \
-        }                                                                                           \
+#define MARBEL_FUZZ_EXIGE(condicion)                                                                         \
+    do {                                                                                                     \
+        if (!(condicion)) {                                                                                  \
+            qCritical("Falla %s (%s:%d)", #condicion, __FILE__, __LINE__);                                   \
+            std::abort();                                                                                    \
+        }                                                                                                    \
     } while (0)
 
 } // namespace marbel::fuzz

@@ -17,10 +17,10 @@ namespace {
 
 // Relative to the program folder.
 const char* const kFicheros[] = {
-    "ficheros/F0001.enc", "ficheros/F0002.enc", "ficheros/F0003.enc", "ficheros/F0004.enc",
-    "ficheros/F0005.enc", "ficheros/F0006.enc", "ficheros/F0007.enc", "ficheros/F0008.enc",
-    "ficheros/F0009.enc", "ficheros/F0010.enc", "ficheros/F0011.enc", "ficheros/F0012.enc",
-    "ficheros/F0013.enc", "ficheros/F0014.enc", "ficheros/F0015.enc", "ficheros/F0016.enc",
+    "ficheros/F0001.enc",        "ficheros/F0002.enc", "ficheros/F0003.enc", "ficheros/F0004.enc",
+    "ficheros/F0005.enc",        "ficheros/F0006.enc", "ficheros/F0007.enc", "ficheros/F0008.enc",
+    "ficheros/F0009.enc",        "ficheros/F0010.enc", "ficheros/F0011.enc", "ficheros/F0012.enc",
+    "ficheros/F0013.enc",        "ficheros/F0014.enc", "ficheros/F0015.enc", "ficheros/F0016.enc",
     "ficheros/FicheroTexto.txt", "conf.xml",
 };
 constexpr size_t kNumeroFicheros = sizeof(kFicheros) / sizeof(kFicheros[0]);

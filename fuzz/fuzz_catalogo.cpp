@@ -31,13 +31,15 @@ struct Cargador
 void CargaReferencias(Catalogo& cat, bool conConvocatorias)
 {
     MensajesMudos mensajes;
-    LectorCatalogo lector(SubcarpetaTemporal(QStringLiteral("muestra")) + QStringLiteral("ficheros/"), mensajes,
-                          SubcarpetaTemporal(QStringLiteral("trabajo-muestra")));
+    LectorCatalogo lector(SubcarpetaTemporal(QStringLiteral("muestra")) + QStringLiteral("ficheros/"),
+                          mensajes, SubcarpetaTemporal(QStringLiteral("trabajo-muestra")));
     CreaRsAreas(cat.rsAreas);
     lector.RellenaAreas(QStringLiteral("F0014.enc"), cat.rsAreas);
     if (!conConvocatorias) return;
-    MARBEL_FUZZ_EXIGE(lector.CargaConvocatorias(QStringLiteral("F0010.enc"), cat.rsConvocatorias10, cat.rsAreas));
-    MARBEL_FUZZ_EXIGE(lector.CargaConvocatorias(QStringLiteral("F0009.enc"), cat.rsConvocatorias9, cat.rsAreas));
+    MARBEL_FUZZ_EXIGE(
+        lector.CargaConvocatorias(QStringLiteral("F0010.enc"), cat.rsConvocatorias10, cat.rsAreas));
+    MARBEL_FUZZ_EXIGE(
+        lector.CargaConvocatorias(QStringLiteral("F0009.enc"), cat.rsConvocatorias9, cat.rsAreas));
 }
 
 const std::vector<Cargador>& Cargadores()
@@ -45,12 +47,18 @@ const std::vector<Cargador>& Cargadores()
     static const std::vector<Cargador> cargadores = {
         {"F0004.enc", [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaCuerpos(c.rsCuerpos); }},
         {"F0005.enc", [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaGrupos(c.rsGrupos); }},
-        {"F0003.enc", [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaLocalidades(c.rsLocalidades); }},
-        {"F0006.enc", [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaConsejerias(c.rsConsejerias); }},
-        {"F0007.enc", [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaPlazasGrupos(c.rsPlazasGrupos); }},
-        {"F0008.enc", [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaPlazasCuerpos(c.rsPlazasCuerpos); }},
-        {"F0015.enc", [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaSituaciones(c.rsSituaciones); }},
-        {"F0016.enc", [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaInstituciones(c.rsInstituciones); }},
+        {"F0003.enc",
+         [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaLocalidades(c.rsLocalidades); }},
+        {"F0006.enc",
+         [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaConsejerias(c.rsConsejerias); }},
+        {"F0007.enc",
+         [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaPlazasGrupos(c.rsPlazasGrupos); }},
+        {"F0008.enc",
+         [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaPlazasCuerpos(c.rsPlazasCuerpos); }},
+        {"F0015.enc",
+         [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaSituaciones(c.rsSituaciones); }},
+        {"F0016.enc",
+         [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaInstituciones(c.rsInstituciones); }},
         {"F0010.enc",
          [](LectorCatalogo& l, Catalogo& c, const QString& f) {
              CargaReferencias(c, false);

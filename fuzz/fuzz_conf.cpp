@@ -66,11 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano)
     ProgresoCarga progreso;
     Catalogo cat;
     CreaTabla(cat.rsCuerpos, formato::Cuerpos);
-    const ResultadoCarga r = CargaCatalogo(CarpetaPrograma(), CarpetaPrograma() + QStringLiteral("ficheros/"), cat,
-                                           mensajes, progreso, SubcarpetaTemporal(QStringLiteral("trabajo")));
+    const ResultadoCarga r =
+        CargaCatalogo(CarpetaPrograma(), CarpetaPrograma() + QStringLiteral("ficheros/"), cat, mensajes,
+                      progreso, SubcarpetaTemporal(QStringLiteral("trabajo")));
     Traza(QStringLiteral("formulario: %1; plantillas: %2; carga: paso %3")
               .arg(error.isEmpty() ? conf.ClaveTabs : error.section(u'\n', -1),
-                   errorPlantillas.isEmpty() ? QStringLiteral("cargadas") : errorPlantillas.section(u'\n', 0, 0))
+                   errorPlantillas.isEmpty() ? QStringLiteral("cargadas")
+                                             : errorPlantillas.section(u'\n', 0, 0))
               .arg(r.paso));
     MARBEL_FUZZ_EXIGE(r.estado == ResultadoCarga::Estado::Fallida);
     MARBEL_FUZZ_EXIGE(r.paso == 3 || r.paso == 6);

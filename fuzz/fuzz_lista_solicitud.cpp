@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano)
               .arg(leidas.documentos->RecordCount()));
 
     // Written as saving writes it, and read again.
-    const QString texto = ComponeXMLSolicitud(leidas.vacantes, leidas.resultas, leidas.cursos, leidas.documentos,
-                                              lectura.marca);
+    const QString texto = ComponeXMLSolicitud(leidas.vacantes, leidas.resultas, leidas.cursos,
+                                              leidas.documentos, lectura.marca);
     // A value holding a character XML does not admit goes to the trace file on saving instead.
     if (!EsXMLValido(texto)) return 0;
     const QString copia = QStringLiteral("copia.xml");

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano)
 
     PlantillasSolicitud plantillas;
     QString error;
-    const bool cargada = plantillas.Carga(ruta, CarpetaFuentes() + QStringLiteral("/data/programa/conf.xml"), &error);
+    const bool cargada =
+        plantillas.Carga(ruta, CarpetaFuentes() + QStringLiteral("/data/programa/conf.xml"), &error);
     // Saving reads the same texts from the file: it accepts the description exactly when loading
     // does, and finds the same text for each body.
     for (const QString& cuerpo : kCuerpos) {
@@ -58,7 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano)
         DocumentoWord doc;
         QString errorCompone;
         if (plantillas.Compone(QString::fromLatin1(c.clave), c.variante, doc, &errorCompone)) {
-            Traza(QStringLiteral("%1: %2 campos, %3 tablas").arg(QLatin1String(c.clave)).arg(doc.NombresCampos().size()).arg(doc.NumeroTablas()));
+            Traza(QStringLiteral("%1: %2 campos, %3 tablas")
+                      .arg(QLatin1String(c.clave))
+                      .arg(doc.NombresCampos().size())
+                      .arg(doc.NumeroTablas()));
         } else {
             Traza(errorCompone);
             MARBEL_FUZZ_EXIGE(!errorCompone.isEmpty());

@@ -54,8 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano)
     QString error;
     bool sustituida = false;
     const bool fijada = FijaPwdUsuario(sesion, kDni, kPwd, &error, &sustituida);
-    Traza(QStringLiteral("%1 usuarios%2; %3").arg(antes).arg(danado ? QStringLiteral(", dañado") : QString(),
-                                                    fijada ? QStringLiteral("contraseña fijada") : error));
+    Traza(QStringLiteral("%1 usuarios%2; %3")
+              .arg(antes)
+              .arg(danado ? QStringLiteral(", dañado") : QString(),
+                   fijada ? QStringLiteral("contraseña fijada") : error));
     if (danado) {
         // Whatever was in it stays as it was.
         MARBEL_FUZZ_EXIGE(!fijada);
