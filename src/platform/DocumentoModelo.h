@@ -96,6 +96,12 @@ struct Parrafo
 
 struct Tabla;
 
+// How deep tables may nest in each other's cells (a table in the body is at level 1). Forms use two
+// or three levels. Qt lays a nested table's content out again for every table around it, twice as
+// long per level, so neither the reader nor the engine makes deeper ones; this also bounds the
+// recursion of everything that walks the model (its destruction included).
+constexpr int TablasAnidadasMaximas = 8;
+
 // A paragraph, or a table when `tabla` is set.
 struct Bloque
 {
@@ -148,7 +154,25 @@ struct Tabla
 
 inline Bloque::Bloque(Bloque&&) noexcept = default;
 inline Bloque& Bloque::operator=(Bloque&&) noexcept = default;
-inline Bloque::~Bloque() = default;
+// Tables inside tables are taken out and destroyed one after another, so that however a model was
+// built its destruction does not recurse. (Short of memory for the list, the tables go as they are.)
+inline Bloque::~Bloque()
+{
+    if (!tabla) return;
+    try {
+        std::vector<std::unique_ptr<Tabla>> pendientes;
+        pendientes.push_back(std::move(tabla));
+        while (!pendientes.empty()) {
+            std::unique_ptr<Tabla> t = std::move(pendientes.back());
+            pendientes.pop_back();
+            for (Fila& f : t->filas)
+                for (Celda& c : f.celdas)
+                    for (Bloque& b : c.bloques)
+                        if (b.tabla) pendientes.push_back(std::move(b.tabla));
+        }
+    } catch (...) {
+    }
+}
 
 // A picture kept in the document: its file bytes ("png" or "jpeg").
 struct Imagen

@@ -3,13 +3,19 @@
 #include <QBuffer>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <pugixml.hpp>
+#include <set>
 #include <string>
+#include <utility>
 #include <zip.h>
+
+#include "Fallo.h"
 
 namespace marbel {
 
@@ -51,8 +57,22 @@ std::string S(const QString& s)
     return s.toStdString();
 }
 
+// Why reading stops: thrown from wherever the reader finds it, caught at its entry point.
+struct Rechazo
+{
+    QString motivo;
+};
+
+QString Megas(qint64 bytes)
+{
+    if (bytes < (1 << 20)) return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
+    return QStringLiteral("%1 MB").arg((bytes + (1 << 20) - 1) >> 20);
+}
+
 // --- ZIP ----------------------------------------------------------------------------------------
 
+// The package, read part by part. Each part is inflated in pieces up to its limits (its own size,
+// the total so far, the ratio to its compressed size), whatever sizes the ZIP declares.
 class ZipLectura
 {
 public:
@@ -74,27 +94,78 @@ public:
     {
         if (m_zip) zip_discard(m_zip);
     }
-    bool Existe(const QString& nombre) const
-    {
-        return zip_name_locate(m_zip, S(nombre).c_str(), ZIP_FL_NOCASE) >= 0;
-    }
-    // The part's bytes; false when there is no such part or it cannot be read.
-    bool Lee(const QString& nombre, QByteArray& datos) const
+    ZipLectura() = default;
+    ZipLectura(const ZipLectura&) = delete;
+    ZipLectura& operator=(const ZipLectura&) = delete;
+
+    // The part's bytes; false when there is no such part. A part that breaks a limit or cannot be
+    // inflated throws Rechazo.
+    bool Lee(const QString& nombre, QByteArray& datos)
     {
         const zip_int64_t i = zip_name_locate(m_zip, S(nombre).c_str(), ZIP_FL_NOCASE);
         if (i < 0) return false;
+        const auto danada = [&](const QString& porque) {
+            return Rechazo{QStringLiteral("La parte «%1» del paquete está dañada: %2").arg(nombre, porque)};
+        };
         zip_stat_t st;
-        if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return false;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0) throw danada(Q(zip_strerror(m_zip)));
+        const auto grande = [&](const QString& cuanto) {
+            return Rechazo{QStringLiteral("La parte «%1» del paquete %2").arg(nombre, cuanto)};
+        };
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(DocumentoOoxml::TamanoMaximoParte))
+            throw grande(QStringLiteral("declara %1 sin comprimir, más de los %2 que se admiten por parte")
+                             .arg(Megas(qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(1) << 62))),
+                                  Megas(DocumentoOoxml::TamanoMaximoParte)));
+        // The most it may inflate to, and which limit that is.
+        qint64 tope = DocumentoOoxml::TamanoMaximoParte;
+        QString limite = QStringLiteral("pasa de los %1 que se admiten por parte").arg(Megas(tope));
+        const qint64 resto = DocumentoOoxml::TamanoMaximoTotal - m_total;
+        if (resto < tope) {
+            tope = resto;
+            limite = QStringLiteral("hace que el paquete pase de los %1 que se admiten en total")
+                         .arg(Megas(DocumentoOoxml::TamanoMaximoTotal));
+        }
+        const qint64 comprimido = (st.valid & ZIP_STAT_COMP_SIZE)
+                                      ? qint64(std::min<zip_uint64_t>(st.comp_size, zip_uint64_t(1) << 40))
+                                      : 0;
+        const qint64 porProporcion = std::max(qint64(1) << 20, comprimido * DocumentoOoxml::ProporcionMaxima);
+        if (porProporcion < tope) {
+            tope = porProporcion;
+            limite = QStringLiteral("se infla más de %1 veces su tamaño comprimido (%2)")
+                         .arg(DocumentoOoxml::ProporcionMaxima)
+                         .arg(Megas(comprimido));
+        }
+
         zip_file_t* f = zip_fopen_index(m_zip, zip_uint64_t(i), 0);
-        if (!f) return false;
-        datos.resize(qsizetype(st.size));
-        const zip_int64_t leidos = zip_fread(f, datos.data(), st.size);
+        if (!f) throw danada(Q(zip_strerror(m_zip)));
+        datos.clear();
+        char trozo[64 * 1024];
+        for (;;) {
+            const zip_int64_t n = zip_fread(f, trozo, sizeof trozo);
+            if (n < 0) {
+                const QString porque = Q(zip_error_strerror(zip_file_get_error(f)));
+                zip_fclose(f);
+                throw danada(porque);
+            }
+            if (n == 0) break;
+            if (datos.size() + n > tope) {
+                zip_fclose(f);
+                datos.clear();
+                throw grande(limite);
+            }
+            datos.append(trozo, qsizetype(n));
+        }
         zip_fclose(f);
-        return leidos == zip_int64_t(st.size);
+        if ((st.valid & ZIP_STAT_SIZE) && zip_uint64_t(datos.size()) != st.size)
+            throw danada(QStringLiteral("declara %1 bytes y tiene %2").arg(st.size).arg(datos.size()));
+        m_total += datos.size();
+        return true;
     }
 
 private:
     zip_t* m_zip = nullptr;
+    qint64 m_total = 0; // bytes inflated so far
 };
 
 struct Parte
@@ -175,11 +246,21 @@ pugi::xml_node Hijo(const pugi::xml_node& n, const char* local)
         if (Es(h, local)) return h;
     return {};
 }
+// The first element of that name below `n`, in document order. Walked without recursion: the
+// depth of a document must not decide whether the stack holds.
 pugi::xml_node Descendiente(const pugi::xml_node& n, const char* local)
 {
-    for (pugi::xml_node h = n.first_child(); h; h = h.next_sibling()) {
+    pugi::xml_node h = n.first_child();
+    while (h) {
         if (Es(h, local)) return h;
-        if (pugi::xml_node d = Descendiente(h, local)) return d;
+        if (h.first_child()) {
+            h = h.first_child();
+            continue;
+        }
+        while (h != n && !h.next_sibling())
+            h = h.parent();
+        if (h == n) break;
+        h = h.next_sibling();
     }
     return {};
 }
@@ -230,6 +311,27 @@ QByteArray Serializa(const pugi::xml_document& doc)
 
 // --- Reading ------------------------------------------------------------------------------------
 
+// Parses a part in place (its bytes must outlive `dom`). Markup is counted before parsing, since
+// each element costs the parsed tree some 64 bytes whatever its size in the file.
+pugi::xml_parse_result AnalizaParte(pugi::xml_document& dom, QByteArray& xml, const QString& parte,
+                                    unsigned opciones = pugi::parse_default)
+{
+    if (xml.count('<') > DocumentoOoxml::ElementosXmlMaximos)
+        throw Rechazo{QStringLiteral("La parte «%1» del paquete tiene más de %2 elementos XML")
+                          .arg(parte)
+                          .arg(DocumentoOoxml::ElementosXmlMaximos)};
+    const pugi::xml_parse_result r = dom.load_buffer_inplace(xml.data(), size_t(xml.size()), opciones);
+    if (r.status == pugi::status_out_of_memory) throw std::bad_alloc();
+    return r;
+}
+
+// A length read from the file: what is not a finite number counts as 0, and none goes past
+// `maximo`.
+double Acota(double valor, double maximo)
+{
+    return std::isfinite(valor) ? std::clamp(valor, -maximo, maximo) : 0.0;
+}
+
 Formato LeeFormato(const pugi::xml_node& rPr, const Formato& base)
 {
     Formato f = base;
@@ -238,12 +340,14 @@ Formato LeeFormato(const pugi::xml_node& rPr, const Formato& base)
     if (pugi::xml_node sz = Hijo(rPr, "sz")) {
         bool ok = false;
         const double medios = Valor(sz).toDouble(&ok);
-        if (ok && medios > 0) f.tamano = medios / 2.0;
+        if (ok && medios > 0 && std::isfinite(medios))
+            f.tamano = std::min(medios / 2.0, DocumentoOoxml::LetraMaxima);
     }
     if (pugi::xml_node fuentes = Hijo(rPr, "rFonts")) {
         QString nombre = Valor(fuentes, "ascii");
         if (nombre.isEmpty()) nombre = Valor(fuentes, "hAnsi");
-        if (!nombre.isEmpty()) f.fuente = nombre;
+        // No font has a name of hundreds of characters; each run would carry its copy.
+        if (!nombre.isEmpty() && nombre.size() <= 256) f.fuente = nombre;
     }
     return f;
 }
@@ -259,8 +363,9 @@ Alineacion LeeAlineacion(const QString& v)
 class Lector
 {
 public:
-    Lector(const ZipLectura& zip, Documento& doc) : m_zip(zip), m_doc(doc) {}
+    Lector(ZipLectura& zip, Documento& doc) : m_zip(zip), m_doc(doc) {}
 
+    // Throws Rechazo when the package breaks a limit.
     bool Lee(QString* error)
     {
         const QString principal = PartePrincipal();
@@ -276,7 +381,7 @@ public:
 
         pugi::xml_document dom;
         const pugi::xml_parse_result r =
-            dom.load_buffer(xml.constData(), size_t(xml.size()), pugi::parse_default | pugi::parse_ws_pcdata);
+            AnalizaParte(dom, xml, principal, pugi::parse_default | pugi::parse_ws_pcdata);
         if (!r) {
             if (error)
                 *error = QStringLiteral("El XML del documento no es válido: %1").arg(Q(r.description()));
@@ -304,7 +409,7 @@ public:
         QByteArray xml;
         if (!m_zip.Lee("docProps/custom.xml", xml)) return;
         pugi::xml_document dom;
-        if (!dom.load_buffer(xml.constData(), size_t(xml.size()))) return;
+        if (!AnalizaParte(dom, xml, QStringLiteral("docProps/custom.xml"))) return;
         for (pugi::xml_node p = dom.document_element().first_child(); p; p = p.next_sibling()) {
             if (!Es(p, "property")) continue;
             const QString nombre = Q(p.attribute("name").value());
@@ -313,20 +418,63 @@ public:
     }
 
 private:
-    const ZipLectura& m_zip;
+    ZipLectura& m_zip;
     Documento& m_doc;
     QString m_carpeta;
     QHash<QString, QString> m_relaciones; // id -> part name
     QSet<QString> m_estilosConBordes;
     std::map<QString, QString> m_marcadores; // bookmark id -> name ("" for those skipped)
     std::vector<Tramo> m_pendientes;         // bookmark ends met between blocks
+    QHash<QString, int> m_imagenes;          // media part -> index in m_doc.imagenes (-1: unusable)
+    // What has been read so far, against the limits.
+    int m_nivel = 0;         // containers and tables around what is being read
+    int m_tablas = 0;        // tables around it
+    int m_columnasTabla = 0; // widest row so far of the table being read
+    qint64 m_piezas = 0, m_caracteres = 0, m_celdas = 0, m_pixeles = 0;
 
-    QString PartePrincipal() const
+    // One more level of nesting for as long as it lives.
+    class Nivel
+    {
+    public:
+        explicit Nivel(Lector& l) : m_l(l)
+        {
+            if (++m_l.m_nivel > DocumentoOoxml::AnidamientoMaximo) {
+                --m_l.m_nivel;
+                throw Rechazo{QStringLiteral("El documento está anidado a más de %1 niveles (tablas, "
+                                             "controles de contenido y otros elementos unos dentro de otros)")
+                                  .arg(DocumentoOoxml::AnidamientoMaximo)};
+            }
+        }
+        ~Nivel() { --m_l.m_nivel; }
+        Nivel(const Nivel&) = delete;
+        Nivel& operator=(const Nivel&) = delete;
+
+    private:
+        Lector& m_l;
+    };
+
+    // A new paragraph, cell, run, field or bookmark end in the model.
+    void CuentaPieza()
+    {
+        if (++m_piezas > DocumentoOoxml::PiezasMaximas)
+            throw Rechazo{
+                QStringLiteral("El documento tiene más de %1 párrafos, celdas, campos y tramos de texto")
+                    .arg(DocumentoOoxml::PiezasMaximas)};
+    }
+    void CuentaCaracteres(qsizetype n)
+    {
+        m_caracteres += n;
+        if (m_caracteres > DocumentoOoxml::CaracteresMaximos)
+            throw Rechazo{QStringLiteral("El documento tiene más de %1 caracteres de texto")
+                              .arg(DocumentoOoxml::CaracteresMaximos)};
+    }
+
+    QString PartePrincipal()
     {
         QByteArray rels;
         if (m_zip.Lee("_rels/.rels", rels)) {
             pugi::xml_document dom;
-            if (dom.load_buffer(rels.constData(), size_t(rels.size()))) {
+            if (AnalizaParte(dom, rels, QStringLiteral("_rels/.rels"))) {
                 for (pugi::xml_node r = dom.document_element().first_child(); r; r = r.next_sibling())
                     if (Valor(r, "Type") == Q(RelDocumento)) {
                         QString destino = Valor(r, "Target");
@@ -360,7 +508,7 @@ private:
         QByteArray rels;
         if (!m_zip.Lee(parte, rels)) return;
         pugi::xml_document dom;
-        if (!dom.load_buffer(rels.constData(), size_t(rels.size()))) return;
+        if (!AnalizaParte(dom, rels, parte)) return;
         for (pugi::xml_node r = dom.document_element().first_child(); r; r = r.next_sibling()) {
             if (!Es(r, "Relationship") || Valor(r, "TargetMode") == "External") continue;
             m_relaciones.insert(Valor(r, "Id"), Resuelve(Valor(r, "Target")));
@@ -373,7 +521,7 @@ private:
         QString parte = m_carpeta + "styles.xml";
         if (!m_zip.Lee(parte, xml)) return;
         pugi::xml_document dom;
-        if (!dom.load_buffer(xml.constData(), size_t(xml.size()))) return;
+        if (!AnalizaParte(dom, xml, parte)) return;
         const pugi::xml_node raiz = dom.document_element();
         Formato base = m_doc.predeterminado;
         if (pugi::xml_node d = Hijo(raiz, "docDefaults"))
@@ -404,14 +552,29 @@ private:
 
     void LeeSeccion(const pugi::xml_node& sect)
     {
+        // A page larger than word processors make, or margins that leave less than an inch of it,
+        // would only make the layout cut the text into absurd numbers of pages.
+        constexpr double LadoMinimo = 72;
         if (pugi::xml_node tam = Hijo(sect, "pgSz")) {
-            const double an = Valor(tam, "w").toDouble(), al = Valor(tam, "h").toDouble();
-            if (an > 0 && al > 0) m_doc.pagina = QSizeF(DeTwips(an), DeTwips(al));
+            const double an = Acota(DeTwips(Valor(tam, "w").toDouble()), DocumentoOoxml::LadoMaximo),
+                         al = Acota(DeTwips(Valor(tam, "h").toDouble()), DocumentoOoxml::LadoMaximo);
+            if (an > 0 && al > 0)
+                m_doc.pagina = QSizeF(std::max(an, LadoMinimo + 1), std::max(al, LadoMinimo + 1));
         }
-        if (pugi::xml_node m = Hijo(sect, "pgMar"))
-            m_doc.margenes =
-                QMarginsF(DeTwips(Valor(m, "left").toDouble()), DeTwips(Valor(m, "top").toDouble()),
-                          DeTwips(Valor(m, "right").toDouble()), DeTwips(Valor(m, "bottom").toDouble()));
+        const auto caben = [&](const QMarginsF& m) {
+            const double ancho = m_doc.pagina.width() - m.left() - m.right(),
+                         alto = m_doc.pagina.height() - m.top() - m.bottom();
+            return ancho >= LadoMinimo && alto >= LadoMinimo && ancho <= m_doc.pagina.width() &&
+                   alto <= m_doc.pagina.height();
+        };
+        if (pugi::xml_node m = Hijo(sect, "pgMar")) {
+            const auto margen = [&](const char* lado) {
+                return Acota(DeTwips(Valor(m, lado).toDouble()), DocumentoOoxml::LadoMaximo);
+            };
+            const QMarginsF margenes(margen("left"), margen("top"), margen("right"), margen("bottom"));
+            if (caben(margenes)) m_doc.margenes = margenes;
+        }
+        if (!caben(m_doc.margenes)) m_doc.margenes = QMarginsF();
     }
 
     Parrafo NuevoParrafo() const { return Parrafo{}; }
@@ -421,12 +584,16 @@ private:
     {
         for (pugi::xml_node n = contenedor.first_child(); n; n = n.next_sibling()) {
             if (Es(n, "p")) {
+                CuentaPieza();
                 bloques.emplace_back(LeeParrafo(n));
             } else if (Es(n, "tbl")) {
+                CuentaPieza();
                 bloques.emplace_back(LeeTabla(n));
             } else if (Es(n, "sdt")) {
+                Nivel nivel(*this);
                 LeeBloques(Hijo(n, "sdtContent"), bloques);
             } else if (Es(n, "customXml") || Es(n, "ins")) {
+                Nivel nivel(*this);
                 LeeBloques(n, bloques);
             } else if (Es(n, "bookmarkStart") || Es(n, "bookmarkEnd")) {
                 LeeMarcador(n, m_pendientes);
@@ -453,6 +620,7 @@ private:
             t.texto = i->second;
             m_marcadores.erase(i);
         }
+        CuentaPieza();
         destino.push_back(std::move(t));
     }
 
@@ -474,13 +642,15 @@ private:
         std::vector<CampoAbierto> campos;
     };
 
-    static void AnadeTexto(Parrafo& p, const QString& texto, const Formato& f)
+    void AnadeTexto(Parrafo& p, const QString& texto, const Formato& f)
     {
         if (texto.isEmpty()) return;
+        CuentaCaracteres(texto.size());
         if (!p.tramos.empty() && p.tramos.back().tipo == Tramo::Tipo::Texto && p.tramos.back().formato == f) {
             p.tramos.back().texto += texto;
             return;
         }
+        CuentaPieza();
         Tramo t;
         t.texto = texto;
         t.formato = f;
@@ -515,8 +685,10 @@ private:
                 LeeMarcador(n, e.parrafo.tramos);
             } else if (Es(n, "hyperlink") || Es(n, "smartTag") || Es(n, "ins") || Es(n, "customXml") ||
                        Es(n, "fldSimple") || Es(n, "moveTo")) {
+                Nivel nivel(*this);
                 LeeContenido(n, e);
             } else if (Es(n, "sdt")) {
+                Nivel nivel(*this);
                 LeeContenido(Hijo(n, "sdtContent"), e);
             }
         }
@@ -554,6 +726,7 @@ private:
                 campo->formato = f;
                 campo->conFormato = true;
             }
+            CuentaCaracteres(texto.size());
             campo->campo.resultado += saltoLinea ? QStringLiteral("\n") : texto;
             return;
         case Destino::Parrafo:
@@ -579,8 +752,11 @@ private:
             } else if (Es(n, "noBreakHyphen")) {
                 Texto(e, QStringLiteral("-"), f);
             } else if (Es(n, "instrText")) {
-                if (!e.campos.empty() && !e.campos.back().enResultado)
-                    e.campos.back().instruccion += Q(n.child_value());
+                if (!e.campos.empty() && !e.campos.back().enResultado) {
+                    const QString codigo = Q(n.child_value());
+                    CuentaCaracteres(codigo.size());
+                    e.campos.back().instruccion += codigo;
+                }
             } else if (Es(n, "fldChar")) {
                 const QString tipo = Valor(n, "fldCharType");
                 if (tipo == "begin") {
@@ -599,6 +775,11 @@ private:
 
     void AbreCampo(const pugi::xml_node& fldChar, const Formato& f, EstadoParrafo& e)
     {
+        // Every piece of text looks through the open fields: a paragraph that opens fields without
+        // end would make reading it quadratic.
+        if (int(e.campos.size()) >= DocumentoOoxml::AnidamientoMaximo)
+            throw Rechazo{QStringLiteral("El documento tiene campos anidados a más de %1 niveles")
+                              .arg(DocumentoOoxml::AnidamientoMaximo)};
         CampoAbierto c;
         c.formato = f;
         if (pugi::xml_node ff = Hijo(fldChar, "ffData")) {
@@ -612,7 +793,10 @@ private:
                     c.campo.marcada = Activo(Hijo(casilla, "default"));
             } else if (pugi::xml_node lista = Hijo(ff, "ddList")) {
                 for (pugi::xml_node o = lista.first_child(); o; o = o.next_sibling())
-                    if (Es(o, "listEntry")) c.opciones << Valor(o);
+                    if (Es(o, "listEntry")) {
+                        CuentaPieza();
+                        c.opciones << Valor(o);
+                    }
                 pugi::xml_node elegida = Hijo(lista, "result");
                 if (!elegida) elegida = Hijo(lista, "default");
                 c.elegida = elegida ? Valor(elegida).toInt() : 0;
@@ -650,6 +834,7 @@ private:
         case Destino::Parrafo:
             break;
         }
+        CuentaPieza();
         Tramo t;
         t.tipo = Tramo::Tipo::Campo;
         t.formato = c.formato;
@@ -659,43 +844,69 @@ private:
 
     // A field without a name of its own takes the name of the innermost bookmark around it; then
     // the bookmark that only wraps a field of its own name goes (the writer puts it back).
+    // Both passes take time in proportion to the paragraph's pieces: a paragraph may hold
+    // hundreds of thousands of them.
     static void AjustaNombresCampos(Parrafo& p)
     {
         auto& ts = p.tramos;
-        const auto finDe = [&](const QString& nombre, size_t desde) -> size_t {
-            for (size_t k = desde; k < ts.size(); ++k)
-                if (ts[k].tipo == Tramo::Tipo::FinMarcador && ts[k].texto == nombre) return k;
-            return size_t(-1);
-        };
-        for (size_t i = 0; i < ts.size(); ++i) {
-            if (ts[i].tipo != Tramo::Tipo::Campo || !ts[i].campo.nombre.isEmpty()) continue;
-            for (size_t j = i; j-- > 0;)
-                if (ts[j].tipo == Tramo::Tipo::InicioMarcador && finDe(ts[j].texto, i + 1) != size_t(-1)) {
-                    ts[i].campo.nombre = ts[j].texto;
-                    break;
+        // The innermost start before the field whose name has an end somewhere after it: the
+        // starts are swept in order, each open until the last end of its name.
+        if (std::any_of(ts.begin(), ts.end(), [](const Tramo& t) {
+                return t.tipo == Tramo::Tipo::Campo && t.campo.nombre.isEmpty();
+            })) {
+            QHash<QString, size_t> ultimoFin;
+            for (size_t k = 0; k < ts.size(); ++k)
+                if (ts[k].tipo == Tramo::Tipo::FinMarcador) ultimoFin[ts[k].texto] = k;
+            std::set<size_t> abiertos;             // starts whose name ends further on
+            std::multimap<size_t, size_t> cierres; // last end of the name -> start
+            for (size_t i = 0; i < ts.size(); ++i) {
+                while (!cierres.empty() && cierres.begin()->first <= i) {
+                    abiertos.erase(cierres.begin()->second);
+                    cierres.erase(cierres.begin());
                 }
+                if (ts[i].tipo == Tramo::Tipo::Campo && ts[i].campo.nombre.isEmpty() && !abiertos.empty())
+                    ts[i].campo.nombre = ts[*abiertos.rbegin()].texto;
+                if (ts[i].tipo == Tramo::Tipo::InicioMarcador) {
+                    const auto fin = ultimoFin.constFind(ts[i].texto);
+                    if (fin != ultimoFin.cend() && *fin > i) {
+                        abiertos.insert(i);
+                        cierres.emplace(*fin, i);
+                    }
+                }
+            }
         }
+        // The marks right around a field that bear its name go; each run of marks between two
+        // fields is looked through by those two only.
+        std::vector<bool> quitar(ts.size(), false);
+        bool alguno = false;
         for (size_t i = 0; i < ts.size(); ++i) {
             if (ts[i].tipo != Tramo::Tipo::Campo || ts[i].campo.nombre.isEmpty()) continue;
             const QString& nombre = ts[i].campo.nombre;
             size_t inicio = size_t(-1), fin = size_t(-1);
             for (size_t j = i; j-- > 0 && ts[j].EsMarcador();)
-                if (ts[j].tipo == Tramo::Tipo::InicioMarcador &&
+                if (!quitar[j] && ts[j].tipo == Tramo::Tipo::InicioMarcador &&
                     ts[j].texto.compare(nombre, Qt::CaseInsensitive) == 0) {
                     inicio = j;
                     break;
                 }
             for (size_t k = i + 1; k < ts.size() && ts[k].EsMarcador(); ++k)
-                if (ts[k].tipo == Tramo::Tipo::FinMarcador &&
+                if (!quitar[k] && ts[k].tipo == Tramo::Tipo::FinMarcador &&
                     ts[k].texto.compare(nombre, Qt::CaseInsensitive) == 0) {
                     fin = k;
                     break;
                 }
             if (inicio == size_t(-1) || fin == size_t(-1)) continue;
-            ts.erase(ts.begin() + qsizetype(fin));
-            ts.erase(ts.begin() + qsizetype(inicio));
-            i = inicio; // the field moved back by one
+            quitar[inicio] = quitar[fin] = true;
+            alguno = true;
         }
+        if (!alguno) return;
+        size_t destino = 0;
+        for (size_t i = 0; i < ts.size(); ++i)
+            if (!quitar[i]) {
+                if (destino != i) ts[destino] = std::move(ts[i]);
+                ++destino;
+            }
+        ts.erase(ts.begin() + qsizetype(destino), ts.end());
     }
 
     void LeeDibujo(const pugi::xml_node& dibujo, const Formato& f, Parrafo& p)
@@ -703,13 +914,55 @@ private:
         const pugi::xml_node blip = Descendiente(dibujo, "blip");
         const QString id = Valor(blip, "embed");
         const auto rel = m_relaciones.constFind(id);
+        if (id.isEmpty() || rel == m_relaciones.cend()) return;
+        const int indice = ImagenDe(*rel);
+        if (indice < 0) return;
+        CuentaPieza();
+        Tramo t;
+        t.tipo = Tramo::Tipo::Imagen;
+        t.formato = f;
+        t.imagen = indice;
+        const pugi::xml_node extension = Descendiente(dibujo, "extent");
+        const auto lado = [&](const char* eje) {
+            return std::max(
+                0.0, Acota(Valor(extension, eje).toDouble() * PuntosPorEmu, DocumentoOoxml::LadoMaximo));
+        };
+        t.tamanoImagen = QSizeF(lado("cx"), lado("cy"));
+        p.tramos.push_back(std::move(t));
+    }
+
+    // The picture of a media part, read once however many drawings show it; -1 when the part is
+    // missing. Its pixels count against the limit before anything decodes it.
+    int ImagenDe(const QString& parte)
+    {
+        const auto ya = m_imagenes.constFind(parte);
+        if (ya != m_imagenes.cend()) return *ya;
         QByteArray datos;
-        if (id.isEmpty() || rel == m_relaciones.cend() || !m_zip.Lee(*rel, datos)) return;
+        if (!m_zip.Lee(parte, datos)) {
+            m_imagenes.insert(parte, -1);
+            return -1;
+        }
+        QSize pixeles;
+        {
+            QBuffer b(&datos);
+            b.open(QIODevice::ReadOnly);
+            pixeles = QImageReader(&b).size();
+        }
+        if (pixeles.isValid()) {
+            m_pixeles += qint64(pixeles.width()) * pixeles.height();
+            if (m_pixeles > DocumentoOoxml::PixelesMaximos)
+                throw Rechazo{QStringLiteral("Las imágenes del documento suman más de %1 millones de píxeles "
+                                             "(la última, «%2», tiene %3 × %4)")
+                                  .arg(DocumentoOoxml::PixelesMaximos / 1'000'000)
+                                  .arg(parte)
+                                  .arg(pixeles.width())
+                                  .arg(pixeles.height())};
+        }
         Imagen imagen;
-        imagen.extension = rel->mid(rel->lastIndexOf('.') + 1).toLower();
+        imagen.extension = parte.mid(parte.lastIndexOf('.') + 1).toLower();
         if (imagen.extension == "jpg") imagen.extension = "jpeg";
         imagen.datos = datos;
-        if (imagen.extension != "png" && imagen.extension != "jpeg") {
+        if (imagen.extension != "png" && imagen.extension != "jpeg" && pixeles.isValid()) {
             // Other raster formats are kept as PNG, which every reader takes, without loss.
             QImage q;
             if (q.loadFromData(datos)) {
@@ -720,18 +973,27 @@ private:
                 imagen.extension = "png";
             }
         }
-        Tramo t;
-        t.tipo = Tramo::Tipo::Imagen;
-        t.formato = f;
-        t.imagen = int(m_doc.imagenes.size());
-        const pugi::xml_node extension = Descendiente(dibujo, "extent");
-        t.tamanoImagen = QSizeF(Valor(extension, "cx").toDouble() * PuntosPorEmu,
-                                Valor(extension, "cy").toDouble() * PuntosPorEmu);
+        const int indice = int(m_doc.imagenes.size());
         m_doc.imagenes.push_back(std::move(imagen));
-        p.tramos.push_back(std::move(t));
+        m_imagenes.insert(parte, indice);
+        return indice;
     }
 
     std::unique_ptr<Tabla> LeeTabla(const pugi::xml_node& tbl)
+    {
+        Nivel nivel(*this);
+        if (m_tablas >= TablasAnidadasMaximas)
+            throw Rechazo{QStringLiteral("El documento tiene tablas anidadas a más de %1 niveles")
+                              .arg(TablasAnidadasMaximas)};
+        ++m_tablas;
+        const int columnasFuera = std::exchange(m_columnasTabla, 0);
+        auto t = LeeTablaDentro(tbl);
+        m_columnasTabla = columnasFuera;
+        --m_tablas;
+        return t;
+    }
+
+    std::unique_ptr<Tabla> LeeTablaDentro(const pugi::xml_node& tbl)
     {
         auto t = std::make_unique<Tabla>();
         const pugi::xml_node tblPr = Hijo(tbl, "tblPr");
@@ -740,7 +1002,10 @@ private:
         else
             t->bordes = m_estilosConBordes.contains(Valor(Hijo(tblPr, "tblStyle")));
         for (pugi::xml_node g = Hijo(tbl, "tblGrid").first_child(); g; g = g.next_sibling())
-            if (Es(g, "gridCol")) t->anchos.push_back(DeTwips(Valor(g, "w").toDouble()));
+            if (Es(g, "gridCol")) {
+                if (t->Columnas() >= DocumentoOoxml::ColumnasMaximas) throw DemasiadasColumnas();
+                t->anchos.push_back(Acota(DeTwips(Valor(g, "w").toDouble()), DocumentoOoxml::LadoMaximo));
+            }
 
         std::vector<double> anchosCeldasPrimeraFila;
         LeeFilas(tbl, *t, anchosCeldasPrimeraFila);
@@ -761,13 +1026,29 @@ private:
         }
         for (double& a : t->anchos)
             if (a <= 0) a = m_doc.AnchoTexto() / std::max(1, columnas);
+        // The layout makes a cell for every row and grid column, merged or not.
+        m_celdas += qint64(t->filas.size()) * columnas;
+        if (m_celdas > DocumentoOoxml::CeldasMaximas) throw DemasiadasCeldas();
         return t;
+    }
+
+    static Rechazo DemasiadasCeldas()
+    {
+        return Rechazo{QStringLiteral("Las tablas del documento suman más de %1 celdas (filas por columnas)")
+                           .arg(DocumentoOoxml::CeldasMaximas)};
+    }
+
+    static Rechazo DemasiadasColumnas()
+    {
+        return Rechazo{QStringLiteral("El documento tiene una tabla de más de %1 columnas")
+                           .arg(DocumentoOoxml::ColumnasMaximas)};
     }
 
     void LeeFilas(const pugi::xml_node& contenedor, Tabla& t, std::vector<double>& anchosPrimera)
     {
         for (pugi::xml_node tr = contenedor.first_child(); tr; tr = tr.next_sibling()) {
             if (Es(tr, "sdt")) {
+                Nivel nivel(*this);
                 LeeFilas(Hijo(tr, "sdtContent"), t, anchosPrimera);
                 continue;
             }
@@ -778,25 +1059,33 @@ private:
             if (!Es(tr, "tr")) continue;
             Fila fila;
             if (pugi::xml_node alto = Hijo(Hijo(tr, "trPr"), "trHeight")) {
-                fila.alto = DeTwips(Valor(alto).toDouble());
+                fila.alto = Acota(DeTwips(Valor(alto).toDouble()), DocumentoOoxml::LadoMaximo);
                 fila.regla = Valor(alto, "hRule") == "exact" ? Fila::Regla::Exacta
                              : fila.alto > 0                 ? Fila::Regla::Minima
                                                              : Fila::Regla::Automatica;
             }
-            LeeCeldas(tr, fila, t.filas.empty() ? &anchosPrimera : nullptr);
+            int columnas = 0;
+            LeeCeldas(tr, fila, t.filas.empty() ? &anchosPrimera : nullptr, columnas);
             t.filas.push_back(std::move(fila));
+            // The grid grows with the rows: a long table of wide spans is stopped as it grows.
+            m_columnasTabla = std::max({m_columnasTabla, columnas, t.Columnas()});
+            if (m_celdas + qint64(t.filas.size()) * m_columnasTabla > DocumentoOoxml::CeldasMaximas)
+                throw DemasiadasCeldas();
         }
     }
 
-    void LeeCeldas(const pugi::xml_node& contenedor, Fila& fila, std::vector<double>* anchos)
+    // `columnas`: the grid columns the row's cells span so far.
+    void LeeCeldas(const pugi::xml_node& contenedor, Fila& fila, std::vector<double>* anchos, int& columnas)
     {
         for (pugi::xml_node tc = contenedor.first_child(); tc; tc = tc.next_sibling()) {
             if (Es(tc, "sdt")) {
-                LeeCeldas(Hijo(tc, "sdtContent"), fila, anchos);
+                Nivel nivel(*this);
+                LeeCeldas(Hijo(tc, "sdtContent"), fila, anchos, columnas);
                 continue;
             }
             if (Es(tc, "customXml")) {
-                LeeCeldas(tc, fila, anchos);
+                Nivel nivel(*this);
+                LeeCeldas(tc, fila, anchos, columnas);
                 continue;
             }
             if (Es(tc, "bookmarkStart") || Es(tc, "bookmarkEnd")) {
@@ -804,16 +1093,21 @@ private:
                 continue;
             }
             if (!Es(tc, "tc")) continue;
+            CuentaPieza();
             Celda c;
             const pugi::xml_node tcPr = Hijo(tc, "tcPr");
-            if (pugi::xml_node span = Hijo(tcPr, "gridSpan")) c.columnas = std::max(1, Valor(span).toInt());
+            if (pugi::xml_node span = Hijo(tcPr, "gridSpan"))
+                c.columnas = std::clamp(Valor(span).toInt(), 1, DocumentoOoxml::ColumnasMaximas);
+            columnas += c.columnas;
+            if (columnas > DocumentoOoxml::ColumnasMaximas) throw DemasiadasColumnas();
             if (pugi::xml_node v = Hijo(tcPr, "vMerge"))
                 c.fusion = Valor(v) == "restart" ? Celda::Fusion::Inicio : Celda::Fusion::Continua;
             if (anchos) {
                 const pugi::xml_node w = Hijo(tcPr, "tcW");
-                const double ancho = Valor(w, "type") == "dxa" || Valor(w, "type").isEmpty()
-                                         ? DeTwips(Valor(w, "w").toDouble())
-                                         : 0;
+                const double ancho =
+                    Valor(w, "type") == "dxa" || Valor(w, "type").isEmpty()
+                        ? Acota(DeTwips(Valor(w, "w").toDouble()), DocumentoOoxml::LadoMaximo)
+                        : 0;
                 for (int i = 0; i < c.columnas; ++i)
                     anchos->push_back(ancho / c.columnas);
             }
@@ -1212,7 +1506,8 @@ private:
         parte("/word/styles.xml",
               "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml");
         if (!m_doc.propiedades.empty())
-            parte("/docProps/custom.xml", "application/vnd.openxmlformats-officedocument.custom-properties+xml");
+            parte("/docProps/custom.xml",
+                  "application/vnd.openxmlformats-officedocument.custom-properties+xml");
         return Serializa(dom);
     }
 
@@ -1239,8 +1534,10 @@ private:
     {
         pugi::xml_document dom;
         pugi::xml_node ps = dom.append_child("Properties");
-        ps.append_attribute("xmlns") = "http://schemas.openxmlformats.org/officeDocument/2006/custom-properties";
-        ps.append_attribute("xmlns:vt") = "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
+        ps.append_attribute("xmlns") =
+            "http://schemas.openxmlformats.org/officeDocument/2006/custom-properties";
+        ps.append_attribute("xmlns:vt") =
+            "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
         int pid = 2; // the first number word processors give a custom property
         for (const auto& [nombre, valor] : m_doc.propiedades) {
             pugi::xml_node p = ps.append_child("property");
@@ -1306,16 +1603,33 @@ private:
 
 bool DocumentoOoxml::Lee(const QByteArray& paquete, Documento& doc, QString* error)
 {
-    ZipLectura zip;
-    QString motivo;
-    if (!zip.Abre(paquete, &motivo)) {
-        if (error) *error = QStringLiteral("El fichero no es un documento Office Open XML (%1)").arg(motivo);
+    const auto falla = [&](const QString& motivo) {
+        if (error) *error = motivo;
         return false;
+    };
+    if (paquete.size() > TamanoMaximoPaquete)
+        return falla(QStringLiteral("El fichero ocupa %1, más de los %2 que se admiten en un documento")
+                         .arg(Megas(paquete.size()), Megas(TamanoMaximoPaquete)));
+    // Nothing the file holds may end the program: whatever goes wrong while reading it is told.
+    try {
+        ZipLectura zip;
+        QString motivo;
+        if (!zip.Abre(paquete, &motivo))
+            return falla(QStringLiteral("El fichero no es un documento Office Open XML (%1)").arg(motivo));
+        Documento nuevo;
+        Lector lector(zip, nuevo);
+        if (!lector.Lee(error)) return false;
+        doc = std::move(nuevo);
+    } catch (const Rechazo& r) {
+        return falla(r.motivo);
+    } catch (const std::bad_alloc&) {
+        return falla(QStringLiteral("No hay memoria bastante para leer el documento"));
+    } catch (const Fallo& f) {
+        return falla(f.Descripcion());
+    } catch (const std::exception& e) {
+        return falla(
+            QStringLiteral("No se ha podido leer el documento: %1").arg(QString::fromLocal8Bit(e.what())));
     }
-    Documento nuevo;
-    Lector lector(zip, nuevo);
-    if (!lector.Lee(error)) return false;
-    doc = std::move(nuevo);
     if (error) error->clear();
     return true;
 }

@@ -693,8 +693,25 @@ bool DocumentoWord::AbrePlantilla(const QString& ruta, QString* error)
             *error = QStringLiteral("No se puede abrir el documento\n%1\n%2").arg(ruta, f.errorString());
         return false;
     }
+    // A file larger than any document is not read into memory at all.
+    QByteArray bytes;
     QString motivo;
-    if (!AbreBytes(f.readAll(), &motivo)) {
+    if (!f.isSequential() && f.size() > DocumentoOoxml::TamanoMaximoPaquete) {
+        motivo = QStringLiteral("Ocupa más de los %1 MB que se admiten en un documento")
+                     .arg(DocumentoOoxml::TamanoMaximoPaquete >> 20);
+    } else {
+        try {
+            bytes = f.isSequential() ? f.read(DocumentoOoxml::TamanoMaximoPaquete + 1) : f.readAll();
+        } catch (const std::bad_alloc&) {
+            motivo = QStringLiteral("No hay memoria bastante para leerlo");
+        }
+    }
+    if (!motivo.isEmpty()) {
+        p->Reinicia();
+        if (error) *error = QStringLiteral("No se puede abrir el documento\n%1\n%2").arg(ruta, motivo);
+        return false;
+    }
+    if (!AbreBytes(bytes, &motivo)) {
         if (error) *error = QStringLiteral("No se puede abrir el documento\n%1\n%2").arg(ruta, motivo);
         return false;
     }
@@ -1142,6 +1159,8 @@ int DocumentoWord::AnadeTabla(int filas, int columnas)
     p->sel.pendiente.reset();
     if (p->sel.celdas) p->ContraeA(false);
     const Camino ruta = p->sel.ruta;
+    // Each table around the selection adds three steps to its path.
+    if (int(ruta.size() / 3) >= TablasAnidadasMaximas) return -1;
     auto& contenedor = Contenedor(p->doc, ruta);
     const size_t i = size_t(ruta.back());
     Parrafo& par = contenedor[i].parrafo;

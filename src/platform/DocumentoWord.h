@@ -127,7 +127,8 @@ public:
     int NumeroTablas() const;
     // A table in place of the selection, splitting its paragraph; the insertion point goes to its
     // first cell. Its columns share the width there; it has borders. Returns its number (0 inside
-    // another table).
+    // another table); -1, with nothing changed, where it would nest deeper than
+    // documento::TablasAnidadasMaximas.
     int AnadeTabla(int filas, int columnas);
     // The table the selection is in, by its number (0 when none; for a table inside a cell, the
     // number of the table that holds it).

@@ -83,6 +83,7 @@ private:
     QHash<int, QString> m_recursos; // picture index -> resource name ("" when it did not load)
     std::vector<PieDeTabla> m_pies;
     const std::set<const Tabla*>* m_partidas = nullptr;
+    int m_tablas = 0; // tables around the cell being filled
 
     QTextCharFormat FormatoCaracter(const Formato& f) const
     {
@@ -115,6 +116,9 @@ private:
         QTextTable* anterior = nullptr;
         const Tabla* modelo = nullptr;
         for (const Bloque& b : bloques) {
+            // Neither the reader nor the engine nests tables deeper; one built so by hand is left
+            // out rather than recursed into (and laid out in time doubling per level).
+            if (b.EsTabla() && m_tablas >= TablasAnidadasMaximas) continue;
             if (b.EsTabla()) {
                 modelo = b.tabla.get();
                 const int filas = int(b.tabla->filas.size());
@@ -328,11 +332,13 @@ private:
             }
         }
         QTextCursor cc(&m_texto);
+        ++m_tablas;
         for (auto d = destinos.rbegin(); d != destinos.rend(); ++d) {
             cc.setPosition(d->posicion);
             bool libreCelda = true;
             Bloques(d->celda->bloques, cc, libreCelda);
         }
+        --m_tablas;
         cursor = tabla->lastCursorPosition();
         cursor.movePosition(QTextCursor::NextBlock);
         libre = true;

@@ -259,33 +259,45 @@ pugi::xpath_query Consulta(const QString& ruta)
     }
 }
 
+// Runs a selection. A path may come from outside the program: whatever its parsing or evaluation
+// throws (memory running out on a huge one above all) is a Fallo, the one thing selections throw.
+template <typename Seleccion> auto SeleccionSegura(const QString& ruta, Seleccion&& seleccion)
+{
+    try {
+        return seleccion();
+    } catch (const Fallo&) {
+        throw;
+    } catch (const pugi::xpath_exception& e) {
+        throw FalloRuta(ruta, e);
+    } catch (const std::bad_alloc&) {
+        throw Fallo(
+            fallos::LlamadaNoValida,
+            QStringLiteral("Ruta XML «%1»: no hay memoria bastante para evaluarla").arg(ruta.left(200)));
+    } catch (const std::exception& e) {
+        throw Fallo(
+            fallos::LlamadaNoValida,
+            QStringLiteral("Ruta XML «%1»: %2").arg(ruta.left(200), QString::fromLocal8Bit(e.what())));
+    }
+}
+
 XmlNodo Selecciona(const pugi::xpath_node& contexto, const QString& ruta)
 {
     if (!contexto) return {};
-    const pugi::xpath_query q = Consulta(ruta);
-    try {
-        return NodoDe(q.evaluate_node(contexto));
-    } catch (const pugi::xpath_exception& e) {
-        throw FalloRuta(ruta, e);
-    }
+    return SeleccionSegura(ruta, [&] { return NodoDe(Consulta(ruta).evaluate_node(contexto)); });
 }
 
 std::vector<XmlNodo> SeleccionaVarios(const pugi::xpath_node& contexto, const QString& ruta)
 {
-    std::vector<XmlNodo> nodos;
-    if (!contexto) return nodos;
-    const pugi::xpath_query q = Consulta(ruta);
-    pugi::xpath_node_set conjunto;
-    try {
-        conjunto = q.evaluate_node_set(contexto);
-    } catch (const pugi::xpath_exception& e) {
-        throw FalloRuta(ruta, e);
-    }
-    conjunto.sort();
-    nodos.reserve(conjunto.size());
-    for (const pugi::xpath_node& n : conjunto)
-        nodos.push_back(NodoDe(n));
-    return nodos;
+    if (!contexto) return {};
+    return SeleccionSegura(ruta, [&] {
+        std::vector<XmlNodo> nodos;
+        pugi::xpath_node_set conjunto = Consulta(ruta).evaluate_node_set(contexto);
+        conjunto.sort();
+        nodos.reserve(conjunto.size());
+        for (const pugi::xpath_node& n : conjunto)
+            nodos.push_back(NodoDe(n));
+        return nodos;
+    });
 }
 
 } // namespace
@@ -418,7 +430,10 @@ std::vector<XmlNodo> XmlNodo::Hijos() const
 XmlDocumento::XmlDocumento() : p(std::make_unique<Impl>()) {}
 XmlDocumento::~XmlDocumento() = default;
 
-bool XmlDocumento::Carga(const QString& ruta)
+namespace {
+
+// What Carga does, free to throw.
+bool CargaFichero(XmlDocumento::Impl* p, const QString& ruta)
 {
     p->doc.reset();
     p->error.clear();
@@ -485,7 +500,7 @@ bool XmlDocumento::Carga(const QString& ruta)
     return true;
 }
 
-bool XmlDocumento::CargaTexto(const QString& texto)
+bool CargaTextoDe(XmlDocumento::Impl* p, const QString& texto)
 {
     p->error.clear();
     p->motivo.clear();
@@ -496,6 +511,37 @@ bool XmlDocumento::CargaTexto(const QString& texto)
         return false;
     }
     return true;
+}
+
+// Runs a load; whatever it throws (memory running out on a huge or hostile text above all) becomes
+// its failure, with the document left empty.
+template <typename Carga> bool CargaSegura(XmlDocumento::Impl* p, const QString& que, Carga&& carga)
+{
+    try {
+        return carga();
+    } catch (const std::bad_alloc&) {
+        p->motivo = QStringLiteral("no hay memoria bastante para leerlo");
+    } catch (const Fallo& f) {
+        p->motivo = f.Descripcion();
+    } catch (const std::exception& e) {
+        p->motivo = QString::fromLocal8Bit(e.what());
+    }
+    p->doc.reset();
+    p->error = QStringLiteral("No se puede leer %1: %2").arg(que, p->motivo);
+    return false;
+}
+
+} // namespace
+
+bool XmlDocumento::Carga(const QString& ruta)
+{
+    return CargaSegura(p.get(), QStringLiteral("el fichero «%1»").arg(ruta),
+                       [&] { return CargaFichero(p.get(), ruta); });
+}
+
+bool XmlDocumento::CargaTexto(const QString& texto)
+{
+    return CargaSegura(p.get(), QStringLiteral("el texto XML"), [&] { return CargaTextoDe(p.get(), texto); });
 }
 
 bool XmlDocumento::Guarda(const QString& ruta) const

@@ -7,7 +7,8 @@ namespace marbel {
 
 // A node of an XmlDocumento (element, attribute or text). Cheap to copy; null when a selection
 // found nothing. Valid while its document lives. On a null node reads give "" or nothing and
-// changes do nothing. A path that is not valid XPath throws Fallo.
+// changes do nothing. A path that is not valid XPath, or whose evaluation fails (memory running
+// out), throws Fallo, and nothing else.
 class XmlNodo
 {
 public:
@@ -52,7 +53,8 @@ public:
     XmlDocumento(const XmlDocumento&) = delete;
     XmlDocumento& operator=(const XmlDocumento&) = delete;
 
-    // Each returns false, with a message in Error(), on failure; the document is then empty.
+    // Each returns false, with a message in Error(), on failure (memory running out included: they
+    // throw nothing); the document is then empty.
     // Carga reads regular files only (a FIFO would block it) and refuses a document whose
     // elements nest more than 100 levels deep. Guarda writes through GuardaFicheroSeguro.
     bool Carga(const QString& ruta);
