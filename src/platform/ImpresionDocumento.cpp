@@ -35,6 +35,18 @@ constexpr double RellenoCelda = 3.0;
 constexpr double RellenoVertical = 0.0;
 constexpr double Borde = 1.0; // pixels: 3/4 of a point
 
+// The families a document's font is looked for in. When the font it names is not installed
+// (Arial, on most Linux machines), pages are laid out in DejaVu Sans, the font the templates'
+// pages were measured with, rather than in whatever the system offers for it (with Ghostscript's
+// fonts that is Nimbus Sans, whose taller lines push the first page's last lines onto a second
+// sheet): the same document prints alike on every machine.
+QStringList FamiliasImpresion(const QString& familia)
+{
+    static const QString sustituta = QStringLiteral("DejaVu Sans");
+    if (familia.isEmpty()) return {sustituta};
+    return {familia, sustituta};
+}
+
 double Px(double puntos)
 {
     return puntos * PixelesPorPunto;
@@ -88,7 +100,7 @@ private:
     QTextCharFormat FormatoCaracter(const Formato& f) const
     {
         QTextCharFormat cf;
-        cf.setFontFamilies({f.fuente.isEmpty() ? m_doc.predeterminado.fuente : f.fuente});
+        cf.setFontFamilies(FamiliasImpresion(f.fuente.isEmpty() ? m_doc.predeterminado.fuente : f.fuente));
         cf.setFontPointSize(f.tamano > 0 ? f.tamano : m_doc.predeterminado.tamano);
         cf.setFontWeight(f.negrita ? QFont::Bold : QFont::Normal);
         return cf;
@@ -366,14 +378,14 @@ private:
         for (const Bloque& b : c.bloques) {
             if (b.EsTabla()) return 0; // a table inside: leave the row to its content
             QFont fuente;
-            fuente.setFamilies({m_doc.predeterminado.fuente});
+            fuente.setFamilies(FamiliasImpresion(m_doc.predeterminado.fuente));
             double puntos = m_doc.predeterminado.tamano;
             bool negrita = false;
             double imagen = 0;
             QString texto;
             for (const Tramo& t : b.parrafo.tramos) {
                 if (t.Longitud() > 0 && t.formato.tamano > 0) puntos = std::max(puntos, t.formato.tamano);
-                if (t.Longitud() > 0 && !t.formato.fuente.isEmpty()) fuente.setFamilies({t.formato.fuente});
+                if (t.Longitud() > 0 && !t.formato.fuente.isEmpty()) fuente.setFamilies(FamiliasImpresion(t.formato.fuente));
                 negrita = negrita || (t.Longitud() > 0 && t.formato.negrita);
                 if (t.tipo == Tramo::Tipo::Imagen) imagen = std::max(imagen, Px(t.tamanoImagen.height()));
                 if (t.tipo == Tramo::Tipo::Texto) texto += t.texto;
@@ -478,7 +490,7 @@ std::vector<Constructor::PieDeTabla> ImpresionDocumento::Impl::Prepara(const Doc
     t.setUseDesignMetrics(true);
     t.setDocumentMargin(0);
     QFont base;
-    base.setFamilies({doc.predeterminado.fuente});
+    base.setFamilies(FamiliasImpresion(doc.predeterminado.fuente));
     base.setPointSizeF(doc.predeterminado.tamano > 0 ? doc.predeterminado.tamano : 10);
     t.setDefaultFont(base);
     // Word processors' default tab stops: every 1.25 cm.
