@@ -434,6 +434,28 @@ void PaginaDatosPersonales::Construye()
     // Spare height goes below the frames, so they keep their size when parts of them appear.
     pagina->setRowStretch(3, 1);
 
+    // Headings in words; the codes a list needs but nobody reads stay out of sight.
+    const QString codigo = QStringLiteral("Código");
+    const auto columnas = [](ListaDatos* l, const QStringList& campos, const QStringList& titulos) {
+        l->FijaColumnas(campos, titulos);
+        for (qsizetype c = titulos.size(); c < campos.size(); ++c)
+            l->FijaAnchoColumna(int(c), 0);
+    };
+    for (ListaDatos* l : {cboProvincia, cboProvinciasReg})
+        columnas(l, {QStringLiteral("CodProvincia"), QStringLiteral("Provincia")}, {codigo, QStringLiteral("Provincia")});
+    columnas(cboGrupo, {QStringLiteral("Grupo")}, {QStringLiteral("Grupo")});
+    for (ListaDatos* l : {cboPrefArea, cboAreaReg})
+        columnas(l, {QStringLiteral("CodArea"), QStringLiteral("Area"), QStringLiteral("CodProvincia")},
+                 {codigo, QStringLiteral("Área")});
+    for (ListaDatos* l : {cboPrefProvincia, cboZBSReg})
+        columnas(l,
+                 {QStringLiteral("CodZona"), QStringLiteral("Zona"), QStringLiteral("CodArea"),
+                  QStringLiteral("CodProvincia"), QStringLiteral("CodInstitucion")},
+                 {codigo, QStringLiteral("Zona Básica")});
+    for (ListaDatos* l : {cboPrefLocalidad, cboLocalidadesReg})
+        columnas(l, {QStringLiteral("CodLocalidad"), QStringLiteral("Localidad"), QStringLiteral("CodProvincia")},
+                 {codigo, QStringLiteral("Localidad")});
+
     // The designed starting state: nothing asked of the applicant beyond what most applications hold.
     optDiscNo->setChecked(true);
     optActivo->setChecked(true);
@@ -463,12 +485,10 @@ void PaginaDatosPersonales::Conecta()
     // Keys: the numeric fields take digits only; the DNI fields drop separators typed out of habit.
     txtCP->installEventFilter(new FiltroTeclas(txtCP, true));
     txtTelefono->installEventFilter(new FiltroTeclas(txtTelefono, true));
-    // These lists take a value only from their items: typing into them does nothing.
-    for (ListaDatos* l :
-         {cboCuerpo, cboGrupo, cboPrefArea, cboPrefProvincia, cboPrefLocalidad, cboProvincia}) {
-        l->installEventFilter(this);
-        if (l->lineEdit()) l->lineEdit()->installEventFilter(this);
-    }
+    // These lists take a value only from their items: what is typed finds an item, never
+    // becomes the text.
+    for (ListaDatos* l : {cboCuerpo, cboGrupo, cboPrefArea, cboPrefProvincia, cboPrefLocalidad, cboProvincia})
+        l->FijaSoloElementos(true);
 
     connect(optActivo, &QRadioButton::toggled, this, [this] { AlCambiarSituacionAdministrativa(); });
     connect(cboSituaciones, &ListaDatos::Elegido, this, [this] { AlElegirSituacion(); });
@@ -658,12 +678,7 @@ bool PaginaDatosPersonales::eventFilter(QObject* objeto, QEvent* evento)
     switch (evento->type()) {
     case QEvent::KeyPress: {
         auto* tecla = static_cast<QKeyEvent*>(evento);
-        if (esLista) {
-            // Picking only: characters and deletions are dropped, navigation keys pass.
-            const bool borra = tecla->key() == Qt::Key_Backspace || tecla->key() == Qt::Key_Delete;
-            const bool escribe = !tecla->text().isEmpty() && tecla->text().at(0).isPrint();
-            return (borra || escribe) && !(tecla->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        }
+        if (esLista) break;
         const QString t = tecla->text();
         if (campo == txtDNI &&
             (t == QLatin1String("-") || t == QLatin1String(".") || t == QLatin1String(",")))

@@ -1,6 +1,9 @@
 #include "ListaDatos.h"
 
+#include <QApplication>
 #include <QCompleter>
+#include <QElapsedTimer>
+#include <functional>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -122,6 +125,45 @@ int ModeloRecordset::ColumnaDeCampo(int campo) const
 
 namespace {
 
+// A text as it is compared when searching: lower case, without accents.
+QString Plegado(const QString& texto)
+{
+    QString t = texto.normalized(QString::NormalizationForm_D);
+    QString r;
+    r.reserve(t.size());
+    for (QChar c : t)
+        if (c.category() != QChar::Mark_NonSpacing) r += c.toCaseFolded();
+    return r;
+}
+
+// The popup's grid: typing in it finds a row as the closed list does, by the text shown first
+// and then by the code, whatever column has the focus.
+class VistaLista : public QTableView
+{
+public:
+    VistaLista(ListaDatos* lista) : QTableView(lista), m_lista(lista) {}
+
+    void keyboardSearch(const QString& tecla) override
+    {
+        const qint64 ahora = m_reloj.isValid() ? m_reloj.elapsed() : 0;
+        if (!m_reloj.isValid()) m_reloj.start();
+        if (ahora - m_ultima > QApplication::keyboardInputInterval()) m_buscado.clear();
+        m_ultima = ahora;
+        m_buscado += tecla;
+        const int fila = m_lista->BuscaFila(m_buscado);
+        if (fila < 0) return;
+        const QModelIndex indice = model()->index(fila, qMax(0, currentIndex().column()));
+        setCurrentIndex(indice);
+        scrollTo(indice);
+    }
+
+private:
+    ListaDatos* m_lista;
+    QString m_buscado;
+    QElapsedTimer m_reloj;
+    qint64 m_ultima = 0;
+};
+
 // Changes made by the list itself: its own slots ignore them and its QComboBox signals stay quiet.
 struct Interno
 {
@@ -155,7 +197,7 @@ struct ListaDatos::EnGesto
 };
 
 ListaDatos::ListaDatos(QWidget* parent)
-    : QComboBox(parent), m_modelo(new ModeloRecordset(this)), m_vista(new QTableView(this))
+    : QComboBox(parent), m_modelo(new ModeloRecordset(this)), m_vista(new VistaLista(this))
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert); // what the user types never becomes a row
@@ -496,6 +538,69 @@ void ListaDatos::FijaTexto(const QString& texto)
     Restablece(posicion, texto);
 }
 
+int ListaDatos::BuscaFila(const QString& buscado, int despuesDe) const
+{
+    const QString b = Plegado(buscado);
+    const int texto = CampoTexto();
+    const int valor = CampoValor();
+    if (b.isEmpty() || texto < 0 || valor < 0) return -1;
+    const int n = m_tabla->RecordCount();
+    QStringList textos;
+    textos.reserve(n);
+    for (int p = 0; p < n; ++p)
+        textos << Plegado(m_tabla->TextAt(p, texto));
+    // From the row after `despuesDe`, going round to the first.
+    const int desde = despuesDe >= 0 && despuesDe < n ? despuesDe + 1 : 0;
+    const auto busca = [&](const std::function<bool(int)>& vale) {
+        for (int i = 0; i < n; ++i)
+            if (const int p = (desde + i) % n; vale(p)) return p;
+        return -1;
+    };
+    int fila = busca([&](int p) { return textos[p].startsWith(b); });
+    if (fila < 0) fila = busca([&](int p) { return Plegado(m_tabla->TextAt(p, valor)).startsWith(b); });
+    if (fila < 0) fila = busca([&](int p) { return textos[p].contains(b); });
+    return fila;
+}
+
+void ListaDatos::FijaSoloElementos(bool soloElementos)
+{
+    m_soloElementos = soloElementos;
+    // Nothing is typed or pasted into the text: it is always an item's.
+    lineEdit()->setReadOnly(soloElementos);
+}
+
+bool ListaDatos::AdoptaCodigoTecleado()
+{
+    const QString texto = Texto();
+    if (texto.isEmpty() || m_marcador >= 0 || FilaDeTexto(texto) >= 0) return false;
+    SincronizaVista();
+    const int fila = FilaDeValor(texto.trimmed());
+    if (fila < 0) return false;
+    Restablece(fila, QString());
+    return true;
+}
+
+void ListaDatos::BuscaTecleando(const QString& tecla)
+{
+    static QElapsedTimer reloj;
+    if (!reloj.isValid()) reloj.start();
+    const qint64 ahora = reloj.elapsed();
+    if (ahora - m_ultimaTecla > QApplication::keyboardInputInterval()) m_busqueda.clear();
+    m_ultimaTecla = ahora;
+    m_busqueda += tecla;
+    SincronizaVista();
+    int fila = BuscaFila(m_busqueda);
+    // A key pressed again and again goes through the items that begin with it.
+    if (m_busqueda.size() > 1 && m_busqueda.count(m_busqueda[0]) == m_busqueda.size()) {
+        m_busqueda = tecla;
+        fila = BuscaFila(tecla, PosicionElegida());
+    }
+    if (fila < 0 || fila == PosicionElegida()) return;
+    Restablece(fila, QString());
+    lineEdit()->selectAll();
+    Q_EMIT Cambiado();
+}
+
 bool ListaDatos::EsElemento() const
 {
     const QString texto = Texto();
@@ -566,6 +671,10 @@ void ListaDatos::focusOutEvent(QFocusEvent* e)
     {
         const EnGesto gesto(this, Gesto::Salida);
         QComboBox::focusOutEvent(e);
+        // A code typed in place of the text chooses its row when the list is left.
+        if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason && !m_interno &&
+            AdoptaCodigoTecleado() && !m_avisado)
+            Q_EMIT Cambiado();
     }
     if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
         Q_EMIT Abandonado();
@@ -573,7 +682,24 @@ void ListaDatos::focusOutEvent(QFocusEvent* e)
 
 void ListaDatos::keyPressEvent(QKeyEvent* e)
 {
+    if (m_soloElementos && !m_popupAbierto) {
+        const bool conAtajo = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        const bool borra = e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete;
+        const QString t = e->text();
+        if (!conAtajo && !t.isEmpty() && t.at(0).isPrint()) {
+            const EnGesto gesto(this, Gesto::Tecla);
+            BuscaTecleando(t);
+            e->accept();
+            return;
+        }
+        if (borra && !conAtajo) {
+            e->accept();
+            return;
+        }
+    }
     const bool intro = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    // A code typed in place of the text chooses its row, as its text would.
+    if (intro && !m_popupAbierto) AdoptaCodigoTecleado();
     const bool conPopup = m_popupAbierto;
     const EnGesto gesto(this, intro ? Gesto::Intro : Gesto::Tecla);
     QComboBox::keyPressEvent(e);

@@ -97,6 +97,16 @@ public:
     QString Texto() const;                // the text of the edit part
     void FijaTexto(const QString& texto); // and the row it shows, if any (see above)
     bool EsElemento() const;              // the text is exactly one of the items' display texts
+    // The row that typing `buscado` finds: the first whose shown text begins with it, then the first
+    // whose code (value field) does, then the first whose shown text holds it; case and accents do
+    // not count ("alme" finds "Almería"). The search starts after the row `despuesDe` and goes
+    // round. -1 when none.
+    int BuscaFila(const QString& buscado, int despuesDe = -1) const;
+    // A list whose value comes only from its items: what is typed is never its text, but finds an
+    // item (BuscaFila on the keys typed in a row) and chooses it, as the arrow keys do (Cambiado).
+    // Deleting and pasting do nothing.
+    void FijaSoloElementos(bool soloElementos);
+    bool SoloElementos() const { return m_soloElementos; }
     QString Columna(int i) const;         // column i (0-based, of the list's columns) of the chosen row
     QString Columna(const QString& campo) const; // a field of the chosen row, by name
     int FilaElegida() const;                     // position in the table's view, -1 when none
@@ -157,6 +167,9 @@ private:
     void AlCambiarTexto();
     void AlEditar();
     void EmiteCerrado();
+    // Where the text typed is no item's but a row's code: that row is chosen and its text shown.
+    bool AdoptaCodigoTecleado();
+    void BuscaTecleando(const QString& tecla);
 
     ModeloRecordset* m_modelo;
     QTableView* m_vista;
@@ -178,6 +191,9 @@ private:
     bool m_editado = false; // the user edited the text during the gesture
     bool m_popupAbierto = false;
     bool m_cierrePendiente = false;
+    bool m_soloElementos = false;
+    QString m_busqueda;         // the keys typed in a row on a list of items only
+    qint64 m_ultimaTecla = 0;   // when the last of them was typed (ms)
 };
 
 // Binds a table to a list: the list field is the table's first field, the display field its second

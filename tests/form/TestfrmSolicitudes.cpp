@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -401,17 +403,71 @@ private Q_SLOTS:
         QCOMPARE(d.cboPrefProvincia->Valor(), QString());
     }
 
+    // The lists of items only never hold a typed text: typing finds an item of the list (by its
+    // name or its code) and chooses it; what finds none changes nothing.
+    void listasSinEscritura_data()
+    {
+        QTest::addColumn<QString>("lista");
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("valor");
+        QTest::newRow("cuerpo por nombre") << "cboCuerpo" << "Enf" << "Enfermería" << "B20000";
+        QTest::newRow("cuerpo por codigo") << "cboCuerpo" << "A1" << "Médicos de Familia" << "A11000";
+        QTest::newRow("cuerpo, nada") << "cboCuerpo" << "qwz" << "" << "";
+        QTest::newRow("provincia por nombre") << "cboProvincia" << "gra" << "Granada" << "18";
+        QTest::newRow("provincia sin acento") << "cboProvincia" << "almeria" << "Almería" << "04";
+        QTest::newRow("provincia por codigo") << "cboProvincia" << "18" << "Granada" << "18";
+        QTest::newRow("grupo") << "cboGrupo" << "c" << "C" << "C";
+    }
     void listasSinEscritura()
+    {
+        QFETCH(QString, lista);
+        QFETCH(QString, tecleado);
+        QFETCH(QString, texto);
+        QFETCH(QString, valor);
+        const int intervalo = QApplication::keyboardInputInterval();
+        QApplication::setKeyboardInputInterval(60000); // the keys count as typed in a row
+        SolicitudPrueba p;
+        Formulario f(p);
+        QApplication::setActiveWindow(&f.form);
+        auto* l = f.form.findChild<ListaDatos*>(lista);
+        l->setFocus();
+        QTest::keyClicks(l, tecleado);
+        QCOMPARE(l->Texto(), texto);
+        QCOMPARE(l->Valor(), valor);
+        QTest::keyClick(l, Qt::Key_Backspace);
+        QCOMPARE(l->Texto(), texto);
+        QTest::keyClicks(f.pag().txtCP, "18a0b1");
+        QCOMPARE(f.pag().txtCP->text(), QStringLiteral("1801"));
+        QApplication::setKeyboardInputInterval(intervalo);
+    }
+
+    // The open lists of the personal page head their columns with words, never a field's name.
+    void cabecerasEnPalabras()
     {
         SolicitudPrueba p;
         Formulario f(p);
         QApplication::setActiveWindow(&f.form);
-        ListaDatos* cuerpo = f.pag().cboCuerpo;
-        cuerpo->setFocus();
-        QTest::keyClicks(cuerpo, "Enf");
-        QCOMPARE(cuerpo->Texto(), QString());
-        QTest::keyClicks(f.pag().txtCP, "18a0b1");
-        QCOMPARE(f.pag().txtCP->text(), QStringLiteral("1801"));
+        f.pag().OptSi->setChecked(true);
+        f.pag().optOtras->setChecked(true);
+        const QRegularExpression nombreDeCampo(QStringLiteral("^Cod[A-Z]|^(Area|Zona|Situacion|DescCuerpo)$"));
+        int listas = 0;
+        for (ListaDatos* l : f.pag().findChildren<ListaDatos*>()) {
+            if (!l->isVisible()) continue;
+            ++listas;
+            l->showPopup();
+            const auto* vista = qobject_cast<QTableView*>(l->view());
+            QVERIFY(vista);
+            QStringList vistas;
+            for (int c = 0; c < l->model()->columnCount(); ++c)
+                if (!vista->isColumnHidden(c)) vistas << l->model()->headerData(c, Qt::Horizontal).toString();
+            l->hidePopup();
+            QVERIFY2(!vistas.isEmpty(), qPrintable(l->objectName()));
+            for (const QString& t : vistas)
+                QVERIFY2(!nombreDeCampo.match(t).hasMatch() || l == f.pag().cboSituaciones,
+                         qPrintable(l->objectName() + ": " + t));
+        }
+        QVERIFY(listas >= 11);
     }
 
     void ordenDeTabulacionDeLectura()

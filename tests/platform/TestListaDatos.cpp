@@ -1,4 +1,5 @@
 #include <QAbstractItemModelTester>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -765,6 +766,135 @@ private Q_SLOTS:
         QCOMPARE(f.lista->Texto(), QString("Huelva"));
         QCOMPARE(f.lista->Valor(), QString("21"));
         QCOMPARE(avisos.lista, QStringList({"Cambiado", "Abandonado"}));
+    }
+
+    // What typing finds: the shown text first (case and accents aside), then the code, then a
+    // text that holds it; from the row after a given one, going round.
+    void buscaFila_data()
+    {
+        QTest::addColumn<QString>("buscado");
+        QTest::addColumn<int>("despuesDe");
+        QTest::addColumn<QString>("valor");
+        QTest::newRow("comienzo del texto") << "Gra" << -1 << "18";
+        QTest::newRow("en minusculas") << "gra" << -1 << "18";
+        QTest::newRow("sin acentos") << "alme" << -1 << "04";
+        QTest::newRow("acento y mayusculas") << "CORDOBA" << -1 << "14";
+        QTest::newRow("comienzo del codigo") << "2" << -1 << "21";
+        QTest::newRow("codigo entero") << "29" << -1 << "29";
+        QTest::newRow("texto antes que codigo") << "1" << -1 << "11";
+        QTest::newRow("dentro del texto") << "evil" << -1 << "41";
+        QTest::newRow("despues de una fila") << "s" << 7 << "98";
+        QTest::newRow("da la vuelta") << "s" << 8 << "41";
+        QTest::newRow("nada") << "xyz" << -1 << "";
+    }
+    void buscaFila()
+    {
+        QFETCH(QString, buscado);
+        QFETCH(int, despuesDe);
+        QFETCH(QString, valor);
+        ListaDatos lista;
+        const RecordsetPtr rs = Provincias();
+        EnlazaCombo(&lista, rs);
+        const int fila = lista.BuscaFila(buscado, despuesDe);
+        QCOMPARE(fila >= 0 ? rs->TextAt(fila, 0) : QString(), valor);
+    }
+
+    // A list of items only: the keys typed find an item and choose it, as the arrows do; the text
+    // is always an item's, and deleting or pasting changes nothing.
+    void soloElementosBuscaAlTeclear_data()
+    {
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("cambios");
+        QTest::newRow("nombre") << "gra" << "18" << "Granada" << 1;
+        QTest::newRow("nombre sin acento") << "mal" << "29" << "Málaga" << 1;
+        QTest::newRow("codigo") << "23" << "23" << "Jaén" << 2; // "2" finds Huelva (21) first
+        QTest::newRow("la misma tecla recorre") << "ss" << "98" << "Sevilla" << 2;
+        QTest::newRow("nada que encontrar") << "qqq" << "04" << "Almería" << 0;
+    }
+    void soloElementosBuscaAlTeclear()
+    {
+        QFETCH(QString, tecleado);
+        QFETCH(QString, valor);
+        QFETCH(QString, texto);
+        QFETCH(int, cambios);
+        const int intervalo = QApplication::keyboardInputInterval();
+        QApplication::setKeyboardInputInterval(60000); // the keys count as typed in a row
+        Formulario f;
+        QVERIFY(QTest::qWaitForWindowActive(&f.ventana));
+        EnlazaCombo(f.lista, Provincias());
+        f.lista->FijaSoloElementos(true);
+        f.lista->FijaValor("04");
+        f.lista->setFocus();
+        Avisos avisos(*f.lista);
+        QTest::keyClicks(f.lista, tecleado);
+        QCOMPARE(f.lista->Valor(), valor);
+        QCOMPARE(f.lista->Texto(), texto);
+        QVERIFY(f.lista->EsElemento());
+        QCOMPARE(avisos.lista, QStringList(cambios, "Cambiado"));
+        for (const auto tecla : {Qt::Key_Backspace, Qt::Key_Delete})
+            QTest::keyClick(f.lista, tecla);
+        QApplication::clipboard()->setText("Texto pegado");
+        QTest::keyClick(f.lista, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.lista->Texto(), texto);
+        QCOMPARE(f.lista->Valor(), valor);
+        QApplication::setKeyboardInputInterval(intervalo);
+    }
+
+    // In the open list, typing goes to the row by its name as well as by its code.
+    void enLaListaAbiertaSeBuscaPorNombreYCodigo_data()
+    {
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<QString>("valor");
+        QTest::newRow("nombre") << "hu" << "21";
+        QTest::newRow("nombre con acento") << "jae" << "23";
+        QTest::newRow("codigo") << "29" << "29";
+    }
+    void enLaListaAbiertaSeBuscaPorNombreYCodigo()
+    {
+        QFETCH(QString, tecleado);
+        QFETCH(QString, valor);
+        const int intervalo = QApplication::keyboardInputInterval();
+        QApplication::setKeyboardInputInterval(60000);
+        Formulario f;
+        QVERIFY(QTest::qWaitForWindowActive(&f.ventana));
+        EnlazaCombo(f.lista, Provincias());
+        f.lista->setFocus();
+        f.lista->showPopup();
+        QVERIFY(f.lista->view()->isVisible());
+        QTest::keyClicks(f.lista->view(), tecleado);
+        QTest::keyClick(f.lista->view(), Qt::Key_Return);
+        QCOMPARE(f.lista->Valor(), valor);
+        QApplication::setKeyboardInputInterval(intervalo);
+    }
+
+    // A code typed in place of the name chooses its row on Enter or on leaving the list.
+    void codigoTecleadoEligeSuFila_data()
+    {
+        QTest::addColumn<bool>("conIntro");
+        QTest::addColumn<QStringList>("avisos");
+        QTest::newRow("Intro") << true << QStringList{"Cambiado", "Cambiado", "Elegido"};
+        QTest::newRow("al salir") << false << QStringList{"Cambiado", "Cambiado", "Cambiado", "Abandonado"};
+    }
+    void codigoTecleadoEligeSuFila()
+    {
+        QFETCH(bool, conIntro);
+        QFETCH(QStringList, avisos);
+        Formulario f;
+        QVERIFY(QTest::qWaitForWindowActive(&f.ventana));
+        EnlazaCombo(f.lista, Provincias());
+        f.lista->setFocus();
+        Avisos recibidos(*f.lista);
+        QTest::keyClicks(f.lista, "18");
+        QCOMPARE(f.lista->Valor(), QString());
+        if (conIntro)
+            QTest::keyClick(f.lista, Qt::Key_Return);
+        else
+            f.otro->setFocus();
+        QCOMPARE(f.lista->Texto(), QString("Granada"));
+        QCOMPARE(f.lista->Valor(), QString("18"));
+        QCOMPARE(recibidos.lista, avisos);
     }
 };
 
