@@ -29,6 +29,10 @@ void AnadeValor(QString& s, const QString& valor)
         case u'<':
             s += QStringLiteral("&lt;");
             break;
+        case u'\r':
+            // A reader turns a bare carriage return into a line feed: only a reference keeps it.
+            s += QStringLiteral("&#13;");
+            break;
         case u'>':
             // Only "]]>" is forbidden in text; a lone ">" stays as it always was written.
             if (i >= 2 && valor[i - 1] == u']' && valor[i - 2] == u']')
@@ -147,7 +151,10 @@ QString ComponeXMLSolicitud(const RecordsetPtr& vacantes, const RecordsetPtr& re
         QString valor;
         AnadeValor(valor, marca);
         s += QLatin1String("<Plazas Guardado=\"");
-        s += valor.replace(u'"', QStringLiteral("&quot;"));
+        // A reader turns blanks of other kinds into spaces in an attribute: references keep them.
+        s += valor.replace(u'"', QStringLiteral("&quot;"))
+                 .replace(u'\t', QStringLiteral("&#9;"))
+                 .replace(u'\n', QStringLiteral("&#10;"));
         s += QLatin1String("\">");
     }
     s += QLatin1String("<Vacantes>");
