@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "FormularioSinPantalla.h"
 #include "FicheroSeguro.h"
 #include "GuardadoWord.h"
+#include "ImpresionDocumento.h"
 #include "ListaDatos.h"
 #include "Principal.h"
 #include "ProgresoCarga.h"
@@ -27,7 +29,9 @@
 namespace marbel::admin {
 namespace {
 
-const QString AyudaImprimir = QStringLiteral("FICHERO --pdf SALIDA [--borrador]");
+const QString AyudaImprimir = QStringLiteral(
+    "FICHERO --pdf SALIDA [--borrador]\n"
+    "FICHERO --impresora [--borrador]   (a la impresora predeterminada del sistema)");
 const QString AyudaEjemplo = QStringLiteral("generar FUENTE");
 
 // The password form that saving offers a user without one needs a screen: it is closed unanswered,
@@ -87,21 +91,26 @@ private:
 
 int UsoImprimir(Contexto& ctx)
 {
-    ctx.errores << "Uso: " << PrefijoUso << "imprimir " << AyudaImprimir << "\n";
+    ctx.errores << "Uso:\n";
+    for (const QString& linea : AyudaImprimir.split(QLatin1Char('\n')))
+        ctx.errores << "  " << PrefijoUso << "imprimir " << linea << "\n";
     return 2;
 }
 
 // Reloads the saved application FICHERO of RutaTemp into the form and chooses "Imprimir" on its
 // menu: the completeness check (its message on standard error; without --borrador a failure ends
-// here, with exit code 1), the barcode record, the save and the print, to the PDF file SALIDA.
+// here, with exit code 1), the barcode record, the save and the print, to the PDF file SALIDA or,
+// with --impresora, to the system's default printer, as the program prints.
 int Imprimir(Contexto& ctx)
 {
     QString fichero, salida;
-    bool borrador = false;
+    bool borrador = false, aImpresora = false;
     for (qsizetype i = 0; i < ctx.argumentos.size(); ++i) {
         const QString& a = ctx.argumentos[i];
         if (a == QLatin1String("--pdf") && i + 1 < ctx.argumentos.size() && salida.isEmpty())
             salida = ctx.argumentos[++i];
+        else if (a == QLatin1String("--impresora"))
+            aImpresora = true;
         else if (a == QLatin1String("--borrador"))
             borrador = true;
         else if (!a.startsWith(QLatin1String("--")) && fichero.isEmpty())
@@ -109,16 +118,27 @@ int Imprimir(Contexto& ctx)
         else
             return UsoImprimir(ctx);
     }
-    if (fichero.isEmpty() || salida.isEmpty()) return UsoImprimir(ctx);
+    if (fichero.isEmpty() || salida.isEmpty() == !aImpresora) return UsoImprimir(ctx);
     const QFileInfo pdf(salida);
-    // A device, FIFO or link is refused before anything is done, as a folder is.
-    if (const QString clase = ClaseNoRegular(salida); !clase.isEmpty()) {
-        ctx.errores << "No se puede escribir el PDF en " << salida << ": " << clase << ", no un fichero\n";
-        return 1;
-    }
-    if (pdf.isDir() || !pdf.absoluteDir().exists()) {
-        ctx.errores << "No se puede escribir el PDF en " << salida << "\n";
-        return 1;
+    QString impresora;
+    if (aImpresora) {
+        // The program would write a PDF beside the application instead: support staff asked
+        // for paper, and are told there is none to be had.
+        if (!ImpresionDocumento::HayImpresora()) {
+            ctx.errores << "No hay ninguna impresora predeterminada: no se ha impreso nada\n";
+            return 1;
+        }
+        impresora = QPrinterInfo::defaultPrinter().printerName();
+    } else {
+        // A device, FIFO or link is refused before anything is done, as a folder is.
+        if (const QString clase = ClaseNoRegular(salida); !clase.isEmpty()) {
+            ctx.errores << "No se puede escribir el PDF en " << salida << ": " << clase << ", no un fichero\n";
+            return 1;
+        }
+        if (pdf.isDir() || !pdf.absoluteDir().exists()) {
+            ctx.errores << "No se puede escribir el PDF en " << salida << "\n";
+            return 1;
+        }
     }
 
     MensajesImprimir mensajes(borrador);
@@ -128,7 +148,7 @@ int Imprimir(Contexto& ctx)
         return 1;
     }
     GuardadoWord guardado(sesion.CarpetaDatos());
-    guardado.FijaSalidaPdf(pdf.absoluteFilePath());
+    if (!aImpresora) guardado.FijaSalidaPdf(pdf.absoluteFilePath());
     InstalaFormularioSolicitud(sesion, guardado, SinContrasena(&ctx.errores));
     // The signed-in user is the application's owner: its file name starts with the DNI.
     sesion.DNIUsuario = fichero.left(9);
@@ -139,13 +159,15 @@ int Imprimir(Contexto& ctx)
         return 1;
     }
     formulario->EjecutaMenu(frmSolicitudes::Imprimir);
-    const bool impresa =
-        guardado.HayImpresionAbierta() && guardado.Impresion().UltimoPdf() == pdf.absoluteFilePath();
+    // On paper only when no PDF was written instead (the printer went away meanwhile).
+    const QString ultimoPdf = guardado.HayImpresionAbierta() ? guardado.Impresion().UltimoPdf() : QString();
+    const bool impresa = guardado.HayImpresionAbierta() &&
+                         (aImpresora ? ultimoPdf.isEmpty() : ultimoPdf == pdf.absoluteFilePath());
     CierraImpresionYFormulario(formulario);
     if (mensajes.FaltanDatos() && !borrador) return 1;
     if (!impresa) return 1;
     ctx.salida << "Solicitud impresa" << (borrador ? " (copia borrador)" : "") << ": "
-               << pdf.absoluteFilePath() << "\n";
+               << (aImpresora ? QStringLiteral("impresora ") + impresora : pdf.absoluteFilePath()) << "\n";
     return 0;
 }
 
