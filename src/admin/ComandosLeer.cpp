@@ -1,17 +1,14 @@
 // "marbel-admin leer ...": the office's barcode reader. Reads printed applications back from
 // scanned or printed pages instead of typing them again.
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "Comandos.h"
+#include "LecturaLote.h"
 #include "LectorSolicitudes.h"
 #include "SalidaLectura.h"
 
 namespace marbel::admin {
 namespace {
 
-const QString AyudaLeer = QStringLiteral("[--csv] ENTRADA...");
+const QString AyudaLeer = QStringLiteral("[--csv] [--hilos N] ENTRADA...");
 
 const QString TextoAyuda = QStringLiteral(
     "Lee los códigos de barras PDF417 de solicitudes impresas: ficheros PDF (impresos o escaneados)\n"
@@ -21,7 +18,15 @@ const QString TextoAyuda = QStringLiteral(
     "De cada solicitud da su clave, la fecha y hora de impresión, sus hojas (P001 la primera,\n"
     "Vxxx las de Vacantes, Rxxx las de Resultas, con el fichero y la página donde están), los 38\n"
     "campos de la primera página por su nombre y las plazas elegidas (orden y código), en JSON o,\n"
-    "con --csv, en CSV.\n"
+    "con --csv, en CSV. En el CSV, un valor que empieza por «=», «+», «-», «@», un tabulador o un\n"
+    "retorno de carro lleva delante un apóstrofo, para que una hoja de cálculo lo muestre en vez de\n"
+    "ejecutarlo como fórmula; el JSON da los valores tal cual.\n"
+    "\n"
+    "Las páginas se leen a la vez en todos los núcleos del ordenador (--hilos N: N a la vez), y\n"
+    "los resultados salen en el orden de los ficheros y sus páginas. Un lote que tarda más de unos\n"
+    "segundos dice cada segundo por la salida de errores cuántas páginas lleva leídas de cuántas y\n"
+    "cuántas solicitudes ha encontrado. Las imágenes escaneadas a más de unos 470 ppp (600 ppp)\n"
+    "se reducen a la mitad antes de buscar los códigos.\n"
     "\n"
     "Los campos vuelven con «ñ» y «Ñ», y con las vocales acentuadas, que el código de barras guarda\n"
     "sin distinguir el acento: todas vuelven con acento agudo («à» o «ü» se leen «á» y «ú»). Lo que\n"
@@ -34,45 +39,24 @@ const QString TextoAyuda = QStringLiteral(
     "Cada problema sale en una línea por la salida de errores, con el fichero y la página, y la\n"
     "orden termina con código 1; sin problemas, con 0.\n");
 
-// While it lives, what is written to standard error goes nowhere. The image and PDF libraries
-// write there on their own of every damaged file ("libpng error", "Corrupt JPEG data", libtiff's
-// directories...); the reader says which file and page and what is wrong, in its own words, once
-// the reading is done.
-class ErroresCallados
-{
-public:
-    ErroresCallados()
-    {
-        std::fflush(stderr);
-        m_copia = ::dup(STDERR_FILENO);
-        const int nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (m_copia >= 0 && nulo >= 0) ::dup2(nulo, STDERR_FILENO);
-        if (nulo >= 0) ::close(nulo);
-    }
-    ~ErroresCallados()
-    {
-        std::fflush(stderr);
-        if (m_copia < 0) return;
-        ::dup2(m_copia, STDERR_FILENO);
-        ::close(m_copia);
-    }
-    ErroresCallados(const ErroresCallados&) = delete;
-    ErroresCallados& operator=(const ErroresCallados&) = delete;
-
-private:
-    int m_copia = -1;
-};
-
 int Leer(Contexto& ctx)
 {
     bool csv = false;
+    int hilos = 0;
     QStringList entradas;
     bool opciones = true;
-    for (const QString& a : ctx.argumentos) {
+    for (qsizetype i = 0; i < ctx.argumentos.size(); ++i) {
+        const QString& a = ctx.argumentos[i];
         if (opciones && a == QLatin1String("--")) {
             opciones = false;
         } else if (opciones && a == QLatin1String("--csv")) {
             csv = true;
+        } else if (opciones && a == QLatin1String("--hilos")) {
+            if (i + 1 >= ctx.argumentos.size() || !LeeHilos(ctx.argumentos[++i], hilos)) {
+                ctx.errores << "--hilos necesita un número de 1 a 256\n"
+                            << "Uso: " << PrefijoUso << "leer " << AyudaLeer << "\n";
+                return 2;
+            }
         } else if (opciones && (a == QLatin1String("--help") || a == QLatin1String("-h"))) {
             ctx.salida << "Uso: " << PrefijoUso << "leer " << AyudaLeer << "\n\n" << TextoAyuda;
             return 0;
@@ -91,11 +75,7 @@ int Leer(Contexto& ctx)
 
     LectorSolicitudes lector;
     ctx.errores.flush();
-    {
-        const ErroresCallados callados;
-        for (const QString& entrada : entradas)
-            lector.LeeFichero(entrada);
-    }
+    LeeLote(lector, entradas, hilos);
     const QList<SolicitudLeida> solicitudes = lector.Solicitudes();
     ctx.salida << (csv ? FormateaCsvSolicitudes(solicitudes) : FormateaJsonSolicitudes(solicitudes));
     const QList<ProblemaLectura> problemas = lector.Problemas();

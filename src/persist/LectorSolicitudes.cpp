@@ -2,7 +2,14 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
+#include <QThread>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "CodigoBarrasEscaneado.h"
 #include "LectorPaginas.h"
@@ -54,33 +61,16 @@ QString ProblemaLectura::Linea() const
 
 void LectorSolicitudes::LeeFichero(const QString& ruta)
 {
-    m_agrupado = false;
-    LectorPaginas paginas;
-    QString error;
-    if (!paginas.Abre(ruta, &error)) {
-        AgregaProblema({ruta, 0}, error);
-        return;
-    }
-    int simbolos = 0;
-    bool fallos = false;
-    for (int i = 0; i < paginas.Paginas(); ++i) {
-        const OrigenLectura origen{ruta, i + 1};
-        const QImage imagen = paginas.Pagina(i, &error);
-        if (imagen.isNull()) {
-            AgregaProblema(origen, error);
-            fallos = true;
-            continue;
-        }
-        simbolos += LeePagina(origen, imagen);
-    }
-    // Pages without a barcode are normal (courses, documents, scanned one to a file); only a
-    // batch without any barcode at all is worth a word, file by file.
-    if (simbolos == 0 && !fallos) m_sinCodigos << ruta;
+    LeeFicheros({ruta});
 }
 
 int LectorSolicitudes::LeePagina(const OrigenLectura& origen, const QImage& pagina)
 {
-    const LecturaPaginaPDF417 lectura = LeeCodigosPDF417Escaneados(pagina);
+    return AgregaLectura(origen, LeeCodigosPDF417Escaneados(pagina));
+}
+
+int LectorSolicitudes::AgregaLectura(const OrigenLectura& origen, const LecturaPaginaPDF417& lectura)
+{
     m_simbolos += int(lectura.codigos.size()) + lectura.sinLeer;
     if (lectura.sinLeer > 0)
         AgregaProblema(origen, QStringLiteral("hay un código de barras que no se ha podido leer "
@@ -88,6 +78,125 @@ int LectorSolicitudes::LeePagina(const OrigenLectura& origen, const QImage& pagi
     for (const QByteArray& texto : lectura.codigos)
         AgregaCodigo(origen, texto);
     return int(lectura.codigos.size()) + lectura.sinLeer;
+}
+
+void LectorSolicitudes::LeeFicheros(const QStringList& rutas, int hilos,
+                                    const std::function<void(const ProgresoLectura&)>& aviso)
+{
+    m_agrupado = false;
+    // The files are opened first, to know how many pages there are; each thread opens again the
+    // file whose pages it reads, so that none holds more than one file's bytes.
+    struct Fichero
+    {
+        QString ruta;
+        QString error; // why it does not open
+        int paginas = 0;
+        int primerTrabajo = 0;
+    };
+    std::vector<Fichero> ficheros;
+    struct Trabajo
+    {
+        int fichero;
+        int pagina;
+    };
+    std::vector<Trabajo> trabajos;
+    for (const QString& ruta : rutas) {
+        LectorPaginas paginas;
+        QString error;
+        const bool abre = paginas.Abre(ruta, &error);
+        ficheros.push_back({ruta, abre ? QString() : error, paginas.Paginas(), int(trabajos.size())});
+        for (int i = 0; i < paginas.Paginas(); ++i)
+            trabajos.push_back({int(ficheros.size() - 1), i});
+    }
+
+    struct Resultado
+    {
+        bool listo = false;
+        QString error;
+        LecturaPaginaPDF417 lectura;
+    };
+    std::vector<Resultado> resultados(trabajos.size());
+    std::mutex mutex;
+    std::condition_variable hecho;
+    size_t siguiente = 0;
+    const auto trabaja = [&] {
+        int abierto = -1;
+        LectorPaginas lector;
+        QString errorApertura;
+        for (;;) {
+            size_t i;
+            {
+                const std::lock_guard<std::mutex> cierre(mutex);
+                if (siguiente >= trabajos.size()) return;
+                i = siguiente++;
+            }
+            const Trabajo& t = trabajos[i];
+            Resultado r;
+            if (t.fichero != abierto) {
+                abierto = t.fichero;
+                errorApertura.clear();
+                lector.Abre(ficheros[size_t(t.fichero)].ruta, &errorApertura);
+            }
+            if (!errorApertura.isEmpty()) {
+                // Changed since it was opened first.
+                r.error = errorApertura;
+            } else {
+                const QImage imagen = lector.Pagina(t.pagina, &r.error);
+                if (!imagen.isNull()) r.lectura = LeeCodigosPDF417Escaneados(imagen);
+            }
+            {
+                const std::lock_guard<std::mutex> cierre(mutex);
+                r.listo = true;
+                resultados[i] = std::move(r);
+            }
+            hecho.notify_all();
+        }
+    };
+    if (hilos <= 0) hilos = QThread::idealThreadCount();
+    hilos = std::clamp(hilos, 1, std::max(1, int(trabajos.size())));
+    std::vector<std::thread> trabajadores;
+    for (int h = 0; h < hilos; ++h)
+        trabajadores.emplace_back(trabaja);
+
+    ProgresoLectura progreso;
+    progreso.paginas = int(trabajos.size());
+    QSet<QString> vistas;
+    // Taken in order, as each page is ready; the problems of a file that does not open in its place.
+    for (const Fichero& f : ficheros) {
+        if (!f.error.isEmpty()) {
+            AgregaProblema({f.ruta, 0}, f.error);
+            continue;
+        }
+        int simbolos = 0;
+        bool fallos = false;
+        for (int pagina = 0; pagina < f.paginas; ++pagina) {
+            const size_t i = size_t(f.primerTrabajo + pagina);
+            Resultado r;
+            {
+                std::unique_lock<std::mutex> cierre(mutex);
+                hecho.wait(cierre, [&] { return resultados[i].listo; });
+                r = std::move(resultados[i]);
+            }
+            const OrigenLectura origen{f.ruta, pagina + 1};
+            const qsizetype antes = m_hojas.size();
+            if (!r.error.isEmpty()) {
+                AgregaProblema(origen, r.error);
+                fallos = true;
+            } else {
+                simbolos += AgregaLectura(origen, r.lectura);
+            }
+            for (qsizetype k = antes; k < m_hojas.size(); ++k)
+                vistas.insert(m_hojas[k].hoja.clave + m_hojas[k].hoja.fecha + m_hojas[k].hoja.hora);
+            progreso.paginasLeidas = int(i + 1);
+            progreso.solicitudes = int(vistas.size());
+            if (aviso) aviso(progreso);
+        }
+        // Pages without a barcode are normal (courses, documents, scanned one to a file); only a
+        // batch without any barcode at all is worth a word, file by file.
+        if (simbolos == 0 && !fallos) m_sinCodigos << f.ruta;
+    }
+    for (std::thread& t : trabajadores)
+        t.join();
 }
 
 void LectorSolicitudes::AgregaCodigo(const OrigenLectura& origen, const QByteArray& texto)
@@ -120,6 +229,12 @@ QList<ProblemaLectura> LectorSolicitudes::Problemas() const
 {
     Agrupa();
     return m_problemas;
+}
+
+QList<ProblemaLectura> LectorSolicitudes::ProblemasLectura() const
+{
+    Agrupa();
+    return m_problemas.mid(0, m_problemasFicheros.size() + (m_simbolos == 0 ? m_sinCodigos.size() : 0));
 }
 
 void LectorSolicitudes::Agrupa() const

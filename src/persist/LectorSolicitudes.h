@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "HojaCodigoBarras.h"
 
@@ -61,6 +62,16 @@ struct SolicitudLeida
     QStringList problemas;
 };
 
+struct LecturaPaginaPDF417;
+
+// How far the reading of a batch has gone, told after each page.
+struct ProgresoLectura
+{
+    int paginasLeidas = 0;
+    int paginas = 0; // of every file of the batch that opened
+    int solicitudes = 0; // applications (key and printing time) found so far
+};
+
 // Reads printed applications back from their barcodes: scanned or printed pages, in PDF files or
 // pictures, in any order and mixed, several applications in one batch. Each page's symbols are
 // found and read (LeeCodigosPDF417Escaneados), their texts taken apart (InterpretaCodigoBarras),
@@ -78,6 +89,14 @@ public:
     // pages of courses), unless no file of the batch has any.
     void LeeFichero(const QString& ruta);
 
+    // Reads every page of every file, as LeeFichero does one after another, with `hilos` pages
+    // read at once (0: one per processor core). Each thread renders and reads one page at a time,
+    // so memory holds a few pages whatever the batch's length; what was read is taken in the order
+    // of the files and their pages, as if read one by one. `aviso`, when given, is called (on the
+    // calling thread) after each page.
+    void LeeFicheros(const QStringList& rutas, int hilos = 0,
+                     const std::function<void(const ProgresoLectura&)>& aviso = {});
+
     // Reads the barcodes of one page already in memory (a scan that never was a file), as
     // LeeFichero does each page. Returns how many symbols stand on it, read or not.
     int LeePagina(const OrigenLectura& origen, const QImage& pagina);
@@ -91,9 +110,16 @@ public:
     // of the files first, then those of each application.
     QList<SolicitudLeida> Solicitudes() const;
     QList<ProblemaLectura> Problemas() const;
+    // The problems of reading alone (files, pages and barcode texts), before any application is
+    // checked: what belongs to the page that caused it whatever else is read with it.
+    QList<ProblemaLectura> ProblemasLectura() const;
+    // Every barcode read, in the order read, whether its text is whole or not.
+    const QList<HojaLeida>& Hojas() const { return m_hojas; }
 
 private:
     void Agrupa() const;
+    // What was read on a page: its symbols, or the reason it could not be read.
+    int AgregaLectura(const OrigenLectura& origen, const LecturaPaginaPDF417& lectura);
 
     QList<HojaLeida> m_hojas;
     QList<ProblemaLectura> m_problemasFicheros;

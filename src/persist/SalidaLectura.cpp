@@ -34,18 +34,6 @@ QString Json(const QString& texto)
     return r + QLatin1Char('"');
 }
 
-QString Csv(const QString& texto)
-{
-    static const QString especiales = QStringLiteral(",\"\r\n");
-    bool comillas = false;
-    for (QChar c : texto)
-        comillas = comillas || especiales.contains(c);
-    if (!comillas) return texto;
-    QString r = texto;
-    r.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + r + QLatin1Char('"');
-}
-
 QString Plazas(const QList<SolicitudLeida::Plaza>& plazas)
 {
     if (plazas.isEmpty()) return QStringLiteral("[]");
@@ -58,6 +46,27 @@ QString Plazas(const QList<SolicitudLeida::Plaza>& plazas)
 }
 
 } // namespace
+
+QString CampoCsv(const QString& texto)
+{
+    // A spreadsheet runs a cell that begins with one of these as a formula (or as a command, in
+    // some); the usual guard is an apostrophe before it, which the spreadsheet does not show.
+    static const QString formula = QStringLiteral("=+-@\t\r");
+    QString r = texto;
+    if (!r.isEmpty() && formula.contains(r.front())) r.prepend(QLatin1Char('\''));
+    static const QString especiales = QStringLiteral(",\"\r\n");
+    bool comillas = false;
+    for (QChar c : r)
+        comillas = comillas || especiales.contains(c);
+    if (!comillas) return r;
+    r.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + r + QLatin1Char('"');
+}
+
+QString TextoJson(const QString& texto)
+{
+    return Json(texto);
+}
 
 QString FormateaJsonSolicitudes(const QList<SolicitudLeida>& solicitudes)
 {
@@ -105,8 +114,8 @@ QString FormateaCsvSolicitudes(const QList<SolicitudLeida>& solicitudes)
     QString r = QStringLiteral("clave,fecha,hora,hoja,lista,numero,campo,valor\r\n");
     const auto linea = [&r](const SolicitudLeida& s, const QString& hoja, const QString& lista, int numero,
                             const QString& campo, const QString& valor) {
-        r += QStringList{Csv(s.clave), Csv(s.fecha), Csv(s.hora), Csv(hoja), lista, QString::number(numero),
-                         Csv(campo),   Csv(valor)}
+        r += QStringList{CampoCsv(s.clave), CampoCsv(s.fecha), CampoCsv(s.hora), CampoCsv(hoja), lista, QString::number(numero),
+                         CampoCsv(campo),   CampoCsv(valor)}
                  .join(QLatin1Char(',')) +
              QStringLiteral("\r\n");
     };

@@ -19,6 +19,35 @@ QImage EnGris(const QImage& imagen)
                                                         : imagen.convertToFormat(QImage::Format_Grayscale8);
 }
 
+// Pages scanned finer than this (its longest side in pixels; an A4 page at about 470 dpi) are
+// halved before the search: at 600 dpi a module of the printed symbols is still 5 pixels wide at
+// half the size, and the search and the decoder take a quarter of the time.
+constexpr int kLadoMaximo = 5500;
+
+// Each 2×2 block of pixels averaged into one.
+QImage Mitad(const QImage& gris)
+{
+    const int ancho = gris.width() / 2, alto = gris.height() / 2;
+    QImage salida(ancho, alto, QImage::Format_Grayscale8);
+    for (int y = 0; y < alto; ++y) {
+        const uchar* a = gris.constScanLine(2 * y);
+        const uchar* b = gris.constScanLine(2 * y + 1);
+        uchar* o = salida.scanLine(y);
+        for (int x = 0; x < ancho; ++x)
+            o[x] = uchar((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) / 4);
+    }
+    return salida;
+}
+
+// The page in grey, halved as many times as it takes to come within kLadoMaximo.
+QImage Reducida(const QImage& gris)
+{
+    QImage r = gris;
+    while (std::max(r.width(), r.height()) > kLadoMaximo)
+        r = Mitad(r);
+    return r;
+}
+
 // ---- Decoding ----------------------------------------------------------------------------------
 
 struct Leido
@@ -480,6 +509,17 @@ QList<SimboloPDF417Visto> BuscaSimbolosPDF417(const QImage& pagina)
 {
     if (pagina.isNull()) return {};
     const QImage gris = EnGris(pagina);
+    if (std::max(gris.width(), gris.height()) > kLadoMaximo) {
+        // Found on the page as it is read (halved), given back in the page's own pixels.
+        const QImage reducida = Reducida(gris);
+        const double escala = double(gris.width()) / reducida.width();
+        QList<SimboloPDF417Visto> simbolos = BuscaSimbolosPDF417(reducida);
+        for (SimboloPDF417Visto& s : simbolos) {
+            s.zona = QRectF(s.zona.topLeft() * escala, s.zona.size() * escala);
+            s.modulo *= escala;
+        }
+        return simbolos;
+    }
     std::vector<Pila> pilas = Pilas(Tramos(gris));
     std::sort(pilas.begin(), pilas.end(),
               [](const Pila& a, const Pila& b) { return a.puntos.size() > b.puntos.size(); });
@@ -572,7 +612,7 @@ LecturaPaginaPDF417 LeeCodigosPDF417Escaneados(const QImage& pagina)
 {
     LecturaPaginaPDF417 lectura;
     if (pagina.isNull()) return lectura;
-    const QImage gris = EnGris(pagina);
+    const QImage gris = Reducida(EnGris(pagina));
     // The page as it is: a clean scan or rendering is read here, at any angle. Where zxing says
     // such a symbol stands is not always right, so what it read is matched to the symbols seen
     // by its text.

@@ -35,7 +35,8 @@ struct LecturaPaginaPDF417
 // symbol seen on it (BuscaSimbolosPDF417) is cut out, straightened and read on its own, through
 // smoothing, enlarging, sharpening and other thresholds until one of them gives its text. A page
 // on which nothing shows is looked at once more, smoothed. The same text read twice on a page is
-// one symbol.
+// one symbol. A page scanned finer than some 470 dpi (600 dpi, as offices often scan) is halved
+// first. Safe to call from several threads at once, each with its own page.
 LecturaPaginaPDF417 LeeCodigosPDF417Escaneados(const QImage& pagina);
 
 } // namespace marbel

@@ -34,8 +34,23 @@ bool LectorPaginas::Abre(const QString& ruta, QString* error)
     m_pdf.reset();
     m_formato.clear();
     m_paginas = 0;
+    m_datos.clear();
     QString motivo;
-    if (LeeFicheroRegular(ruta, m_datos, &motivo) != FalloLectura::Ninguno) return falla(motivo);
+    QByteArray datos;
+    if (LeeFicheroRegular(ruta, datos, &motivo) != FalloLectura::Ninguno) return falla(motivo);
+    return AbreDatos(datos, error);
+}
+
+bool LectorPaginas::AbreDatos(const QByteArray& datos, QString* error)
+{
+    const auto falla = [error](const QString& texto) {
+        if (error) *error = texto;
+        return false;
+    };
+    m_pdf.reset();
+    m_formato.clear();
+    m_paginas = 0;
+    m_datos = datos;
     if (m_datos.isEmpty()) return falla(QStringLiteral("el fichero está vacío"));
 
     if (PareceUnPdf(m_datos)) {
@@ -96,6 +111,16 @@ QImage LectorPaginas::Pagina(int indice, QString* error, int ppp) const
     QImageReader lector(&buffer, m_formato);
     if (indice > 0 && !lector.jumpToImage(indice))
         return falla(QStringLiteral("la imagen %1 del fichero no se puede leer").arg(indice + 1));
+    // Qt refuses pictures over its allocation limit (128 MB): an A4 page scanned in colour at
+    // 600 dpi is 35 million pixels, 140 MB. The limit here is in pixels, for every format alike.
+    const QSize tamano = lector.size();
+    if (qint64(tamano.width()) * tamano.height() > kPixelesMaximosImagen)
+        return falla(QStringLiteral("la imagen es demasiado grande (%1 × %2 puntos; como mucho, %3 millones)")
+                         .arg(tamano.width())
+                         .arg(tamano.height())
+                         .arg(kPixelesMaximosImagen / 1'000'000));
+    static const bool sinLimite = (QImageReader::setAllocationLimit(0), true);
+    Q_UNUSED(sinLimite);
     QImage imagen;
     if (!lector.read(&imagen) || imagen.isNull())
         return falla(QStringLiteral("la imagen está dañada o incompleta"));

@@ -28,16 +28,24 @@ public:
     LectorPaginas(const LectorPaginas&) = delete;
     LectorPaginas& operator=(const LectorPaginas&) = delete;
 
+    // The most pixels a picture may have (an A4 page at 1,000 dpi): a bigger one is refused
+    // instead of taking the memory of several pages read at once.
+    static constexpr qint64 kPixelesMaximosImagen = 100'000'000;
+
     // Opens the file at `ruta`. False, with `error` in Spanish (without the path), when it is not a
     // regular file, cannot be read, is empty, is neither a PDF nor a picture, or does not open.
     bool Abre(const QString& ruta, QString* error = nullptr);
+    // The same on a file's bytes already read (another reader's Datos(), shared, not copied), so
+    // that each thread reading a file's pages has a document of its own.
+    bool AbreDatos(const QByteArray& datos, QString* error = nullptr);
+    const QByteArray& Datos() const { return m_datos; }
 
     bool EsPdf() const { return m_pdf != nullptr; }
     int Paginas() const { return m_paginas; }
 
     // Page `indice` (from 0), or a null image with `error` set when it cannot be rendered or
     // decoded (a truncated file). A PDF page is rendered at `ppp` points per inch; a picture comes
-    // as it is.
+    // as it is, however fine it was scanned (up to kPixelesMaximosImagen).
     QImage Pagina(int indice, QString* error = nullptr, int ppp = kPuntosPorPulgada) const;
 
 private:

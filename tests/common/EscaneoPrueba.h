@@ -20,6 +20,7 @@ struct Degradacion
     double ruido = 0;      // Gaussian noise, sigma in grey levels
     bool fondoGris = false;
     int calidadJpeg = 0; // 0: not compressed
+    bool color = false;  // in colour (RGB), on slightly yellowish paper, as office scanners default to
 };
 
 inline QImage Desenfoca(const QImage& gris, double sigma)
@@ -61,7 +62,7 @@ inline QImage Desenfoca(const QImage& gris, double sigma)
 }
 
 // A page as a scanner gives it: the rendering in grey, leaned, blurred, on grey paper (ink 40,
-// paper 175), with noise, through JPEG.
+// paper 175), with noise, through JPEG; in colour if asked.
 inline QImage Escanea(const QImage& pagina, const Degradacion& d, quint32 semilla)
 {
     QImage g = pagina.convertToFormat(QImage::Format_Grayscale8);
@@ -104,6 +105,16 @@ inline QImage Escanea(const QImage& pagina, const Degradacion& d, quint32 semill
         escritor.setQuality(d.calidadJpeg);
         escritor.write(g);
         g = QImage::fromData(jpeg, "jpeg").convertToFormat(QImage::Format_Grayscale8);
+    }
+    if (d.color) {
+        QImage c(g.size(), QImage::Format_RGB32);
+        for (int y = 0; y < g.height(); ++y) {
+            const uchar* l = g.constScanLine(y);
+            QRgb* o = reinterpret_cast<QRgb*>(c.scanLine(y));
+            for (int x = 0; x < g.width(); ++x)
+                o[x] = qRgb(l[x], l[x], l[x] * 15 / 16);
+        }
+        g = c;
     }
     const int metros = qRound(d.ppp / 0.0254);
     g.setDotsPerMeterX(metros);

@@ -272,13 +272,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("codigo");
         QTest::addColumn<QString>("texto");
         QTest::newRow("sin entradas")
-            << QStringList{"leer"} << 2 << "Uso: marbel-admin [--carpeta DIR] leer [--csv] ENTRADA...";
+            << QStringList{"leer"} << 2 << "Uso: marbel-admin [--carpeta DIR] leer [--csv] [--hilos N] ENTRADA...";
+        QTest::newRow("hilos sin número")
+            << QStringList{"leer", "--hilos", "todos", "a.pdf"} << 2 << "--hilos necesita un número de 1 a 256";
+        QTest::newRow("hilos al final") << QStringList{"leer", "a.pdf", "--hilos"} << 2 << "--hilos necesita";
         QTest::newRow("opción desconocida")
             << QStringList{"leer", "--xml", "a.pdf"} << 2 << "Opción desconocida: --xml";
         // The help says how accents come back.
         QTest::newRow("ayuda") << QStringList{"leer", "--help"} << 0 << "todas vuelven con acento agudo";
+        // And how CSV values are kept from running as formulas.
+        QTest::newRow("ayuda, CSV") << QStringList{"leer", "--help"} << 0 << "lleva delante un apóstrofo";
         QTest::newRow("en la ayuda general")
-            << QStringList{"--help"} << 0 << "marbel-admin [--carpeta DIR] leer [--csv] ENTRADA...";
+            << QStringList{"--help"} << 0 << "marbel-admin [--carpeta DIR] leer [--csv] [--hilos N] ENTRADA...";
     }
     void uso()
     {

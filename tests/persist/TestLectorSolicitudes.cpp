@@ -442,6 +442,58 @@ private Q_SLOTS:
                  0);
     }
 
+    // A value a spreadsheet would run as a formula is guarded with an apostrophe in CSV, and only
+    // there; quoting follows the guard.
+    void csvSeguro_data()
+    {
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("csv");
+        QTest::newRow("=") << "=1+2" << "'=1+2";
+        QTest::newRow("= con coma") << "=SUM(A1,A2)" << "\"'=SUM(A1,A2)\"";
+        QTest::newRow("+") << "+34 950 123 456" << "'+34 950 123 456";
+        QTest::newRow("-") << "-2" << "'-2";
+        QTest::newRow("@") << "@SUMA(A1)" << "'@SUMA(A1)";
+        QTest::newRow("tabulador") << "\t=1" << "'\t=1";
+        QTest::newRow("retorno") << "\r=1" << "\"'\r=1\"";
+        QTest::newRow("comillas") << "=\"x\"" << "\"'=\"\"x\"\"\"";
+        QTest::newRow("dentro, no") << "Ana-María = 2" << "Ana-María = 2";
+        QTest::newRow("apóstrofo, no") << "'=1" << "'=1";
+        QTest::newRow("vacío") << "" << "";
+        QTest::newRow("coma") << "a,b" << "\"a,b\"";
+    }
+    void csvSeguro()
+    {
+        QFETCH(QString, valor);
+        QFETCH(QString, csv);
+        QCOMPARE(CampoCsv(valor), csv);
+    }
+
+    // Through the reader: a surname typed as a formula and an address beginning with "-".
+    void csvSeguroDeUnaSolicitud()
+    {
+        RegistroSolicitud r = RegistroLectura();
+        r.Control("txtApellido1")->texto = QStringLiteral("=HIPERVINCULO(\"x\")");
+        r.Control("txtDomicilio")->texto = QStringLiteral("-Calle Mayor");
+        const QList<SolicitudLeida> leidas = Lee({Textos(r).first()}).Solicitudes();
+        const QStringList csv =
+            FormateaCsvSolicitudes(leidas).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(csv[2], QStringLiteral("12345678Z00005A,12/03/2024,10:30:00,P001,campos,2,txtApellido1,"
+                                        "'=HIPERVINCULO('x')"));
+        QCOMPARE(csv[16], QStringLiteral("12345678Z00005A,12/03/2024,10:30:00,P001,campos,16,txtDomicilio,"
+                                         "'-Calle Mayor"));
+        // JSON keeps the values as they are.
+        const QJsonObject campos = QJsonDocument::fromJson(FormateaJsonSolicitudes(leidas).toUtf8())
+                                       .object()
+                                       .value("solicitudes")
+                                       .toArray()
+                                       .at(0)
+                                       .toObject()
+                                       .value("campos")
+                                       .toObject();
+        QCOMPARE(campos.value("txtApellido1").toString(), QStringLiteral("=HIPERVINCULO('x')"));
+        QCOMPARE(campos.value("txtDomicilio").toString(), QStringLiteral("-Calle Mayor"));
+    }
+
     // Barcode bytes that are control characters stay valid JSON.
     void jsonConControles()
     {
@@ -571,6 +623,54 @@ private Q_SLOTS:
                       rutas[m_pagina["V003"]] + ", página 1: " + de + "falta la hoja V002 (antes de V003)"}));
     }
 
+    // A batch read with several threads gives what one thread gives, in the same order: the
+    // applications, their pages with file and page, and every problem; progress is told after
+    // each page, up to the whole batch.
+    void leeEnParalelo()
+    {
+        // The pages shuffled into files of one page, with the printed PDF, a file that is no
+        // picture and a page of another printing in between.
+        QList<QImage> sueltas;
+        for (int i = int(m_render[200].size()) - 1; i >= 0; --i)
+            sueltas << m_render[200][i];
+        const QStringList pngs = GuardaEscaneo(sueltas, "png", m_dir.filePath("paralelo"));
+        QCOMPARE(pngs.size(), sueltas.size());
+        const QString roto = m_dir.filePath("roto.png");
+        QFile f(roto);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\x89PNG\r\n\x1a\nno es una imagen");
+        f.close();
+        QStringList lote = pngs.mid(0, 3);
+        lote << roto << m_pdf << pngs.mid(3);
+
+        QString esperado;
+        QStringList problemasEsperados;
+        for (const int hilos : {1, 2, 4}) {
+            LectorSolicitudes lector;
+            QList<ProgresoLectura> avisos;
+            lector.LeeFicheros(lote, hilos, [&](const ProgresoLectura& p) { avisos << p; });
+            const QString json = FormateaJsonSolicitudes(lector.Solicitudes());
+            if (hilos == 1) {
+                esperado = json;
+                problemasEsperados = Lineas(lector);
+                // The PDF's pages and the loose ones: the same application twice, every page repeated.
+                QCOMPARE(lector.Solicitudes().size(), 1);
+                QVERIFY2(problemasEsperados.first().startsWith(roto + ", página 1: "),
+                         qPrintable(problemasEsperados.join('\n')));
+            }
+            QCOMPARE(json, esperado);
+            QCOMPARE(Lineas(lector), problemasEsperados);
+            // Every page twice, and the broken picture's one page, which opens but does not decode.
+            QCOMPARE(avisos.size(), 2 * m_render[200].size() + 1);
+            for (qsizetype i = 0; i < avisos.size(); ++i) {
+                QCOMPARE(avisos[i].paginasLeidas, int(i + 1));
+                QCOMPARE(avisos[i].paginas, int(avisos.size()));
+            }
+            QCOMPARE(avisos.last().solicitudes, 1);
+            QCOMPARE(avisos.first().solicitudes, 0); // the last page is one of courses
+        }
+    }
+
     // A multi-page TIFF, as many scanners write a batch.
     void tiffDeVariasPaginas()
     {
@@ -630,6 +730,11 @@ private Q_SLOTS:
         fila("200 ppp, desenfocada σ 2", {200, 0, 2}, "png", 0.8);
         fila("300 ppp, 3°, σ 2, ruido 40, gris, JPEG 40", {300, 3, 2, 40, true}, "jpeg40", 0.6);
         fila("200 ppp, desenfocada σ 2,5 (límite)", {200, 0, 2.5}, "png", 0.0);
+        // As offices often scan: 600 dpi in colour, each page some 140 MB once decoded.
+        fila("600 ppp, color, PNG", {600, 0, 0, 0, false, 0, true}, "png");
+        fila("600 ppp, color, JPEG calidad 75", {600, 0, 0, 0, false, 0, true}, "jpeg75");
+        fila("600 ppp, color, TIFF, girada 1°", {600, 1, 0, 0, false, 0, true}, "tiff");
+        fila("600 ppp, color, todo: 2°, σ 2, ruido 20, gris, JPEG 60", {600, 2, 2, 20, true, 0, true}, "jpeg60");
     }
     void degradados()
     {
@@ -641,6 +746,16 @@ private Q_SLOTS:
         QList<int> paginas = m_pagina.values();
         paginas << m_sinCodigo.first();
         std::sort(paginas.begin(), paginas.end());
+        if (!m_render.contains(degradacion.ppp)) {
+            // Kept in grey: the scan makes its colour.
+            LectorPaginas lector;
+            QVERIFY(lector.Abre(m_pdf));
+            QList<QImage>& render = m_render[degradacion.ppp];
+            for (int i = 0; i < lector.Paginas(); ++i)
+                render << (paginas.contains(i)
+                               ? lector.Pagina(i, nullptr, degradacion.ppp).convertToFormat(QImage::Format_Grayscale8)
+                               : QImage());
+        }
         for (qsizetype i = 0; i < paginas.size(); ++i) {
             Degradacion d = degradacion;
             if (i % 2) d.grados = -d.grados;
