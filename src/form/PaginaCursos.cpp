@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,13 +27,13 @@ PaginaCursos::PaginaCursos(QWidget* parent) : QWidget(parent)
     lblGrid = CreaCabecera(this, 1);
     lblGrid->setText(QStringLiteral("CURSOS DE FORMACIÓN DE FUNCIONARIOS (Base tercera 4.)"));
     txtCurso = CreaTexto(this, "txtCurso");
-    txtCurso->setMaxLength(100);
+    LimitaLongitud(txtCurso, 100);
     txtHoras = CreaTexto(this, "txtHoras", 5);
-    txtHoras->setMaxLength(5);
+    AdmiteSoloCifras(txtHoras, 5);
     txtAno = CreaTexto(this, "txtAno", 4);
-    txtAno->setMaxLength(4);
+    AdmiteSoloCifras(txtAno, 4);
     txtCentro = CreaTexto(this, "txtCentro");
-    txtCentro->setMaxLength(100);
+    LimitaLongitud(txtCentro, 100);
     txtIdCurso = CreaTexto(this, "txtIdCurso");
     txtIdCurso->hide(); // it only holds the id of the row being modified
     cmdAceptar = CreaBoton(this, "cmdAceptar", QStringLiteral("Aceptar"));
@@ -98,6 +99,14 @@ void PaginaCursos::Prepara(Sesion& sesion, frmSolicitudes& form)
 
 bool PaginaCursos::eventFilter(QObject* objeto, QEvent* evento)
 {
+    // Hours and years are whole numbers: the decimal comma (or what stands for it) is not typed.
+    if ((objeto == txtHoras || objeto == txtAno) && evento->type() == QEvent::KeyPress) {
+        const QString t = static_cast<QKeyEvent*>(evento)->text();
+        if (t == u"," || t == u"." || t == u"n" || t == u"-") {
+            AvisaEnCampo(static_cast<QLineEdit*>(objeto), QStringLiteral("Sólo se admiten números enteros"));
+            return true;
+        }
+    }
     if ((objeto == txtHoras || objeto == txtAno) && evento->type() == QEvent::FocusOut) {
         const auto razon = static_cast<QFocusEvent*>(evento)->reason();
         // Opening a popup or another window (a message box) is not leaving the field.
@@ -119,11 +128,17 @@ bool PaginaCursos::CompruebaHoras()
     const qint64 horas = txtHoras->text().toLongLong(&entero);
     // The hours are a whole number: a text that is not one is refused like a zero.
     if (entero && horas >= 1) return true;
-    m_sesion->Mensajes().Aviso(QStringLiteral("El número de horas debe ser mayor de 0"),
-                               QStringLiteral("Datos Erróneos"));
-    txtHoras->clear();
-    txtHoras->setFocus(Qt::OtherFocusReason);
+    Rechaza(txtHoras, QStringLiteral("El número de horas debe ser mayor de 0"));
     return false;
+}
+
+void PaginaCursos::Rechaza(QLineEdit* campo, const QString& motivo)
+{
+    // Said at the field, not in a box: a box would take the next keys typed and leave them
+    // nowhere. The wrong text stays selected, so that typing replaces it.
+    campo->setFocus(Qt::OtherFocusReason);
+    campo->selectAll();
+    AvisaEnCampo(campo, motivo);
 }
 
 bool PaginaCursos::CompruebaAno()
@@ -132,10 +147,7 @@ bool PaginaCursos::CompruebaAno()
     bool entero = false;
     const qint64 ano = txtAno->text().toLongLong(&entero);
     if (entero && ano >= 1950 && ano <= Reloj::Hoy().year()) return true;
-    m_sesion->Mensajes().Aviso(QStringLiteral("El año introducido es erróneo"),
-                               QStringLiteral("Datos erróneos"));
-    txtAno->clear();
-    txtAno->setFocus(Qt::OtherFocusReason);
+    Rechaza(txtAno, QStringLiteral("El año introducido es erróneo (de 1950 a %1)").arg(Reloj::Hoy().year()));
     return false;
 }
 

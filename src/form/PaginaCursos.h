@@ -44,10 +44,11 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
-    // The checks made when the hours or the year are left; false (after the message, with the
-    // field emptied) when the value is refused.
+    // The checks made when the hours or the year are left; false when the value is refused, which
+    // is then said at the field, with the focus back in it and its text selected.
     bool CompruebaHoras();
     bool CompruebaAno();
+    void Rechaza(QLineEdit* campo, const QString& motivo);
 
     Sesion* m_sesion = nullptr;
     frmSolicitudes* m_form = nullptr;

@@ -16,6 +16,7 @@
 #include "CamposSolicitud.h"
 #include "ComprobacionesEntrada.h"
 #include "ListaDatos.h"
+#include "PaginaLista.h"
 #include "ReglasSolicitud.h"
 #include "Reloj.h"
 #include "ServicioMensajes.h"
@@ -122,16 +123,16 @@ void PaginaDatosPersonales::Construye()
     txtApellido2 = Texto("txtApellido2");
     txtNombre = Texto("txtNombre");
     txtDNI = Texto("txtDNI", 9);
-    txtDNI->setMaxLength(9);
+    LimitaLongitud(txtDNI, 9);
     txtFecNacimiento = Texto("txtFecNacimiento", 10);
     // Made in reading order, which is the order the Tab key follows.
     txtTelefono = Texto("txtTelefono", 12);
-    txtTelefono->setMaxLength(15);
+    LimitaLongitud(txtTelefono, 15);
     txtDomicilio = Texto("txtDomicilio");
     txtLocalidad = Texto("txtLocalidad");
     cboProvincia = Lista("cboProvincia");
     txtCP = Texto("txtCP", 5);
-    txtCP->setMaxLength(5);
+    LimitaLongitud(txtCP, 5);
     {
         auto* g = new QGridLayout(fraPersonales);
         int f = 0;
@@ -274,7 +275,7 @@ void PaginaDatosPersonales::Construye()
     txtCOnyuApellido2 = Texto("txtCOnyuApellido2");
     txtConyuNombre = Texto("txtConyuNombre");
     txtDNIConyuge = Texto("txtDNIConyuge", 9);
-    txtDNIConyuge->setMaxLength(9);
+    LimitaLongitud(txtDNIConyuge, 9);
     // The frame's own caption is "Solicita Reingeso"; the line inside reads it correctly.
     fraReingreso = new QGroupBox(this);
     fraReingreso->setObjectName(QStringLiteral("fraReingreso"));

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "GrillaDatos.h"
@@ -38,13 +39,15 @@ PaginaDocumentos::PaginaDocumentos(QWidget* parent) : QWidget(parent)
     lblGrid = CreaCabecera(this, 4);
     lblGrid->setText(QStringLiteral("CURSOS REALIZADOS"));
     txtDoc = CreaTexto(this, "txtDoc");
-    txtDoc->setMaxLength(100);
+    LimitaLongitud(txtDoc, 100);
     txtNumHoras = CreaTexto(this, "txtNumHoras", 6);
-    txtNumHoras->setMaxLength(6);
+    // Hours or credits: digits with at most one decimal comma or point.
+    static const QRegularExpression horas(QStringLiteral("^[0-9]*([.,][0-9]*)?$"));
+    AdmiteSolo(txtNumHoras, 6, horas, QStringLiteral("Sólo se admiten cifras, con una coma si hace falta"));
     txtFechaFin = CreaTexto(this, "txtFechaFin", 10);
-    txtFechaFin->setMaxLength(10);
+    LimitaLongitud(txtFechaFin, 10);
     txtCentroFormacion = CreaTexto(this, "txtCentroFormacion");
-    txtCentroFormacion->setMaxLength(100);
+    LimitaLongitud(txtCentroFormacion, 100);
     txtIdDoc = CreaTexto(this, "txtIdDoc");
     txtIdDoc->hide(); // it only holds the id of the row being modified
     cmdAceptarDoc = CreaBoton(this, "cmdAceptarDoc", QStringLiteral("Aceptar"));
@@ -110,6 +113,8 @@ bool PaginaDocumentos::ValidaDocumento()
     const auto falla = [this](QLineEdit* campo, const QString& mensaje) {
         m_sesion->Mensajes().Muestra(mensaje);
         campo->setFocus(Qt::OtherFocusReason);
+        // The field stays marked with the reason until it is changed.
+        AvisaEnCampo(campo, mensaje);
         return false;
     };
     if (txtDoc->text().isEmpty())
@@ -117,7 +122,7 @@ bool PaginaDocumentos::ValidaDocumento()
     if (txtNumHoras->text().isEmpty())
         return falla(txtNumHoras, QStringLiteral("Es obligatorio rellenar el Nº de Horas"));
     if (!EsNumero(txtNumHoras->text()))
-        return falla(txtNumHoras, QStringLiteral("El campo NºHoras debe ser un valor numérico"));
+        return falla(txtNumHoras, QStringLiteral("El campo Horas / Créditos debe ser un valor numérico"));
     if (txtCentroFormacion->text().isEmpty())
         return falla(txtCentroFormacion,
                      QStringLiteral("Es obligatorio rellenar el nombre del Centro de Formación"));

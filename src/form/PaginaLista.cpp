@@ -3,7 +3,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolTip>
+#include <QValidator>
 
 #include "GrillaDatos.h"
 #include "ListaDatos.h"
@@ -73,6 +80,100 @@ QLabel* CreaEtiqueta(const QString& texto, QWidget* campo)
     auto* l = new QLabel(texto, campo->parentWidget());
     l->setBuddy(campo);
     return l;
+}
+
+namespace {
+
+const char* const kAviso = "marbelAviso";
+const char* const kPaletaSinAviso = "marbelPaletaSinAviso";
+
+// Refuses, whole, any text longer than the field's limit (or that is not of the kind the field
+// takes), and says so at the field.
+class ValidadorCampo : public QValidator
+{
+public:
+    ValidadorCampo(QLineEdit* campo, int maximo, const QRegularExpression& admitido, const QString& aviso)
+        : QValidator(campo), m_campo(campo), m_maximo(maximo), m_admitido(admitido), m_aviso(aviso)
+    {
+    }
+
+    State validate(QString& texto, int&) const override
+    {
+        QString aviso;
+        if (texto.size() > m_maximo)
+            aviso = QStringLiteral("Como máximo %1 caracteres").arg(m_maximo);
+        else if (!texto.isEmpty() && m_admitido.isValid() && !m_admitido.pattern().isEmpty() &&
+                 !m_admitido.match(texto).hasMatch())
+            aviso = m_aviso;
+        if (aviso.isEmpty()) return Acceptable;
+        // Said once the refused input is undone, not while the field is being changed.
+        QTimer::singleShot(0, m_campo, [campo = m_campo, aviso] {
+            if (campo) AvisaEnCampo(campo, aviso);
+        });
+        return Invalid;
+    }
+
+private:
+    QPointer<QLineEdit> m_campo;
+    int m_maximo;
+    QRegularExpression m_admitido;
+    QString m_aviso;
+};
+
+} // namespace
+
+void AvisaEnCampo(QWidget* campo, const QString& texto)
+{
+    if (!campo) return;
+    if (!TieneAviso(campo)) campo->setProperty(kPaletaSinAviso, QVariant::fromValue(campo->palette()));
+    campo->setProperty(kAviso, texto);
+    QPalette paleta = campo->palette();
+    paleta.setColor(QPalette::Base, QColor(255, 226, 226));
+    campo->setPalette(paleta);
+    campo->setAccessibleDescription(texto);
+    if (auto* ventana = qobject_cast<QMainWindow*>(campo->window())) ventana->statusBar()->showMessage(texto);
+    if (campo->isVisible()) QToolTip::showText(campo->mapToGlobal(QPoint(0, campo->height())), texto, campo);
+    // The mark goes as soon as the person changes what is there.
+    if (campo->property("marbelAvisoConectado").toBool()) return;
+    campo->setProperty("marbelAvisoConectado", true);
+    if (auto* lista = qobject_cast<ListaDatos*>(campo))
+        QObject::connect(lista->lineEdit(), &QLineEdit::textChanged, lista, [lista] { QuitaAviso(lista); });
+    else if (auto* linea = qobject_cast<QLineEdit*>(campo))
+        QObject::connect(linea, &QLineEdit::textEdited, linea, [linea] { QuitaAviso(linea); });
+}
+
+void QuitaAviso(QWidget* campo)
+{
+    if (!campo || !TieneAviso(campo)) return;
+    const QString texto = campo->property(kAviso).toString();
+    campo->setPalette(campo->property(kPaletaSinAviso).value<QPalette>());
+    campo->setProperty(kAviso, QVariant());
+    campo->setAccessibleDescription(QString());
+    if (auto* ventana = qobject_cast<QMainWindow*>(campo->window());
+        ventana && ventana->statusBar()->currentMessage() == texto)
+        ventana->statusBar()->clearMessage();
+    if (QToolTip::isVisible() && QToolTip::text() == texto) QToolTip::hideText();
+}
+
+bool TieneAviso(const QWidget* campo)
+{
+    return campo && campo->property(kAviso).isValid();
+}
+
+void LimitaLongitud(QLineEdit* campo, int maximo)
+{
+    campo->setValidator(new ValidadorCampo(campo, maximo, {}, {}));
+}
+
+void AdmiteSolo(QLineEdit* campo, int maximo, const QRegularExpression& admitido, const QString& aviso)
+{
+    campo->setValidator(new ValidadorCampo(campo, maximo, admitido, aviso));
+}
+
+void AdmiteSoloCifras(QLineEdit* campo, int maximo)
+{
+    static const QRegularExpression cifras(QStringLiteral("^[0-9]*$"));
+    AdmiteSolo(campo, maximo, cifras, QStringLiteral("Sólo se admiten cifras"));
 }
 
 bool VaASeleccionada(GrillaDatos* grilla)

@@ -4,6 +4,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRegularExpression;
 
 namespace marbel {
 
@@ -25,6 +26,22 @@ QPushButton* CreaBoton(QWidget* pagina, const char* nombre, const QString& texto
 void FijaAnchos(GrillaDatos* grilla, const QList<int>& caracteres);
 // A label that gives `campo` the focus with its mnemonic.
 QLabel* CreaEtiqueta(const QString& texto, QWidget* campo);
+
+// Tells the person, at `campo`, what is wrong with what it holds: the field is marked, the text
+// shows beside it and in the window's status bar, and the field keeps its accessible description,
+// until its text is edited. No box to dismiss: the keys typed next go on into the form.
+void AvisaEnCampo(QWidget* campo, const QString& texto);
+// Takes the mark and the text off again.
+void QuitaAviso(QWidget* campo);
+bool TieneAviso(const QWidget* campo);
+// At most `maximo` characters in `campo`: an input that would make it longer (a key, a paste) is
+// refused whole, never cut, and the field says "Como máximo N caracteres".
+void LimitaLongitud(QLineEdit* campo, int maximo);
+// The same, and only texts that `admitido` matches whole: anything else typed or pasted is
+// refused whole and the field says `aviso`.
+void AdmiteSolo(QLineEdit* campo, int maximo, const QRegularExpression& admitido, const QString& aviso);
+// Whole numbers: digits only, at most `maximo` of them.
+void AdmiteSoloCifras(QLineEdit* campo, int maximo);
 
 // Makes the only selected row of a grid its table's current row; false, moving nothing, unless
 // exactly one row is selected.

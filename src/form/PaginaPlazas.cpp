@@ -39,13 +39,15 @@ PaginaPlazas::PaginaPlazas(const Nombres& n, QWidget* parent) : QWidget(parent)
     m_zonas = CreaLista(this, n.zonas);
     m_areas = CreaLista(this, n.areas);
     m_codigo = CreaTexto(this, n.codigo, 6);
-    m_codigo->setMaxLength(5);
+    LimitaLongitud(m_codigo, 5);
     m_puesto = CreaLista(this, n.puesto);
+    // A post is one of the list's: typing finds it by its name or its code, never makes up another.
+    m_puesto->FijaSoloElementos(true);
     m_descripcion = CreaTexto(this, n.descripcion);
     m_descripcion->setReadOnly(true);
     m_descripcion->hide();
     m_orden = CreaTexto(this, n.orden, 6);
-    m_orden->setMaxLength(5);
+    LimitaLongitud(m_orden, 5);
     m_id = CreaTexto(this, n.id, 6);
     m_id->hide(); // it only holds the id of the row being modified
     m_aceptar = CreaBoton(this, n.aceptar, QStringLiteral("Aceptar"));
@@ -209,6 +211,11 @@ bool PaginaPlazas::ValidaPlaza(const QString& titulo)
     ServicioMensajes& mensajes = m_sesion->Mensajes();
     if (!m_puesto->EsElemento()) {
         mensajes.Aviso(QStringLiteral("El puesto elegido no es válido"), titulo);
+        // Marked once "Aceptar" has cleared the entry area, which would take the mark off.
+        QTimer::singleShot(0, m_puesto, [puesto = m_puesto] {
+            if (puesto->isEnabled()) puesto->setFocus(Qt::OtherFocusReason);
+            AvisaEnCampo(puesto, QStringLiteral("Elija una plaza de la lista"));
+        });
         return false;
     }
     if (ExistePlaza(m_puesto->Columna(0), Elegidas())) {

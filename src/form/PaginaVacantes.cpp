@@ -119,7 +119,7 @@ PaginaVacantes::PaginaVacantes(QWidget* parent)
 
     // Only the Vacantes page keeps a demarcation and counts the posts found.
     txtDemPlaza = CreaTexto(this, "txtDemPlaza");
-    txtDemPlaza->setMaxLength(50);
+    LimitaLongitud(txtDemPlaza, 50);
     txtDemPlaza->setEnabled(false); // it takes a value while a row is modified
     m_capaOrden->addSpacing(12);
     m_capaOrden->addWidget(CreaEtiqueta(QStringLiteral("Demarcación"), txtDemPlaza));

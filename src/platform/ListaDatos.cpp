@@ -520,6 +520,7 @@ QString ListaDatos::Valor() const
 
 void ListaDatos::FijaValor(const QString& valor)
 {
+    m_busqueda.clear(); // typing after a change from code starts a new search
     SincronizaVista();
     Restablece(FilaDeValor(valor), QString());
 }
@@ -531,6 +532,7 @@ QString ListaDatos::Texto() const
 
 void ListaDatos::FijaTexto(const QString& texto)
 {
+    m_busqueda.clear();
     SincronizaVista();
     int posicion = PosicionElegida();
     if (texto.isEmpty() || posicion < 0 || TextoEn(posicion, CampoTexto()) != texto)
@@ -670,6 +672,7 @@ void ListaDatos::focusOutEvent(QFocusEvent* e)
 {
     {
         const EnGesto gesto(this, Gesto::Salida);
+        m_busqueda.clear(); // coming back starts a new search
         QComboBox::focusOutEvent(e);
         // A code typed in place of the text chooses its row when the list is left.
         if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason && !m_interno &&

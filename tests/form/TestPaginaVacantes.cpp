@@ -1,9 +1,13 @@
 // The Vacantes page, driven offscreen as the user drives it: the filter cascade, the entry area and
 // the buttons.
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 
+#include "ListaDatos.h"
+#include "PaginaLista.h"
 #include "PaginaVacantes.h"
 #include "PlazasPrueba.h"
 #include "TestMain.h"
@@ -309,6 +313,50 @@ private Q_SLOTS:
         QCOMPARE(f.Elegidas(), QStringList{"41001"});
         QCOMPARE(f.v.cboPuestoVacante->Texto(), QString());
         QCOMPARE(f.v.txtOrdenVacante->text(), QString());
+    }
+
+    // The post list takes no made-up text: typing finds a post by its name or its code, and what
+    // finds none leaves the list as it was. "Aceptar" with no post says so and marks the list.
+    void laListaDePlazasNoAdmiteTextoLibre_data()
+    {
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<QString>("valor");
+        QTest::newRow("por el nombre") << "medicina g" << "41004";
+        QTest::newRow("por el código") << "41003" << "41003";
+        QTest::newRow("dentro del nombre, sin acento") << "sin are" << "41006";
+        QTest::newRow("nada") << "xyz" << "";
+    }
+    void laListaDePlazasNoAdmiteTextoLibre()
+    {
+        QFETCH(QString, tecleado);
+        QFETCH(QString, valor);
+        const int intervalo = QApplication::keyboardInputInterval();
+        QApplication::setKeyboardInputInterval(60000); // the keys count as typed in a row
+        PlazasPrueba p;
+        Vacantes f(p);
+        ListaDatos* puesto = f.v.cboPuestoVacante;
+        puesto->setFocus();
+        QTest::keyClicks(puesto, tecleado);
+        QCOMPARE(puesto->Valor(), valor);
+        QVERIFY(puesto->Texto().isEmpty() || puesto->EsElemento());
+        QTest::keyClick(puesto, Qt::Key_Return);
+        if (valor.isEmpty()) {
+            f.v.cmdAceptarVacante->click();
+            QCOMPARE(f.Textos(), QStringList{"El puesto elegido no es válido"});
+            QTRY_VERIFY(TieneAviso(puesto));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(puesto));
+            QCOMPARE(f.form.statusBar()->currentMessage(), QString("Elija una plaza de la lista"));
+            // Choosing one takes the mark off.
+            QTest::keyClicks(puesto, "41002");
+            QVERIFY(!TieneAviso(puesto));
+        } else {
+            // Enter picks it: the focus is on "Aceptar", which Enter presses.
+            QTRY_VERIFY(f.v.cmdAceptarVacante->hasFocus());
+            QTest::keyClick(f.v.cmdAceptarVacante, Qt::Key_Return);
+            QVERIFY(f.Textos().isEmpty());
+            QCOMPARE(f.Elegidas(), QStringList{valor});
+        }
+        QApplication::setKeyboardInputInterval(intervalo);
     }
 
     void laCajaDeOrdenSoloAdmite1a32000_data()

@@ -1,9 +1,14 @@
 // The course page and the document page: their entry areas, checks, identifiers and deletions.
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 
 #include "PaginaCursos.h"
 #include "PaginaDocumentos.h"
+#include "PaginaLista.h"
 #include "PlazasPrueba.h"
 #include "TestMain.h"
 
@@ -119,64 +124,54 @@ private Q_SLOTS:
         QCOMPARE(f.c.txtCurso->text(), curso); // nothing typed is lost
     }
 
-    // Hours and year are checked when their field is left.
+    // Hours and year are whole numbers, checked when their field is left. What is wrong is said at
+    // the field, with no box to take the keys typed next: the field is marked, the reason shows in
+    // the status bar, and the wrong text stays selected in the field, which keeps the focus.
     void horasYAno_data()
     {
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("escrito");
-        QTest::addColumn<QString>("mensaje"); // "" when accepted
-        QTest::addColumn<QString>("titulo");
-        QTest::newRow("0 horas") << "txtHoras"
-                                 << "0"
-                                 << "El número de horas debe ser mayor de 0"
-                                 << "Datos Erróneos";
-        QTest::newRow("horas con coma") << "txtHoras"
-                                        << "2,5"
-                                        << "El número de horas debe ser mayor de 0"
-                                        << "Datos Erróneos";
-        QTest::newRow("1 hora") << "txtHoras"
-                                << "1"
-                                << ""
-                                << "";
-        QTest::newRow("1949") << "txtAno"
-                              << "1949"
-                              << "El año introducido es erróneo"
-                              << "Datos erróneos";
-        QTest::newRow("1950") << "txtAno"
-                              << "1950"
-                              << ""
-                              << "";
-        QTest::newRow("este año") << "txtAno"
-                                  << "2024"
-                                  << ""
-                                  << "";
-        QTest::newRow("el año que viene") << "txtAno"
-                                          << "2025"
-                                          << "El año introducido es erróneo"
-                                          << "Datos erróneos";
+        QTest::addColumn<QString>("queda");
+        QTest::addColumn<QString>("aviso"); // "" when accepted
+        QTest::newRow("0 horas") << "txtHoras" << "0" << "0" << "El número de horas debe ser mayor de 0";
+        QTest::newRow("horas con coma") << "txtHoras" << "2," << "2" << "Sólo se admiten números enteros";
+        QTest::newRow("horas con letras") << "txtHoras" << "1a5" << "15" << "";
+        QTest::newRow("20 horas") << "txtHoras" << "20" << "20" << "";
+        QTest::newRow("1949") << "txtAno" << "1949" << "1949" << "El año introducido es erróneo (de 1950 a 2024)";
+        QTest::newRow("1950") << "txtAno" << "1950" << "1950" << "";
+        QTest::newRow("este año") << "txtAno" << "2024" << "2024" << "";
+        QTest::newRow("el año que viene") << "txtAno" << "2025" << "2025"
+                                          << "El año introducido es erróneo (de 1950 a 2024)";
+        // The "n" of the next word typed on does not turn into a comma in the year.
+        QTest::newRow("año y la n de lo que sigue") << "txtAno" << "2010n" << "2010" << "Sólo se admiten números enteros";
     }
     void horasYAno()
     {
         QFETCH(QString, campo);
         QFETCH(QString, escrito);
-        QFETCH(QString, mensaje);
-        QFETCH(QString, titulo);
+        QFETCH(QString, queda);
+        QFETCH(QString, aviso);
         PlazasPrueba p;
         Cursos f(p);
         auto* t = f.form.findChild<QLineEdit*>(campo);
         t->setFocus();
         QTest::keyClicks(t, escrito);
+        QCOMPARE(t->text(), queda);
         f.c.txtCentro->setFocus();
-        if (mensaje.isEmpty()) {
-            QTest::qWait(0);
-            QVERIFY(p.mensajes.Mensajes().empty());
-            QCOMPARE(t->text(), escrito);
-            return;
-        }
-        QTRY_COMPARE(f.Textos(), QStringList{mensaje});
-        QCOMPARE(p.mensajes.Mensajes().front().titulo, titulo);
-        QCOMPARE(t->text(), QString());
+        QTest::qWait(0);
+        QVERIFY(p.mensajes.Mensajes().empty());
+        QCOMPARE(t->text(), queda);
+        QCOMPARE(TieneAviso(t), !aviso.isEmpty());
+        if (aviso.isEmpty()) return;
+        QCOMPARE(t->accessibleDescription(), aviso);
+        QCOMPARE(f.form.statusBar()->currentMessage(), aviso);
+        if (aviso.startsWith("Sólo")) return; // refused as typed; the number itself is fine
         QTRY_VERIFY(t->hasFocus());
+        QCOMPARE(t->selectedText(), queda);
+        // Typing replaces the wrong value and takes the mark off.
+        QTest::keyClicks(t, campo == "txtAno" ? "2001" : "12");
+        QCOMPARE(t->text(), campo == "txtAno" ? QString("2001") : QString("12"));
+        QVERIFY(!TieneAviso(t));
     }
 
     void modificarCurso()
@@ -256,7 +251,7 @@ private Q_SLOTS:
                                             << "tres"
                                             << "01/01/2020"
                                             << "C"
-                                            << "El campo NºHoras debe ser un valor numérico"
+                                            << "El campo Horas / Créditos debe ser un valor numérico"
                                             << "txtNumHoras";
         QTest::newRow("sin centro") << "D"
                                     << "3"
@@ -292,6 +287,60 @@ private Q_SLOTS:
         QCOMPARE(p.mensajes.Mensajes().front().icono, ServicioMensajes::Icono::Ninguno);
         QCOMPARE(p.sesion.cat.rsSolDocumentos->RecordCount(), 0);
         QTRY_COMPARE(QApplication::focusWidget(), f.form.findChild<QWidget*>(foco));
+        // The field stays marked with the reason.
+        QCOMPARE(f.form.findChild<QWidget*>(foco)->accessibleDescription(), mensaje);
+    }
+
+    // A text longer than its field is refused whole where it is typed or pasted, never cut, and the
+    // field says how long it may be.
+    void textoDemasiadoLargoSeRechazaEntero_data()
+    {
+        QTest::addColumn<int>("pagina");
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("antes");
+        QTest::addColumn<QString>("pegado");
+        QTest::addColumn<QString>("queda");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("créditos") << 4 << "txtNumHoras" << "" << "60 ECTS" << ""
+                                  << "Como máximo 6 caracteres";
+        QTest::newRow("créditos que no son cifras") << 4 << "txtNumHoras" << "" << "ECTS" << ""
+                                                    << "Sólo se admiten cifras, con una coma si hace falta";
+        QTest::newRow("créditos que caben") << 4 << "txtNumHoras" << "" << "7,5" << "7,5" << "";
+        QTest::newRow("fecha") << 4 << "txtFechaFin" << "" << "30/06/20155" << "" << "Como máximo 10 caracteres";
+        QTest::newRow("horas") << 1 << "txtHoras" << "1" << "23456" << "1" << "Como máximo 5 caracteres";
+        QTest::newRow("año") << 1 << "txtAno" << "" << "2 4" << "" << "Sólo se admiten cifras";
+        QTest::newRow("curso") << 1 << "txtCurso" << "Curso de " << QString(92, 'x') << "Curso de "
+                               << "Como máximo 100 caracteres";
+        QTest::newRow("curso que cabe") << 1 << "txtCurso" << "Curso de " << QString(91, 'x')
+                                        << "Curso de " + QString(91, 'x') << "";
+        QTest::newRow("código de plaza") << 2 << "txtCodVacante" << "" << "123456" << ""
+                                         << "Como máximo 5 caracteres";
+        QTest::newRow("demarcación") << 2 << "txtDemPlaza" << "" << QString(51, 'd') << ""
+                                     << "Como máximo 50 caracteres";
+    }
+    void textoDemasiadoLargoSeRechazaEntero()
+    {
+        QFETCH(int, pagina);
+        QFETCH(QString, campo);
+        QFETCH(QString, antes);
+        QFETCH(QString, pegado);
+        QFETCH(QString, queda);
+        QFETCH(QString, aviso);
+        PlazasPrueba p;
+        FormularioPlazas f(p, pagina);
+        auto* t = f.form.findChild<QLineEdit*>(campo);
+        QVERIFY(t);
+        t->setEnabled(true);
+        t->setFocus();
+        QTest::keyClicks(t, antes);
+        QApplication::clipboard()->setText(pegado);
+        QTest::keyClick(t, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(t->text(), queda);
+        QTest::qWait(0);
+        QCOMPARE(TieneAviso(t), !aviso.isEmpty());
+        if (aviso.isEmpty()) return;
+        QCOMPARE(t->accessibleDescription(), aviso);
+        QCOMPARE(f.form.statusBar()->currentMessage(), aviso);
     }
 
     void borrarDocumentos()
