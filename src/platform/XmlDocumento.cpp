@@ -58,7 +58,10 @@ Codificacion CodificacionDeNombre(const QString& nombre)
 // The encoding named by an ASCII-compatible declaration at the start of the bytes ("" when none).
 QString EncodingDeclarado(const QByteArray& bytes)
 {
-    if (!bytes.startsWith("<?xml")) return {};
+    // Only "<?xml" followed by a blank opens the declaration: "<?xml-stylesheet" or any other
+    // instruction whose name starts so is not one, and its pseudo-attributes say nothing of the
+    // file's encoding.
+    if (!bytes.startsWith("<?xml") || bytes.size() < 6 || !QByteArrayView(" \t\r\n").contains(bytes[5])) return {};
     const qsizetype fin = bytes.indexOf("?>");
     if (fin < 0) return {};
     static const QRegularExpression re(QStringLiteral(R"(encoding\s*=\s*(["'])([^"']*)\1)"));

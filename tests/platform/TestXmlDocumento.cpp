@@ -263,6 +263,10 @@ private Q_SLOTS:
         QTest::newRow("latin1 sin declarar") << QByteArray("<a>A\xf1o</a>") << false;
         QTest::newRow("codificación desconocida")
             << QByteArray("<?xml version=\"1.0\" encoding=\"EBCDIC-X\"?><a>Año</a>") << false;
+        // An instruction whose name only starts with "xml" is no declaration: what it says of an
+        // encoding is not the file's (a file saved with it first would no longer load).
+        QTest::newRow("instrucción que empieza por xml")
+            << QByteArray("<?xmlnota encoding=\"x\"?><a>Año</a>") << true;
     }
     void otrasCodificaciones()
     {
