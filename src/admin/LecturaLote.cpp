@@ -66,13 +66,15 @@ bool LeeHilos(const QString& texto, int& hilos)
     return true;
 }
 
-void LeeLote(LectorSolicitudes& lector, const QStringList& entradas, int hilos)
+ProgresoLectura LeeLote(LectorSolicitudes& lector, const QStringList& entradas, int hilos)
 {
+    ProgresoLectura final;
     const ErroresCallados callados;
     QElapsedTimer reloj;
     reloj.start();
     qint64 ultimo = -1;
     lector.LeeFicheros(entradas, hilos, [&](const ProgresoLectura& p) {
+        final = p;
         const qint64 ms = reloj.elapsed();
         const bool fin = p.paginasLeidas == p.paginas;
         if (p.paginas <= kPaginasSinAviso || ms < kAvisoTrasMs) return;
@@ -85,6 +87,7 @@ void LeeLote(LectorSolicitudes& lector, const QStringList& entradas, int hilos)
                              .arg(p.solicitudes)
                              .arg(p.solicitudes == 1 ? QStringLiteral("solicitud") : QStringLiteral("solicitudes")));
     });
+    return final;
 }
 
 } // namespace marbel::admin

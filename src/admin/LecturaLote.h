@@ -16,6 +16,7 @@ bool LeeHilos(const QString& texto, int& hilos);
 // nowhere; once a batch of more than ten pages has taken three seconds, a line on standard error
 // every second or so says how many pages are done of how many, and how many applications were
 // found.
-void LeeLote(LectorSolicitudes& lector, const QStringList& entradas, int hilos);
+// Returns how far it went: every page of the files that opened.
+ProgresoLectura LeeLote(LectorSolicitudes& lector, const QStringList& entradas, int hilos);
 
 } // namespace marbel::admin
