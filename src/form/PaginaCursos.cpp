@@ -78,6 +78,14 @@ PaginaCursos::PaginaCursos(QWidget* parent) : QWidget(parent)
     capa->addWidget(entrada);
     capa->addWidget(lista, 1);
 
+    // Enter moves on through the entry area and, on its last field, accepts it.
+    for (QLineEdit* campo : {txtCurso, txtHoras, txtAno})
+        campo->installEventFilter(new AvanzaConIntro(campo));
+    txtCentro->installEventFilter(new AvanzaConIntro(txtCentro, cmdAceptar));
+    // Delete on the grid deletes the selected rows, Enter takes the selected one to change it.
+    connect(grdCursos, &GrillaDatos::BorradoPedido, cmdDel, &QAbstractButton::click);
+    connect(grdCursos, &GrillaDatos::ModificacionPedida, cmdUpdate, &QAbstractButton::click);
+
     for (QLineEdit* numero : {txtHoras, txtAno}) {
         numero->installEventFilter(new FiltroTeclas(numero, true));
         numero->installEventFilter(this);

@@ -297,6 +297,7 @@ void PaginaDatosPersonales::Construye()
         auto* ac = new QHBoxLayout(fraAcopPetConyu);
         auto* lblAcop = new QLabel(QStringLiteral("Condiciona su solicitud por convivencia familiar"), this);
         lblAcop->setWordWrap(true);
+        lblAcop->setBuddy(optPetConyugeSi);
         ac->addWidget(lblAcop, 1);
         ac->addWidget(optPetConyugeSi);
         ac->addWidget(optPetConyugeNo);
@@ -314,7 +315,7 @@ void PaginaDatosPersonales::Construye()
         dc->setColumnStretch(1, 1);
 
         auto* re = new QHBoxLayout(fraReingreso);
-        re->addWidget(new QLabel(QStringLiteral("Solicita Reingreso"), this), 1);
+        re->addWidget(Etiqueta(QStringLiteral("Solicita Reingreso"), optReingesoSi, this), 1);
         re->addWidget(optReingesoSi);
         re->addWidget(optReingresoNo);
 
@@ -409,7 +410,7 @@ void PaginaDatosPersonales::Construye()
         // The Sí/No line, then what a current post needs: its kind, its health service, the post.
         auto* da = new QGridLayout(fraDestino);
         auto* siNo = new QHBoxLayout;
-        siNo->addWidget(new QLabel(QStringLiteral("Destino Actual"), this));
+        siNo->addWidget(Etiqueta(QStringLiteral("Destino Actual"), OptSi, this));
         siNo->addWidget(OptSi);
         siNo->addWidget(OptNo);
         siNo->addStretch();
@@ -456,6 +457,28 @@ void PaginaDatosPersonales::Construye()
     for (ListaDatos* l : {cboPrefLocalidad, cboLocalidadesReg})
         columnas(l, {QStringLiteral("CodLocalidad"), QStringLiteral("Localidad"), QStringLiteral("CodProvincia")},
                  {codigo, QStringLiteral("Localidad")});
+
+    // One reading order for Tab and Shift+Tab: the personal data, the professional data, the
+    // conditions of the application, then the current post. Hidden and disabled controls are
+    // passed over by themselves.
+    const QList<QWidget*> orden = {
+        txtApellido1, txtApellido2, txtNombre, txtDNI, txtFecNacimiento, txtTelefono, txtDomicilio, txtLocalidad,
+        cboProvincia, txtCP, optDiscNo, optDiscSi, txtTipoDisc, txtAdaptaciones,
+        cboCuerpo, cboGrupo, txtNRP, txtFechaIngreso, optActivo, optOtras, cboSituaciones, txtSitAdm, txtFechaSit,
+        optVoluntario, optForzoso, optPetConyugeSi, optPetConyugeNo, txtConyuApellido1, txtCOnyuApellido2,
+        txtConyuNombre, txtDNIConyuge, optReingesoSi, optReingresoNo, cboPrefArea, cboPrefProvincia,
+        cboPrefLocalidad,
+        OptSi, OptNo, optDefinitivo, optTemporal, txtFecPosesion, optSSRedsa, optSSOtros, txtSS,
+        txtPuesto, txtLocalidadPuesto, txtProvinciaPuesto, cboProvinciasReg, cboAreaReg, cboZBSReg,
+        cboLocalidadesReg, txtDemarDest, txtLocaDest};
+    for (qsizetype i = 1; i < orden.size(); ++i)
+        setTabOrder(orden[i - 1], orden[i]);
+    // The controls without a label of their own are named for screen readers here; the others
+    // take their label's text (NombraControles).
+    txtSitAdm->setAccessibleName(QStringLiteral("Situación administrativa"));
+    cboSituaciones->setAccessibleName(QStringLiteral("Situación administrativa"));
+    txtSS->setAccessibleName(QStringLiteral("Otro servicio de salud"));
+    lblCat->setAccessibleName(QStringLiteral("Categoría"));
 
     // The designed starting state: nothing asked of the applicant beyond what most applications hold.
     optDiscNo->setChecked(true);

@@ -93,6 +93,14 @@ PaginaDocumentos::PaginaDocumentos(QWidget* parent) : QWidget(parent)
     capa->addWidget(lblGrid);
     capa->addWidget(entrada);
     capa->addWidget(lista, 1);
+
+    // Enter moves on through the entry area and, on its last field, accepts it.
+    for (QLineEdit* campo : {txtDoc, txtNumHoras, txtFechaFin})
+        campo->installEventFilter(new AvanzaConIntro(campo));
+    txtCentroFormacion->installEventFilter(new AvanzaConIntro(txtCentroFormacion, cmdAceptarDoc));
+    // Delete on the grid deletes the selected rows, Enter takes the selected one to change it.
+    connect(grdDocumentos, &GrillaDatos::BorradoPedido, cmdDelDoc, &QAbstractButton::click);
+    connect(grdDocumentos, &GrillaDatos::ModificacionPedida, cmdModDoc, &QAbstractButton::click);
 }
 
 void PaginaDocumentos::Prepara(Sesion& sesion, frmSolicitudes& form)

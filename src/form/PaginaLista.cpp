@@ -1,6 +1,11 @@
 #include "PaginaLista.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -12,6 +17,7 @@
 #include <QToolTip>
 #include <QValidator>
 
+#include "ComprobacionesEntrada.h"
 #include "GrillaDatos.h"
 #include "ListaDatos.h"
 #include "ServicioMensajes.h"
@@ -174,6 +180,79 @@ void AdmiteSoloCifras(QLineEdit* campo, int maximo)
 {
     static const QRegularExpression cifras(QStringLiteral("^[0-9]*$"));
     AdmiteSolo(campo, maximo, cifras, QStringLiteral("Sólo se admiten cifras"));
+}
+
+namespace {
+
+// The text a label shows, without its mnemonic marks.
+QString SinAtajo(QString texto)
+{
+    texto.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    texto.remove(u'&');
+    texto.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return texto;
+}
+
+} // namespace
+
+void NombraControles(QWidget* raiz, QString& usadas)
+{
+    const QList<QLabel*> etiquetas = raiz->findChildren<QLabel*>();
+    for (QLabel* l : etiquetas) {
+        QWidget* campo = l->buddy();
+        if (!campo) continue;
+        const QString texto = SinAtajo(l->text());
+        if (campo->accessibleName().isEmpty() && !qobject_cast<QRadioButton*>(campo))
+            campo->setAccessibleName(texto);
+        if (l->text().contains(u'&')) continue;
+        // The first letter of a word if one is free, otherwise any free letter.
+        qsizetype elegida = -1;
+        for (int pasada = 0; pasada < 2 && elegida < 0; ++pasada)
+            for (qsizetype i = 0; i < texto.size() && elegida < 0; ++i) {
+                const QChar c = texto[i].toLower();
+                const bool inicio = i == 0 || !texto[i - 1].isLetter();
+                if (c >= u'a' && c <= u'z' && (pasada == 1 || inicio) && !usadas.contains(c)) elegida = i;
+            }
+        if (elegida < 0) continue;
+        usadas += texto[elegida].toLower();
+        QString conAtajo = texto;
+        conAtajo.replace(u'&', QStringLiteral("&&"));
+        conAtajo.insert(elegida + texto.left(elegida).count(u'&'), u'&');
+        l->setText(conAtajo);
+    }
+    // Options read as their question and their answer ("Discapacidad: Sí").
+    for (QRadioButton* o : raiz->findChildren<QRadioButton*>()) {
+        if (!o->accessibleName().isEmpty()) continue;
+        QString pregunta;
+        const QList<QAbstractButton*> par = o->group() ? o->group()->buttons() : QList<QAbstractButton*>{o};
+        for (QLabel* l : etiquetas)
+            if (par.contains(qobject_cast<QAbstractButton*>(l->buddy()))) pregunta = SinAtajo(l->text());
+        for (QWidget* w = o->parentWidget(); pregunta.isEmpty() && w && w != raiz->parentWidget(); w = w->parentWidget())
+            if (auto* marco = qobject_cast<QGroupBox*>(w)) pregunta = marco->title().isEmpty() ? marco->accessibleName() : marco->title();
+        o->setAccessibleName(pregunta.isEmpty() ? o->text() : pregunta + QStringLiteral(": ") + o->text());
+    }
+    for (GrillaDatos* g : raiz->findChildren<GrillaDatos*>())
+        if (g->accessibleName().isEmpty())
+            if (auto* marco = qobject_cast<QGroupBox*>(g->parentWidget())) g->setAccessibleName(marco->title());
+}
+
+AvanzaConIntro::AvanzaConIntro(QLineEdit* campo, QPushButton* boton)
+    : QObject(campo), m_campo(campo), m_boton(boton)
+{
+}
+
+bool AvanzaConIntro::eventFilter(QObject* objeto, QEvent* evento)
+{
+    if (objeto != m_campo || evento->type() != QEvent::KeyPress) return QObject::eventFilter(objeto, evento);
+    const auto* tecla = static_cast<QKeyEvent*>(evento);
+    if ((tecla->key() != Qt::Key_Return && tecla->key() != Qt::Key_Enter) ||
+        (tecla->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    if (m_boton && m_boton->isEnabled())
+        m_boton->click();
+    else
+        PulsaTab(m_campo);
+    return true;
 }
 
 bool VaASeleccionada(GrillaDatos* grilla)

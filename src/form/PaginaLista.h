@@ -1,4 +1,5 @@
 #pragma once
+#include <QObject>
 #include <QWidget>
 
 class QLabel;
@@ -42,6 +43,27 @@ void LimitaLongitud(QLineEdit* campo, int maximo);
 void AdmiteSolo(QLineEdit* campo, int maximo, const QRegularExpression& admitido, const QString& aviso);
 // Whole numbers: digits only, at most `maximo` of them.
 void AdmiteSoloCifras(QLineEdit* campo, int maximo);
+
+// Gives each label of `raiz` that has a buddy a mnemonic (Alt and a letter of its text that
+// `usadas` does not hold yet, which it then does) and gives every control without an accessible
+// name one: its label's text; an option, its question and its own text; a grid, its frame's title.
+void NombraControles(QWidget* raiz, QString& usadas);
+
+// Enter in an entry field: moves the focus on to the next field or, with `boton` given on the
+// last field, presses it. Install with campo->installEventFilter(new AvanzaConIntro(campo, boton)).
+class AvanzaConIntro : public QObject
+{
+public:
+    AvanzaConIntro(QLineEdit* campo, QPushButton* boton);
+    AvanzaConIntro(QLineEdit* campo) : AvanzaConIntro(campo, nullptr) {}
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+    QLineEdit* m_campo;
+    QPushButton* m_boton;
+};
 
 // Makes the only selected row of a grid its table's current row; false, moving nothing, unless
 // exactly one row is selected.

@@ -123,6 +123,9 @@ PaginaPlazas::PaginaPlazas(const Nombres& n, QWidget* parent) : QWidget(parent)
     m_orden->installEventFilter(this);
     m_aceptar->installEventFilter(this);
     connect(m_puesto, &ListaDatos::Elegido, this, [this] { m_aceptar->setFocus(Qt::OtherFocusReason); });
+    // Delete on the grid deletes the selected posts, Enter takes the selected one to change it.
+    connect(m_grilla, &GrillaDatos::BorradoPedido, m_borrar, &QAbstractButton::click);
+    connect(m_grilla, &GrillaDatos::ModificacionPedida, m_modificar, &QAbstractButton::click);
 }
 
 void PaginaPlazas::Prepara(Sesion& sesion, frmSolicitudes& form)

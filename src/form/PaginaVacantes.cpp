@@ -124,6 +124,9 @@ PaginaVacantes::PaginaVacantes(QWidget* parent)
     m_capaOrden->addSpacing(12);
     m_capaOrden->addWidget(CreaEtiqueta(QStringLiteral("Demarcación"), txtDemPlaza));
     m_capaOrden->addWidget(txtDemPlaza, 1);
+    // Beside the order box, and so after it for Tab.
+    setTabOrder(txtOrdenVacante, txtDemPlaza);
+    setTabOrder(txtDemPlaza, cmdAceptarVacante);
     lblPlazas = new QLabel(this);
     lblPlazas->setObjectName(QStringLiteral("lblPlazas"));
     m_capaFiltros->addWidget(lblPlazas, 2, 2, 1, 2);

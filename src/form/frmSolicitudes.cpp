@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -27,9 +30,11 @@
 #include "PaginaCursos.h"
 #include "PaginaDatosPersonales.h"
 #include "PaginaDocumentos.h"
+#include "PaginaLista.h"
 #include "PaginaResultas.h"
 #include "PaginaVacantes.h"
 #include "ReglasSolicitud.h"
+#include "Reloj.h"
 #include "Sesion.h"
 #include "Solicitudes.h"
 #include "Validacion.h"
@@ -63,9 +68,12 @@ frmSolicitudes::frmSolicitudes(Sesion& sesion, GuardadoSolicitud& guardado, Mues
     pagDocumentos = new PaginaDocumentos;
     // The personal page scrolls as a whole on screens too short for it.
     auto* desplaza = new QScrollArea;
+    desplaza->setObjectName(QStringLiteral("desplazaDatos"));
     desplaza->setWidget(pagDatos);
     desplaza->setWidgetResizable(true);
     desplaza->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own for Tab: the keys go from the tabs straight to the first field.
+    desplaza->setFocusPolicy(Qt::NoFocus);
     tabPrincipal->addTab(desplaza, QStringLiteral("Datos Personales"));
     tabPrincipal->addTab(pagCursos, QStringLiteral("Cursos"));
     tabPrincipal->addTab(pagVacantes, QStringLiteral("Plazas Vacantes"));
@@ -80,9 +88,92 @@ frmSolicitudes::frmSolicitudes(Sesion& sesion, GuardadoSolicitud& guardado, Mues
     CreaMenu();
     Carga();
     if (m_cargado) Conecta();
+    PonAtajos();
+    // The form opens ready to type the first surname.
+    pagDatos->txtApellido1->setFocus(Qt::OtherFocusReason);
 }
 
-frmSolicitudes::~frmSolicitudes() = default;
+void frmSolicitudes::PonAtajos()
+{
+    tabPrincipal->tabBar()->setAccessibleName(QStringLiteral("Páginas de la solicitud"));
+    // Letters already taken by the menu bar; the tabs take theirs next, then each page's labels.
+    QString usadas = QStringLiteral("sy");
+    for (int i = 0; i < tabPrincipal->count(); ++i) {
+        const QString texto = tabPrincipal->tabText(i);
+        if (texto.contains(u'&')) continue;
+        for (qsizetype c = 0; c < texto.size(); ++c) {
+            const QChar letra = texto[c].toLower();
+            if (!((letra >= u'a' && letra <= u'z') || (letra >= u'0' && letra <= u'9')) || usadas.contains(letra))
+                continue;
+            usadas += letra;
+            tabPrincipal->setTabText(i, texto.left(c) + u'&' + texto.mid(c));
+            break;
+        }
+    }
+    for (QWidget* pagina : {static_cast<QWidget*>(pagDatos), static_cast<QWidget*>(pagCursos),
+                            static_cast<QWidget*>(pagVacantes), static_cast<QWidget*>(pagResultas),
+                            static_cast<QWidget*>(pagDocumentos)}) {
+        QString enPagina = usadas;
+        NombraControles(pagina, enPagina);
+    }
+}
+
+void frmSolicitudes::MuestraEspera()
+{
+    if (!m_esperando) {
+        m_esperando = true;
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+    // Until the manual's window takes the screen, or for a while at most.
+    QTimer::singleShot(45000, this, &frmSolicitudes::QuitaEspera);
+}
+
+void frmSolicitudes::QuitaEspera()
+{
+    if (!m_esperando) return;
+    m_esperando = false;
+    QApplication::restoreOverrideCursor();
+}
+
+bool frmSolicitudes::Esperando() const
+{
+    return m_esperando;
+}
+
+void frmSolicitudes::CambiaDePagina(int paso)
+{
+    // The next (or previous) visible page, going round.
+    const int n = tabPrincipal->count();
+    for (int i = 1; i < n; ++i) {
+        const int pagina = (tabPrincipal->currentIndex() + paso * i + n) % n;
+        if (!tabPrincipal->isTabVisible(pagina) || !tabPrincipal->isTabEnabled(pagina)) continue;
+        tabPrincipal->setCurrentIndex(pagina);
+        return;
+    }
+}
+
+QWidget* frmSolicitudes::PrimerCampo(int pagina) const
+{
+    switch (pagina) {
+    case 0:
+        return pagDatos->txtApellido1;
+    case 1:
+        return pagCursos->txtCurso;
+    case 2:
+        return pagVacantes->cboProvinciaVacantes;
+    case 3:
+        return pagResultas->cboProvinciaResultas;
+    case 4:
+        return pagDocumentos->txtDoc;
+    default:
+        return nullptr;
+    }
+}
+
+frmSolicitudes::~frmSolicitudes()
+{
+    QuitaEspera();
+}
 
 void frmSolicitudes::CreaMenu()
 {
@@ -95,15 +186,31 @@ void frmSolicitudes::CreaMenu()
         m_menu.insert(indice, a);
         return a;
     };
-    QAction* imprimir = accion(Imprimir, QStringLiteral("Imprimir"), false);
-    QAction* guardar = accion(Guardar, QStringLiteral("Guardar"), false);
-    QAction* cargar = accion(CargarOtra, QStringLiteral("Cargar otra solicitud"), false);
-    QAction* salir = accion(Salir, QStringLiteral("Salir"), true);
-    QAction* ayuda = accion(Ayuda, QStringLiteral("Ayuda"), true);
-    QAction* contrasena = accion(CambiarContrasena, QStringLiteral("Cambiar contraseña"), true);
+    QAction* imprimir = accion(Imprimir, QStringLiteral("&Imprimir"), false);
+    QAction* guardar = accion(Guardar, QStringLiteral("&Guardar"), false);
+    QAction* cargar = accion(CargarOtra, QStringLiteral("&Cargar otra solicitud"), false);
+    QAction* salir = accion(Salir, QStringLiteral("&Salir"), true);
+    QAction* ayuda = accion(Ayuda, QStringLiteral("&Ayuda"), true);
+    QAction* contrasena = accion(CambiarContrasena, QStringLiteral("Cambiar c&ontraseña"), true);
     imprimir->setShortcut(QKeySequence::Print);
     guardar->setShortcut(QKeySequence::Save);
     ayuda->setShortcut(QKeySequence::HelpContents);
+
+    // Ctrl+Tab and Ctrl+PgDn go to the next page, Ctrl+Shift+Tab and Ctrl+PgUp to the previous
+    // one, from any field of the form.
+    auto* siguiente = new QAction(QStringLiteral("Página siguiente"), this);
+    siguiente->setObjectName(QStringLiteral("accPaginaSiguiente"));
+    siguiente->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
+    connect(siguiente, &QAction::triggered, this, [this] { CambiaDePagina(1); });
+    auto* anterior = new QAction(QStringLiteral("Página anterior"), this);
+    anterior->setObjectName(QStringLiteral("accPaginaAnterior"));
+    anterior->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
+    connect(anterior, &QAction::triggered, this, [this] { CambiaDePagina(-1); });
+    for (QAction* a : {siguiente, anterior}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
 
     QMenu* solicitud = menuBar()->addMenu(QStringLiteral("&Solicitud"));
     solicitud->setObjectName(QStringLiteral("mnuP"));
@@ -429,15 +536,36 @@ bool frmSolicitudes::Guarda(bool imprimir, bool borrador)
         r = m_guardado.Guarda(Registro(), par, progreso);
         progreso.close();
     }
-    if (!r.error.isEmpty()) m_sesion.Mensajes().Muestra(r.error);
+    // Printed to a PDF file, the message names it on its last line: the person may open it at once,
+    // and there are no sheets to wait for.
+    const QString ultimaLinea = r.error.section(QLatin1Char('\n'), -1).trimmed();
+    const bool aPdf = r.impreso && ultimaLinea.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) &&
+                      QFileInfo::exists(ultimaLinea);
+    if (aPdf) {
+        if (m_sesion.Mensajes().Muestra(r.error + QStringLiteral("\n\n¿Desea abrirlo ahora?"),
+                                        QStringLiteral("Impresión"), Icono::Informacion,
+                                        Botones::SiNo) == Respuesta::Si &&
+            !AbreDocumento(QUrl::fromLocalFile(ultimaLinea)))
+            m_sesion.Mensajes().Muestra(
+                QStringLiteral("No hay ningún programa instalado que pueda abrir el fichero PDF:\n%1").arg(ultimaLinea),
+                QStringLiteral("Impresión"), Icono::Exclamacion);
+    } else if (!r.error.isEmpty()) {
+        m_sesion.Mensajes().Muestra(r.error);
+    }
     if (r.impreso) {
-        m_sesion.Mensajes().Muestra(
-            QStringLiteral("IMPORTANTE: Espere unos momentos, se está imprimiendo la solicitud. Cuando estén todas "
-                           "las hojas impresas, pulse el botón Aceptar."),
-            QStringLiteral("Impresión"), Icono::Informacion);
+        if (!aPdf)
+            m_sesion.Mensajes().Muestra(
+                QStringLiteral("IMPORTANTE: Espere unos momentos, se está imprimiendo la solicitud. Cuando estén "
+                               "todas las hojas impresas, pulse el botón Aceptar."),
+                QStringLiteral("Impresión"), Icono::Informacion);
         Timer1->start();
         HabilitaMenuClave(false);
     }
+    // Said where it stays in sight: what was saved, and when.
+    if (r.guardado)
+        statusBar()->showMessage(QStringLiteral("Solicitud guardada en %1 a las %2")
+                                     .arg(QDir::toNativeSeparators(m_sesion.RutaTemp + par.fichero),
+                                          Reloj::Ahora().time().toString(QStringLiteral("HH:mm:ss"))));
     return r.guardado;
 }
 
@@ -622,10 +750,20 @@ void frmSolicitudes::EjecutaMenu(int indice)
         if (!QFile::exists(manual)) {
             mensajes.Muestra(QStringLiteral("No se encuentra el manual de usuario:\n%1").arg(QDir::toNativeSeparators(manual)),
                              QStringLiteral("Ayuda"), Icono::Exclamacion);
-        } else if (!AbreDocumento(QUrl::fromLocalFile(manual))) {
-            mensajes.Muestra(QStringLiteral("No hay ningún programa instalado que pueda abrir el manual de usuario:\n%1")
-                                 .arg(QDir::toNativeSeparators(manual)),
-                             QStringLiteral("Ayuda"), Icono::Exclamacion);
+        } else {
+            // A word processor may take a long while to show the manual: the person sees that it
+            // is coming.
+            statusBar()->showMessage(QStringLiteral("Abriendo el manual de usuario; el procesador de textos puede "
+                                                    "tardar un poco en mostrarlo ..."));
+            MuestraEspera();
+            if (!AbreDocumento(QUrl::fromLocalFile(manual))) {
+                QuitaEspera();
+                statusBar()->clearMessage();
+                mensajes.Muestra(
+                    QStringLiteral("No hay ningún programa instalado que pueda abrir el manual de usuario:\n%1")
+                        .arg(QDir::toNativeSeparators(manual)),
+                    QStringLiteral("Ayuda"), Icono::Exclamacion);
+            }
         }
         break;
     }
@@ -654,11 +792,15 @@ void frmSolicitudes::AlCambiarPagina(int indice)
         return;
     }
     HabilitaMenuClave(true);
+    // The keys go on in the page just shown: its first field takes the focus.
+    if (QWidget* campo = PrimerCampo(indice); campo && campo->isEnabled()) campo->setFocus(Qt::TabFocusReason);
 }
 
 void frmSolicitudes::changeEvent(QEvent* e)
 {
     QMainWindow::changeEvent(e);
+    // Another window (the manual's) has come up: nothing more to wait for.
+    if (e->type() == QEvent::ActivationChange && !isActiveWindow()) QuitaEspera();
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && m_cargado)
         HabilitaCombosPlazas(!pagDatos->cboCuerpo->Valor().isEmpty() && !pagDatos->cboGrupo->Valor().isEmpty());
 }

@@ -66,6 +66,8 @@ public:
     // Runs a menu item as if chosen.
     void EjecutaMenu(int indice);
     QAction* ElementoMenu(int indice) const;
+    // Whether the busy pointer is up while the manual opens.
+    bool Esperando() const;
     // The application's document file name from the DNI, body and group on the form.
     QString NombreFichero() const;
     // The application as it stands: the personal page's controls and the four lists.
@@ -106,6 +108,14 @@ private:
     // The save itself, after the checks: the progress form, the save procedure, its outcome.
     bool Guarda(bool imprimir, bool borrador);
     bool ClaveCompleta() const;
+    // Mnemonics on tabs and labels, and accessible names for every control.
+    void PonAtajos();
+    // Goes `paso` visible pages on (1) or back (-1).
+    void CambiaDePagina(int paso);
+    QWidget* PrimerCampo(int pagina) const;
+    // The busy pointer while the manual is being opened.
+    void MuestraEspera();
+    void QuitaEspera();
 
     Sesion& m_sesion;
     GuardadoSolicitud& m_guardado;
@@ -113,6 +123,7 @@ private:
     bool m_cargado = false;
     QString m_errorCarga;
     bool m_enCambioPagina = false;
+    bool m_esperando = false;
     QMap<int, QAction*> m_menu;
 };
 

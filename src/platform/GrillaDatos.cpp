@@ -1,6 +1,7 @@
 #include "GrillaDatos.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <algorithm>
 
 namespace marbel {
@@ -11,6 +12,8 @@ GrillaDatos::GrillaDatos(QWidget* parent) : QTableView(parent), m_modelo(new Mod
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid for the next control, as on every other control of the form.
+    setTabKeyNavigation(false);
     setAlternatingRowColors(true);
     setWordWrap(false);
     // Fixed row heights: the view then never measures rows, so 20,000 of them scroll as fast as 20.
@@ -76,6 +79,22 @@ void GrillaDatos::AlCambiarFila(const QModelIndex& actual)
     if (!tabla || tabla->State() != Recordset::adStateOpen || actual.row() >= tabla->RecordCount()) return;
     tabla->SetBookmark(tabla->BookmarkAt(actual.row()));
     Q_EMIT FilaCambiada();
+}
+
+void GrillaDatos::keyPressEvent(QKeyEvent* e)
+{
+    const bool sinModificadores = !(e->modifiers() & ~Qt::KeypadModifier);
+    if (sinModificadores && NumSeleccionadas() > 0) {
+        if (e->key() == Qt::Key_Delete) {
+            Q_EMIT BorradoPedido();
+            return;
+        }
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && NumSeleccionadas() == 1) {
+            Q_EMIT ModificacionPedida();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(e);
 }
 
 int GrillaDatos::NumSeleccionadas() const

@@ -37,6 +37,13 @@ public:
 Q_SIGNALS:
     // The user moved to another row (click, keys); the table's current row is already there.
     void FilaCambiada();
+    // The user pressed Delete with rows selected: the page asks to delete them.
+    void BorradoPedido();
+    // The user pressed Enter on a selected row: the page takes it to change it.
+    void ModificacionPedida();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void AlCambiarFila(const QModelIndex& actual);

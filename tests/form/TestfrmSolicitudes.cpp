@@ -1,4 +1,6 @@
+#include <QAbstractButton>
 #include <QAction>
+#include <QSet>
 #include <QDialog>
 #include <QGroupBox>
 #include <QApplication>
@@ -83,8 +85,17 @@ private Q_SLOTS:
         QCOMPARE(p.sesion.NumPlazasPorPag, QStringLiteral("35"));
         for (int i = 0; i < 5; ++i) {
             QCOMPARE(f.form.tabPrincipal->isTabVisible(i), visibles[i] == 'S');
-            QCOMPARE(f.form.tabPrincipal->tabText(i), QStringLiteral("Pestaña %1").arg(i));
+            // The caption of conf.xml, with a letter of its own for Alt.
+            QString texto = f.form.tabPrincipal->tabText(i);
+            QVERIFY2(texto.count('&') == 1, qPrintable(texto));
+            QCOMPARE(texto.remove('&'), QStringLiteral("Pestaña %1").arg(i));
         }
+        QSet<QChar> letras;
+        for (int i = 0; i < 5; ++i) {
+            const QString texto = f.form.tabPrincipal->tabText(i);
+            letras.insert(texto.at(texto.indexOf('&') + 1).toLower());
+        }
+        QCOMPARE(letras.size(), 5);
         QCOMPARE(f.form.findChild<QLabel*>("lblGrid_2")->text(), QStringLiteral("CABECERA 2"));
         QCOMPARE(f.form.findChild<QLabel*>("lblGrid")->text(), QStringLiteral("CABECERA 0"));
         QCOMPARE(f.form.windowTitle(), QStringLiteral("Concurso de Prueba " MARBEL_VERSION));
@@ -468,6 +479,124 @@ private Q_SLOTS:
                          qPrintable(l->objectName() + ": " + t));
         }
         QVERIFY(listas >= 11);
+    }
+
+    // With the keyboard alone: the form opens in the first field, Tab and Shift+Tab go through
+    // the same controls in opposite orders with no hidden stop, and every one of them has a name
+    // a screen reader can say.
+    void recorridoConTabulador_data()
+    {
+        QTest::addColumn<int>("pagina");
+        QTest::addColumn<QString>("primero");
+        QTest::newRow("datos personales") << 0 << "txtApellido1";
+        QTest::newRow("cursos") << 1 << "txtCurso";
+        QTest::newRow("vacantes") << 2 << "cboProvinciaVacantes";
+        QTest::newRow("resultas") << 3 << "cboProvinciaResultas";
+        QTest::newRow("documentos") << 4 << "txtDoc";
+    }
+    void recorridoConTabulador()
+    {
+        QFETCH(int, pagina);
+        QFETCH(QString, primero);
+        SolicitudPrueba p;
+        Formulario f(p);
+        QApplication::setActiveWindow(&f.form);
+        QVERIFY(QTest::qWaitForWindowActive(&f.form));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.pag().txtApellido1));
+        f.pag().optPetConyugeSi->setChecked(true); // the spouse's fields show
+        f.EligeCuerpo("A11000");
+        f.pag().txtApellido1->setFocus();
+        // The page is reached with Ctrl+Tab, which leaves the focus in its first field.
+        for (int i = 0; i < pagina; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(f.form.tabPrincipal->currentIndex(), pagina);
+        QWidget* inicio = QApplication::focusWidget();
+        QVERIFY(inicio);
+        QCOMPARE(inicio->objectName(), primero);
+
+        const auto nombre = [](QWidget* w) {
+            // The edit part of a list stands for the list.
+            if (auto* l = qobject_cast<ListaDatos*>(w->parentWidget()); l && l->lineEdit() == w) w = l;
+            return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+        };
+        QStringList adelante;
+        for (int i = 0; i < 120; ++i) {
+            QWidget* w = QApplication::focusWidget();
+            if (i > 0 && w == inicio) break;
+            adelante << nombre(w);
+            QTest::keyClick(w, Qt::Key_Tab);
+        }
+        QVERIFY2(adelante.size() < 120, "Tab never comes back to where it started");
+        QStringList atras;
+        for (int i = 0; i < 120; ++i) {
+            QWidget* w = QApplication::focusWidget();
+            if (i > 0 && w == inicio) break;
+            atras << nombre(w);
+            QTest::keyClick(w, Qt::Key_Backtab, Qt::ShiftModifier);
+        }
+        std::reverse(atras.begin() + 1, atras.end());
+        QCOMPARE(atras, adelante);
+        // Every stop is a control that shows on the page, with a name.
+        QVERIFY(adelante.contains(primero));
+        for (const QString& n : adelante) {
+            auto* w = f.form.findChild<QWidget*>(n);
+            if (!w) continue; // the tab bar
+            QVERIFY2(w->isVisible(), qPrintable(n));
+            const QString accesible = w->accessibleName().isEmpty() && qobject_cast<QAbstractButton*>(w)
+                                          ? qobject_cast<QAbstractButton*>(w)->text()
+                                          : w->accessibleName();
+            QVERIFY2(!accesible.isEmpty(), qPrintable(n));
+        }
+        if (pagina == 0) {
+            QVERIFY(adelante.contains("optPetConyugeSi") || adelante.contains("optPetConyugeNo"));
+            QVERIFY(!adelante.contains("desplazaDatos"));
+            QCOMPARE(f.pag().optPetConyugeSi->accessibleName(),
+                     QStringLiteral("Condiciona su solicitud por convivencia familiar: Sí"));
+            QCOMPARE(f.pag().txtCP->accessibleName(), QStringLiteral("Cº Postal"));
+        }
+        // Ctrl+PgUp goes back one page, Ctrl+PgDn on again.
+        if (pagina > 0) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+            QCOMPARE(f.form.tabPrincipal->currentIndex(), pagina - 1);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+            QCOMPARE(f.form.tabPrincipal->currentIndex(), pagina);
+        }
+    }
+
+    // Labels carry a letter for Alt, each once on its page, and Alt with it reaches the field.
+    void atajosDeLasEtiquetas()
+    {
+        SolicitudPrueba p;
+        Formulario f(p);
+        QApplication::setActiveWindow(&f.form);
+        QVERIFY(QTest::qWaitForWindowActive(&f.form));
+        QSet<QChar> letras;
+        int conAtajo = 0;
+        for (QLabel* l : f.pag().findChildren<QLabel*>()) {
+            if (!l->buddy()) continue;
+            const int i = l->text().indexOf('&');
+            if (i < 0) continue;
+            ++conAtajo;
+            const QChar letra = l->text().at(i + 1).toLower();
+            QVERIFY2(!letras.contains(letra), qPrintable(l->text()));
+            letras.insert(letra);
+        }
+        QVERIFY(conAtajo >= 15);
+        auto* etiqueta = [&]() -> QLabel* {
+            for (QLabel* l : f.pag().findChildren<QLabel*>())
+                if (l->buddy() == f.pag().txtDomicilio) return l;
+            return nullptr;
+        }();
+        QVERIFY(etiqueta);
+        const int i = etiqueta->text().indexOf('&');
+        QVERIFY(i >= 0);
+        const QChar letra = etiqueta->text().at(i + 1).toLower();
+        QTest::keyClick(&f.form, letra.toLatin1(), Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.pag().txtDomicilio));
+        // The menu's items have theirs too.
+        for (int indice : {frmSolicitudes::Imprimir, frmSolicitudes::Guardar, frmSolicitudes::CargarOtra,
+                           frmSolicitudes::Salir, frmSolicitudes::Ayuda, frmSolicitudes::CambiarContrasena})
+            QVERIFY(f.form.ElementoMenu(indice)->text().contains('&'));
     }
 
     void ordenDeTabulacionDeLectura()
