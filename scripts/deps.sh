@@ -5,7 +5,7 @@ marbel_paquetes=(
   qt6-base-dev qt6-translations-l10n
   libpugixml-dev libzint-dev libzxing-dev libzip-dev libbenchmark-dev
   libpoppler-qt6-dev qt6-image-formats-plugins
-  xvfb xauth xdotool imagemagick poppler-utils fonts-dejavu-core
+  xvfb xauth xdotool imagemagick poppler-utils openbox fonts-dejavu-core
 )
 
 marbel_instala_dependencias() {

@@ -304,6 +304,8 @@ void PaginaVacantes::CancelaConservandoProvincia()
 
     AlCancelar();
     cboProvinciaVacantes->FijaTexto(texto);
+    // With the province back, its lists are usable again, and so the focus can go back to one.
+    AjustaCombosVacantes();
 
     // Typing goes on where it was, the completion still selected.
     if (edicion->text() == texto) {
