@@ -6,6 +6,7 @@ marbel_paquetes=(
   libpugixml-dev libzint-dev libzxing-dev libzip-dev libbenchmark-dev
   libpoppler-qt6-dev qt6-image-formats-plugins
   xvfb xauth xdotool imagemagick poppler-utils openbox fonts-dejavu-core
+  lintian appstream man-db bash-completion cups printer-driver-cups-pdf
 )
 
 marbel_instala_dependencias() {

@@ -52,7 +52,12 @@ struct Opciones
     QCommandLineOption ayuda{{QStringLiteral("h"), QStringLiteral("help")}};
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")}};
 
-    void Anade(QCommandLineParser& p) const { p.addOptions({carpeta, pdf, ayuda, version}); }
+    // "-platform" is one option, as Qt reads it, not seven letters.
+    void Anade(QCommandLineParser& p) const
+    {
+        p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        p.addOptions({carpeta, pdf, ayuda, version});
+    }
 };
 
 // --help and --version: printed, and the program ends, without a window. -1 for anything else.
@@ -67,6 +72,50 @@ int AyudaOVersion(const QCommandLineParser& p, const Opciones& o)
         return 0;
     }
     return -1;
+}
+
+// The options that the application object takes for Qt (QGuiApplication, QApplication).
+bool EsOpcionDeQt(const QString& nombre)
+{
+    static const QStringList qt = {
+        QStringLiteral("platform"),   QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),     QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"), QStringLiteral("reverse"),          QStringLiteral("session"),
+        QStringLiteral("display"),    QStringLiteral("geometry"),           QStringLiteral("style"),
+        QStringLiteral("stylesheet"), QStringLiteral("widgetcount"),        QStringLiteral("name"),
+        QStringLiteral("title"),      QStringLiteral("visual"),             QStringLiteral("ncols"),
+        QStringLiteral("cmap"),       QStringLiteral("nograb"),             QStringLiteral("dograb"),
+        QStringLiteral("qmljsdebugger"), QStringLiteral("testability")};
+    return qt.contains(nombre.section(QLatin1Char('='), 0, 0));
+}
+
+// What is wrong with the words `p` parsed, in Spanish; "" when nothing is. With `antesDeQt`, Qt's
+// own options (and so the words after them) are left for the application object to take out.
+QString ErrorDeUso(const QCommandLineParser& p, bool analizado, const QStringList& argumentos,
+                   const Opciones& o, bool antesDeQt, bool* aplazado)
+{
+    *aplazado = false;
+    if (!analizado) {
+        for (const QString& nombre : p.unknownOptionNames())
+            if (!antesDeQt || !EsOpcionDeQt(nombre))
+                return QStringLiteral("Opción desconocida «%1».").arg(nombre);
+        if (p.unknownOptionNames().isEmpty())
+            return QStringLiteral("Falta el valor tras «%1».").arg(argumentos.constLast());
+        *aplazado = true;
+        return {};
+    }
+    if (!p.positionalArguments().isEmpty())
+        return QStringLiteral("Sobra «%1».").arg(p.positionalArguments().constFirst());
+    // A wrong folder would otherwise read as an empty program folder (no catalog, no users).
+    if (p.isSet(o.carpeta) && !QFileInfo(p.value(o.carpeta)).isDir())
+        return QStringLiteral("No existe la carpeta %1").arg(p.value(o.carpeta));
+    return {};
+}
+
+int ErrorDeUso(const QString& error)
+{
+    std::fprintf(stderr, "marbel: %s\n\n%s", qPrintable(error), Uso);
+    return 2;
 }
 
 // Remembers that an error was shown, so that a program that ends on it says so in its exit code.
@@ -88,16 +137,21 @@ private:
 int main(int argc, char** argv)
 {
     Opciones opciones;
+    // Before the application object, which needs a screen: --help, --version and a wrong word
+    // do not. Only Qt's own options wait until the application object has taken them out.
+    bool aplazado = false;
     {
-        // Before the application object, which needs a screen: --help and --version do not.
-        // Qt's own options (-platform …) are unknown here; the full check comes after Qt has
-        // taken them out.
         QStringList crudos;
         for (int i = 0; i < argc; ++i) crudos << QString::fromLocal8Bit(argv[i]);
         QCommandLineParser previo;
         opciones.Anade(previo);
-        if (previo.parse(crudos))
+        const bool analizado = previo.parse(crudos);
+        const QString error = ErrorDeUso(previo, analizado, crudos, opciones, true, &aplazado);
+        if (!analizado && !aplazado) return ErrorDeUso(error);
+        if (analizado) {
             if (const int fin = AyudaOVersion(previo, opciones); fin >= 0) return fin;
+            if (!error.isEmpty()) return ErrorDeUso(error);
+        }
     }
 
     QApplication app(argc, argv);
@@ -114,19 +168,15 @@ int main(int argc, char** argv)
 
     QCommandLineParser analizador;
     opciones.Anade(analizador);
-    QString error;
-    if (!analizador.parse(app.arguments()))
-        error = analizador.errorText();
-    else if (!analizador.positionalArguments().isEmpty())
-        error = QStringLiteral("Sobra «%1».").arg(analizador.positionalArguments().constFirst());
-    else if (analizador.isSet(opciones.carpeta) && !QFileInfo(analizador.value(opciones.carpeta)).isDir())
-        // A wrong folder would otherwise read as an empty program folder (no catalog, no users).
-        error = QStringLiteral("No existe la carpeta %1").arg(analizador.value(opciones.carpeta));
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "marbel: %s\n\n%s", qPrintable(error), Uso);
-        return 2;
+    const bool analizado = analizador.parse(app.arguments());
+    if (aplazado) {
+        bool otraVez = false;
+        if (const QString error =
+                ErrorDeUso(analizador, analizado, app.arguments(), opciones, false, &otraVez);
+            !error.isEmpty())
+            return ErrorDeUso(error);
+        if (const int fin = AyudaOVersion(analizador, opciones); fin >= 0) return fin;
     }
-    if (const int fin = AyudaOVersion(analizador, opciones); fin >= 0) return fin;
 
     QStringList argumentos = app.arguments().mid(1);
     const marbel::CarpetasPrograma carpetas = marbel::CarpetasProgramaDe(argumentos);

@@ -72,10 +72,10 @@ formas=$("$admin" --help | sed -n 's/^  marbel-admin \[--carpeta DIR\] //p' | se
 ordenes=$(awk '{ print $1 }' <<<"$formas" | sort -u)
 espera "las órdenes son las de --help" "$admin " "$(printf '%s\nhelp\n' "$ordenes" | sort)"
 while read -r forma; do
-  read -ra palabra <<<"$forma"
+  # Without its bracketed options, a lower-case second word is a suborder; capitals are not.
+  read -ra palabra <<<"$(sed 's/\[[^]]*\]//g' <<<"$forma")"
   orden=${palabra[0]}
   linea="$admin $orden "
-  # A lower-case second word is a suborder; capitals, brackets and options are not.
   if [[ ${palabra[1]-} =~ ^[a-z]+$ ]]; then
     ofrece "$linea" "${palabra[1]}" || falla "«$orden» no ofrece su suborden ${palabra[1]}"
     linea+="${palabra[1]} "
@@ -90,6 +90,11 @@ echo "ok: cada suborden y opción de --help se ofrece ($(wc -l <<<"$formas") for
 espera "una orden a medio escribir" "$admin cat" "catalogo"
 espera "las opciones generales" "$admin --" "$(printf '%s\n' --carpeta --help --version)"
 espera "usuarios" "$admin usuarios " "$(printf '%s\n' alta baja listar)"
+espera "registro: su suborden tras sus opciones" "$admin registro --base URL --puesto P " \
+  "$(printf '%s\n' estado exportar leer)"
+espera "registro exportar: sus opciones" "$admin registro exportar --" "$(printf '%s\n' --base --csv --json)"
+espera "registro leer: PDF e imágenes" "$admin registro --puesto P leer " "$(printf '%s\n' escaneo.png salida.pdf sub)"
+espera "nada que ofrecer para una dirección" "$admin registro --base " ""
 espera "nada que ofrecer para un DNI nuevo" "$admin usuarios alta " ""
 espera "nada que ofrecer para un número" "$admin catalogo generar DIR --plazas " ""
 espera "las opciones de generar" "$admin catalogo generar DIR --" \

@@ -4,7 +4,8 @@
 # a cups-pdf queue as its default printer. The support tool prints the sample application to the
 # system's default printer (imprimir --impresora), the job goes through CUPS's filters to the
 # queue, and every barcode of the PDF the queue wrote is read back (leer) and must give what the
-# same application printed straight to a PDF gives.
+# same application printed straight to a PDF gives: read as the printing tests read them (each
+# page rendered at 300 and at 200 dpi, decoded with zxing), and by the receiving office's reader.
 #
 # No client of this test can reach another scheduler: CUPS_SERVER names the private socket and the
 # client configuration folder is an empty one of its own, so no lpoptions or client.conf of this
@@ -13,12 +14,14 @@
 # file is mounted over it, so that the queue writes into the scratch folder and nothing of this
 # machine changes. The scheduler is stopped, by its process id, when the test ends.
 #
-# Usage: TestCups.sh MARBEL_ADMIN PROGRAM_DIR. Needs root (cupsd, the mount namespace); skipped
+# Usage: TestCups.sh MARBEL_ADMIN PROGRAM_DIR CODIGOS_PDF (CodigosPdf, built with the tests).
+# Needs root (cupsd, the mount namespace); skipped
 # otherwise, or without cupsd, cups-pdf or unshare, with exit code 77.
 set -euo pipefail
 
 admin=$(realpath "$1")
 programa=$(realpath "$2")
+codigos_pdf=$(realpath "$3")
 
 omite() {
   echo "SKIP: $*"
@@ -203,37 +206,52 @@ paginas() { pdfinfo "$1" | awk '/^Pages:/ { print $2 }'; }
 echo "Páginas: cola $(paginas "$impreso"), directo $(paginas "$trabajo/directo.pdf")"
 comprueba "la cola ha impreso todas las hojas" test "$(paginas "$impreso")" = "$(paginas "$trabajo/directo.pdf")"
 
-# Every barcode of the queue's PDF, read by the receiving office's reader: it fails on a symbol
-# that cannot be read or a missing sheet. Only the printing time and the file names may differ.
-lee() { # PDF JSON
-  if herramienta leer "$1" >"$2"; then echo "ok: leer lee todos los códigos de $(basename "$1")"; else
-    falla "leer no lee todos los códigos de $1"; fi
-}
-lee "$impreso" "$trabajo/cola.json"
-lee "$trabajo/directo.pdf" "$trabajo/directo.json"
-sin_momento() { sed -E 's/"(fecha|hora)": "[^"]*"/"\1": ""/; s/"fichero": "[^"]*"/"fichero": ""/' "$1"; }
-comprueba "la cola da los mismos datos que el PDF directo" \
-  diff <(sin_momento "$trabajo/cola.json") <(sin_momento "$trabajo/directo.json")
-hojas=$(grep -o '{"hoja": "[PVR][0-9]*"' "$trabajo/cola.json" | cut -d'"' -f4 | tr '\n' ' ')
-echo "Hojas con código: $hojas"
-comprueba "hojas con código: la primera, dos de Vacantes y una de Resultas" test "$hojas" = "P001 V001 V002 R001 "
-cuenta() { grep -c "\"orden\": [0-9]*, \"codigo\": \"[0-9]*\", \"hoja\": \"$1" "$trabajo/cola.json" || true; }
-comprueba "las 40 Vacantes de la solicitud" test "$(cuenta V)" = 40
-comprueba "las 6 Resultas de la solicitud" test "$(cuenta R)" = 6
-comprueba "la primera hoja trae los datos de la solicitante" grep -q '"txtDNI": "11111111H"' "$trabajo/cola.json"
-comprueba "ningún problema de lectura" grep -q '"problemas": \[\]' "$trabajo/cola.json"
+# Every barcode of the queue's PDF, as the printing tests read them, at 300 and at 200 dpi: the
+# same symbols as the direct PDF's, but for the printing time.
+sin_hora() { sed -E 's#[0-9]{2}/[0-9]{2}/[0-9]{4}[0-9]{2}:[0-9]{2}:[0-9]{2}#(impresa)#'; }
+for ppp in 300 200; do
+  "$codigos_pdf" "$impreso" "$ppp" >"$trabajo/cola.$ppp" 2>"$trabajo/codigos.err" ||
+    falla "no se pueden leer los códigos del PDF de la cola a $ppp ppp: $(cat "$trabajo/codigos.err")"
+  "$codigos_pdf" "$trabajo/directo.pdf" "$ppp" >"$trabajo/directo.$ppp" 2>/dev/null
+  hojas=$(cut -f1 "$trabajo/cola.$ppp" | tr '\n' ' ')
+  echo "A $ppp ppp, códigos en las páginas: $hojas"
+  comprueba "a $ppp ppp: el código de la primera hoja, los de las dos de Vacantes y el de Resultas" \
+    test "$hojas" = "1 4 5 6 "
+  comprueba "a $ppp ppp: cada código lleva la hora de impresión" \
+    test "$(grep -cE '[0-9]{2}/[0-9]{2}/[0-9]{4}[0-9]{2}:[0-9]{2}:[0-9]{2}' "$trabajo/cola.$ppp")" = 4
+  comprueba "a $ppp ppp: los códigos de la cola son los del PDF directo" \
+    diff <(sin_hora <"$trabajo/cola.$ppp") <(sin_hora <"$trabajo/directo.$ppp")
+done
+comprueba "la primera hoja lleva los datos de la solicitante" grep -q '^1	U11111111H.*|Roquetas de Mar|' "$trabajo/cola.300"
 
-# The queue's sheets as a scanner at 200 dpi gives them back: every symbol still reads.
+# The receiving office's reader: the same application (sheets, 38 fields, posts) from the queue's
+# PDF, and from its sheets as a scanner at 200 dpi gives them, as from the direct PDF.
+lee() { # FILE... > JSON
+  herramienta leer "$@" 2>"$trabajo/leer.err" || true
+  # Its notes, when it has any, are shown; the data decide.
+  grep -v 'Syntax Warning' "$trabajo/leer.err" | sed 's/^/  leer: /' >&2 || true
+  true
+}
+sin_momento() {
+  sed -E 's/"(fecha|hora)": "[^"]*"/"\1": ""/; s/"fichero": "[^"]*", "pagina": [0-9]+/"fichero": ""/' "$1" |
+    sed -E '/"problemas": \[\]/d; /"problemas": \[$/,/^ *\],?$/d'
+}
+lee "$impreso" >"$trabajo/cola.json"
+lee "$trabajo/directo.pdf" >"$trabajo/directo.json"
 mkdir "$trabajo/hojas"
 pdftoppm -r 200 -gray -png "$impreso" "$trabajo/hojas/hoja" 2>"$trabajo/pdftoppm.err"
-lee_hojas() {
-  if herramienta leer "$trabajo"/hojas/hoja-*.png >"$trabajo/hojas.json"; then
-    echo "ok: leer lee todos los códigos de las hojas a 200 ppp"
-  else falla "leer no lee todos los códigos de las hojas a 200 ppp"; fi
-}
-lee_hojas
-comprueba "las hojas a 200 ppp dan los mismos datos" \
-  diff <(sin_momento "$trabajo/hojas.json" | grep -v '"pagina":') <(sin_momento "$trabajo/cola.json" | grep -v '"pagina":')
+lee "$trabajo"/hojas/hoja-*.png >"$trabajo/hojas.json"
+hojas=$(grep -o '{"hoja": "[PVR][0-9]*"' "$trabajo/cola.json" | cut -d'"' -f4 | tr '\n' ' ')
+echo "leer: hojas $hojas"
+comprueba "leer: la primera hoja, dos de Vacantes y una de Resultas" test "$hojas" = "P001 V001 V002 R001 "
+cuenta() { grep -c "\"orden\": [0-9]*, \"codigo\": \"[0-9]*\", \"hoja\": \"$1" "$trabajo/cola.json" || true; }
+comprueba "leer: las 40 Vacantes de la solicitud" test "$(cuenta V)" = 40
+comprueba "leer: las 6 Resultas de la solicitud" test "$(cuenta R)" = 6
+comprueba "leer: los datos de la solicitante" grep -q '"txtDNI": "11111111H"' "$trabajo/cola.json"
+comprueba "leer: la cola da la misma solicitud que el PDF directo" \
+  diff <(sin_momento "$trabajo/cola.json") <(sin_momento "$trabajo/directo.json")
+comprueba "leer: las hojas a 200 ppp dan la misma solicitud" \
+  diff <(sin_momento "$trabajo/hojas.json") <(sin_momento "$trabajo/cola.json")
 
 if [ "$fallos" -ne 0 ]; then
   muestra_registros

@@ -56,10 +56,16 @@ echo "--- Ficheros del paquete"
 cat "$trabajo/lista"
 contiene() { grep -qxF -- "$1" "$trabajo/lista"; }
 for f in /usr/lib/marbel/marbel /usr/lib/marbel/marbel-admin /usr/lib/marbel/conf.xml \
-  "/usr/lib/marbel/Manual de Usuario.doc" /usr/lib/marbel/instalacion.ini \
+  "/usr/lib/marbel/Manual de Usuario.doc -> ../../share/help/es/marbel/Manual de Usuario.doc" \
+  "/usr/share/help/es/marbel/Manual de Usuario.doc" /usr/lib/marbel/instalacion.ini \
   /usr/lib/marbel/ficheros/FicheroTexto.txt /usr/lib/marbel/ficheros/plantillas.xml \
   /usr/lib/marbel/ficheros/DOT_00000/PlantillaW97.dot /usr/lib/marbel/ficheros/DOT_11111/PlantillaWXP.dot \
   /usr/share/applications/marbel.desktop /usr/share/icons/hicolor/scalable/apps/marbel.svg \
+  /usr/share/metainfo/org.example.marbel.metainfo.xml \
+  /usr/share/man/man1/marbel.1.gz /usr/share/man/man1/marbel-admin.1.gz \
+  /usr/share/bash-completion/completions/marbel-admin \
+  /usr/share/doc/marbel/copyright /usr/share/doc/marbel/changelog.Debian.gz \
+  /usr/share/lintian/overrides/marbel \
   "/usr/bin/marbel -> ../lib/marbel/marbel" "/usr/bin/marbel-admin -> ../lib/marbel/marbel-admin"; do
   comprueba "el paquete lleva $f" contiene "$f"
 done
@@ -73,9 +79,30 @@ comprueba "el paquete no lleva datos de nadie" \
 depende=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depende"
 for paquete in libqt6widgets6 libqt6printsupport6 libqt6gui6 libqt6core6 libpugixml1v5 libzip4 \
-  libzxing libpoppler-qt6 libzint qt6-qpa-plugins passwd; do
+  libzxing libpoppler-qt6 libzint qt6-qpa-plugins adduser passwd; do
   comprueba "depende de $paquete" grep -q "$paquete" <<<"$depende"
 done
+# lintian, with its informational and pedantic tags: not one may show (the tags that do not apply
+# are overridden in the package, each with its reason).
+if command -v lintian >/dev/null; then
+  lintian --display-info --pedantic "$deb" >"$trabajo/lintian" 2>"$trabajo/lintian.err"
+  echo "--- lintian"
+  cat "$trabajo/lintian"
+  comprueba "lintian no dice nada del paquete" test ! -s "$trabajo/lintian"
+  comprueba "lintian ha examinado el paquete" \
+    bash -c "! grep -v 'running with root privileges' '$trabajo/lintian.err' | grep -q ."
+else
+  falla "falta lintian (scripts/deps.sh lo instala)"
+fi
+# A Debian revision, and the changelog's latest entry is this version.
+version_deb=$(dpkg-deb -f "$deb" Version)
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/marbel/changelog.Debian.gz | gzip -dc >"$trabajo/changelog"
+comprueba "versión con revisión Debian ($version_deb)" grep -qE '^[0-9]+(\.[0-9]+)*-[0-9]+$' <<<"$version_deb"
+comprueba "el changelog empieza por esta versión" grep -q "^marbel ($version_deb) " "$trabajo/changelog"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/marbel/copyright >"$trabajo/copyright"
+comprueba "copyright en formato legible por máquina, GPL-3+" \
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$trabajo/copyright"
+comprueba "copyright: la licencia del proyecto" grep -qx 'License: GPL-3+' "$trabajo/copyright"
 dpkg-deb -e "$deb" "$trabajo/control"
 comprueba "el paquete prepara y respeta la carpeta compartida" test -x "$trabajo/control/postinst" -a -x "$trabajo/control/postrm"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/marbel.desktop >"$trabajo/marbel.desktop"
@@ -103,6 +130,38 @@ comprueba "este equipo no ha ganado un grupo" test "$(getent group marbel || tru
 compartida=$raiz/var/lib/marbel
 comprueba "carpeta compartida: root, grupo marbel, 2775" \
   test "$(stat -c '%u %g %a' "$compartida")" = "0 $gid 2775"
+
+# What the desktop and the system find of the installed package.
+comprueba "el manual de usuario se abre desde la carpeta del programa" \
+  test -f "$raiz/usr/lib/marbel/Manual de Usuario.doc" -a -s "$raiz/usr/lib/marbel/Manual de Usuario.doc"
+metainfo=$raiz/usr/share/metainfo/org.example.marbel.metainfo.xml
+if command -v appstreamcli >/dev/null; then
+  comprueba "AppStream: appstreamcli validate --no-net" appstreamcli validate --no-net "$metainfo"
+else
+  falla "falta appstreamcli (paquete appstream; scripts/deps.sh lo instala)"
+fi
+lanzador=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+comprueba "AppStream: lanza la entrada de escritorio instalada ($lanzador)" \
+  test -n "$lanzador" -a -f "$raiz/usr/share/applications/$lanzador"
+comprueba "AppStream: la versión del paquete" grep -q "<release version=\"${version_deb%-*}\"" "$metainfo"
+# man -k finds both pages once mandb has indexed them (here into a cache of this test's own).
+mkdir -p "$trabajo/man-cache"
+printf 'MANDATORY_MANPATH %s\nMANDB_MAP %s %s\n' "$raiz/usr/share/man" "$raiz/usr/share/man" "$trabajo/man-cache" \
+  >"$trabajo/man.conf"
+if command -v mandb >/dev/null; then
+  mandb -C "$trabajo/man.conf" -q "$raiz/usr/share/man"
+  MANPATH=$raiz/usr/share/man man -C "$trabajo/man.conf" -k marbel >"$trabajo/apropos" || true
+  cat "$trabajo/apropos"
+  comprueba "man -k marbel: marbel(1)" grep -q '^marbel (1) ' "$trabajo/apropos"
+  comprueba "man -k marbel: marbel-admin(1)" grep -q '^marbel-admin (1) ' "$trabajo/apropos"
+else
+  falla "falta mandb (paquete man-db)"
+fi
+if [ -r /usr/share/bash-completion/bash_completion ]; then
+  comprueba "bash completa marbel-admin con el fichero instalado" \
+    bash -c '. /usr/share/bash-completion/bash_completion; . "$1"; complete -p marbel-admin | grep -q _marbel_admin' \
+    sh "$raiz/usr/share/bash-completion/completions/marbel-admin"
+fi
 
 # The whole installed tree, to compare after people have used the program.
 foto() { (cd "$raiz" && find usr -exec stat -c '%n %s %Y %a %U' {} + | sort) >"$1"; }
@@ -204,6 +263,38 @@ comprueba "purgarlo conserva usuarios.xml" cmp "$trabajo/usuarios.antes" "$compa
 comprueba "dpkg lo instala de nuevo" instala "$deb"
 comprueba "reinstalado, las contraseñas siguen ahí" test "$(como benito marbel-admin usuarios listar)" = 2
 comprueba "reinstalado, la solicitud de Ana sigue ahí" ve_su_solicitud ana
+
+# --- The maintainer script on a machine's own root --------------------------------------------
+# Without DPKG_ROOT, postinst asks the system's databases (getent) and makes the group with
+# addgroup. Run in a mount namespace where /etc and /var/lib are copies of this test's own, so
+# that this machine gains neither a group nor a folder.
+if unshare --mount --propagation private true 2>/dev/null; then
+  propia=$trabajo/propia
+  mkdir -p "$propia/etc" "$propia/varlib"
+  cp -a /etc/. "$propia/etc/"
+  # shellcheck disable=SC2016
+  unshare --mount --propagation private sh -c '
+    set -e
+    mount --bind "$1/etc" /etc
+    mount --bind "$1/varlib" /var/lib
+    env -u DPKG_ROOT sh "$2" configure
+    env -u DPKG_ROOT sh "$2" configure
+    getent group marbel >"$1/grupo"
+    grep -c "^marbel:" /etc/group >"$1/veces"
+    stat -c "%u %G %a" /var/lib/marbel >"$1/carpeta"
+  ' sh "$propia" "$trabajo/control/postinst" >"$trabajo/propia.log" 2>&1 ||
+    { cat "$trabajo/propia.log"; falla "postinst en la raíz propia"; }
+  comprueba "postinst en la raíz propia: grupo de sistema marbel (addgroup)" \
+    grep -qE '^marbel:x:[0-9]+:$' "$propia/grupo"
+  gid_propio=$(cut -d: -f3 "$propia/grupo")
+  comprueba "postinst en la raíz propia: gid de sistema ($gid_propio)" test "${gid_propio:-1000}" -lt 1000
+  comprueba "postinst dos veces: un solo grupo" test "$(cat "$propia/veces")" = 1
+  comprueba "postinst en la raíz propia: /var/lib/marbel root, marbel, 2775" \
+    test "$(cat "$propia/carpeta")" = "0 marbel 2775"
+  comprueba "este equipo sigue sin ganar un grupo" test "$(getent group marbel || true)" = "$grupo_antes"
+else
+  echo "SKIP: postinst en la raíz propia (no se puede crear un espacio de montajes propio)"
+fi
 
 if [ "$fallos" -ne 0 ]; then
   echo "$fallos comprobaciones fallidas" >&2
