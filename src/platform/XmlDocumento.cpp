@@ -157,9 +157,15 @@ QString Analiza(pugi::xml_document& doc, const QByteArray& utf8)
         error = DescripcionEstado(r.status) + " (" + Posicion(utf8, r.offset) + ")";
     } else {
         int elementos = 0;
+        // The declaration counts only where it says what the bytes are: once, at the very start.
+        // One elsewhere would be written first on saving, and the file would then read otherwise.
+        const bool alPrincipio = utf8.startsWith("<?xml") && utf8.size() > 5 &&
+                                 QByteArrayView(" \t\r\n").contains(utf8.at(5));
         for (pugi::xml_node n = doc.first_child(); n && error.isEmpty();) {
             const pugi::xml_node siguiente = n.next_sibling();
-            if (n.type() == pugi::node_element) {
+            if (n.type() == pugi::node_declaration && (n != doc.first_child() || !alPrincipio)) {
+                error = QStringLiteral("la declaración <?xml ...?> solo puede ir una vez, al principio del fichero");
+            } else if (n.type() == pugi::node_element) {
                 ++elementos;
             } else if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
                 if (QString::fromUtf8(n.value()).trimmed().isEmpty())

@@ -267,6 +267,12 @@ private Q_SLOTS:
         // encoding is not the file's (a file saved with it first would no longer load).
         QTest::newRow("instrucción que empieza por xml")
             << QByteArray("<?xmlnota encoding=\"x\"?><a>Año</a>") << true;
+        // A declaration after a blank, or a second one, would be written first on saving and the
+        // file would then read otherwise: refused from the start.
+        QTest::newRow("declaración tras un salto de línea")
+            << QByteArray("\n<?xml version=\"1.0\" encoding=\"utf-8\"?><a>Año</a>") << false;
+        QTest::newRow("dos declaraciones")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><?xmL version=\"1.0\"?><a>Año</a>") << false;
     }
     void otrasCodificaciones()
     {
