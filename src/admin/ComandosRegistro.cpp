@@ -117,14 +117,24 @@ int Leer(Contexto& ctx, RegistroLecturas& registro, const QString& puesto, int h
                            Plural(resumen.hojasNuevas, "hoja guardada", "hojas guardadas"),
                            QString::number(resumen.hojasYaGuardadas),
                            Plural(int(solicitudes.size()), "solicitud", "solicitudes"));
-    const QList<ProblemaLectura> problemas = lector.Problemas();
-    for (const ProblemaLectura& p : problemas)
-        ctx.errores << p.Linea() << "\n";
-    for (const QString& c : resumen.conflictos)
-        ctx.errores << c << "\n";
+    // What the reading met, then what the batch's applications still lack as the register has
+    // them now (a page stored by an earlier batch is not missing).
+    QStringList problemas;
+    for (const ProblemaLectura& p : lector.ProblemasLectura())
+        problemas << p.Linea();
+    problemas << resumen.conflictos;
+    QList<SolicitudLeida> registradas;
+    if (!registro.LeeSolicitudes(resumen.claves, registradas, &error)) {
+        ctx.errores << error << "\n";
+        return 1;
+    }
+    for (const SolicitudLeida& s : registradas)
+        problemas << s.problemas;
     for (const QString& r : resumen.reimpresiones)
-        ctx.errores << "Reimpresión: solicitud " << r << "\n";
-    return problemas.isEmpty() && resumen.conflictos.isEmpty() && resumen.reimpresiones.isEmpty() ? 0 : 1;
+        problemas << QStringLiteral("Reimpresión: solicitud ") + r;
+    for (const QString& p : problemas)
+        ctx.errores << p << "\n";
+    return problemas.isEmpty() ? 0 : 1;
 }
 
 int Estado(Contexto& ctx, RegistroLecturas& registro, const DireccionRegistro& direccion)

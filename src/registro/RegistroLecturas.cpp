@@ -88,6 +88,12 @@ QString Ahora()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
+// The printing moment as it sorts: the barcode writes the date day first.
+QString Instante(const QString& fecha, const QString& hora)
+{
+    return fecha.mid(6, 4) + fecha.mid(3, 2) + fecha.left(2) + hora;
+}
+
 QString Momento(const QString& fecha, const QString& hora)
 {
     return QStringLiteral("impresa el %1 a las %2").arg(fecha, hora);
@@ -455,17 +461,61 @@ bool RegistroLecturas::GuardaLote(const LectorSolicitudes& lector, const DatosLo
     if (!momentos.prepare(QStringLiteral("SELECT DISTINCT fecha, hora FROM registro_hojas WHERE clave = ? "
                                          "ORDER BY fecha, hora")))
         return Falla(QStringLiteral("no se pueden buscar reimpresiones"), momentos.lastError(), error);
-    QStringList claves;
+    QStringList& claves = resumen.claves;
     for (const Hoja& h : hojas)
         if (!claves.contains(h.hoja.clave)) claves << h.hoja.clave;
     for (const QString& clave : claves) {
         momentos.addBindValue(Texto(clave));
         if (!momentos.exec()) return Falla(QStringLiteral("no se pueden buscar reimpresiones"), momentos.lastError(), error);
-        QStringList veces;
+        QList<std::pair<QString, QString>> leidos;
         while (momentos.next())
-            veces << QStringLiteral("el %1 a las %2").arg(momentos.value(0).toString(), momentos.value(1).toString());
+            leidos.append({momentos.value(0).toString(), momentos.value(1).toString()});
+        std::sort(leidos.begin(), leidos.end(), [](const auto& a, const auto& b) {
+            return std::pair(Instante(a.first, a.second), a) < std::pair(Instante(b.first, b.second), b);
+        });
+        QStringList veces;
+        for (const auto& [fecha, hora] : leidos)
+            veces << QStringLiteral("el %1 a las %2").arg(fecha, hora);
         if (veces.size() > 1)
             resumen.reimpresiones << QStringLiteral("%1: impresa %2").arg(clave.trimmed(), veces.join(QStringLiteral(" y ")));
+    }
+    return true;
+}
+
+namespace {
+
+// The applications put together and checked by the reader's own rules from the pages a query
+// gives (texto, fichero, pagina, puesto), by key and then in the order they were printed.
+QList<SolicitudLeida> SolicitudesDe(QSqlQuery& q, int* hojas = nullptr)
+{
+    LectorSolicitudes lector;
+    while (q.next()) {
+        if (hojas) ++*hojas;
+        lector.AgregaCodigo({QStringLiteral("%1 (puesto %2)").arg(q.value(1).toString(), q.value(3).toString()),
+                             q.value(2).toInt()},
+                            q.value(0).toByteArray());
+    }
+    QList<SolicitudLeida> solicitudes = lector.Solicitudes();
+    std::stable_sort(solicitudes.begin(), solicitudes.end(), [](const SolicitudLeida& a, const SolicitudLeida& b) {
+        return std::pair(a.clave, Instante(a.fecha, a.hora)) < std::pair(b.clave, Instante(b.fecha, b.hora));
+    });
+    return solicitudes;
+}
+
+} // namespace
+
+bool RegistroLecturas::LeeSolicitudes(const QStringList& claves, QList<SolicitudLeida>& solicitudes, QString* error)
+{
+    solicitudes.clear();
+    QSqlDatabase db = QSqlDatabase::database(m_conexion, false);
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("SELECT texto, fichero, pagina, puesto FROM registro_hojas WHERE clave = ? "
+                                  "ORDER BY fecha, hora, tipo, numero")))
+        return Falla(QStringLiteral("no se puede leer"), q.lastError(), error);
+    for (const QString& clave : claves) {
+        q.addBindValue(Texto(clave));
+        if (!q.exec()) return Falla(QStringLiteral("no se puede leer"), q.lastError(), error);
+        solicitudes << SolicitudesDe(q);
     }
     return true;
 }
@@ -494,18 +544,12 @@ bool RegistroLecturas::LeeEstado(EstadoRegistro& estado, QString* error)
     estado.puestos = q.value(1).toInt();
 
     // The applications put together and checked by the reader's own rules, from every page stored.
-    LectorSolicitudes lector;
     if (!q.exec(QStringLiteral("SELECT texto, fichero, pagina, puesto FROM registro_hojas "
                                "ORDER BY clave, fecha, hora, tipo, numero")))
         return falla(q.lastError());
-    while (q.next()) {
-        ++estado.hojas;
-        lector.AgregaCodigo({QStringLiteral("%1 (puesto %2)").arg(q.value(1).toString(), q.value(3).toString()),
-                             q.value(2).toInt()},
-                            q.value(0).toByteArray());
-    }
+    const QList<SolicitudLeida> solicitudes = SolicitudesDe(q, &estado.hojas);
     QMap<QString, QStringList> momentos; // of each key
-    for (const SolicitudLeida& s : lector.Solicitudes()) {
+    for (const SolicitudLeida& s : solicitudes) {
         const bool completa = s.problemas.isEmpty() && s.campos.size() == HojaCodigoBarras::kCampos;
         (completa ? estado.completas : estado.incompletas) << s;
         momentos[s.clave] << QStringLiteral("el %1 a las %2 (%3)")

@@ -31,6 +31,8 @@ struct ResumenLote
     // The batch's applications (key) that the register holds printed at more than one moment:
     // one line each, "CLAVE: impresa el … y el …".
     QStringList reimpresiones;
+    // The keys of the batch's pages stored or recognised, in order.
+    QStringList claves;
 };
 
 // A problem kept in the register: where, what, on which desk and in which batch.
@@ -90,6 +92,10 @@ public:
                     QString* error = nullptr, const std::function<void(int)>& trasHoja = {});
 
     bool LeeEstado(EstadoRegistro& estado, QString* error = nullptr);
+
+    // The applications of the keys `claves` (every printing of each) as the register holds them
+    // now, checked as LeeEstado checks them: what a batch just stored still lacks.
+    bool LeeSolicitudes(const QStringList& claves, QList<SolicitudLeida>& solicitudes, QString* error = nullptr);
 
 private:
     bool CreaEsquema(QString* error);
