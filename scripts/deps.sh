@@ -5,6 +5,7 @@ marbel_paquetes=(
   qt6-base-dev qt6-translations-l10n
   libpugixml-dev libzint-dev libzxing-dev libzip-dev libbenchmark-dev
   libpoppler-qt6-dev qt6-image-formats-plugins
+  libqt6sql6-sqlite libqt6sql6-psql postgresql
   xvfb xauth xdotool imagemagick poppler-utils openbox fonts-dejavu-core
   lintian appstream man-db bash-completion cups printer-driver-cups-pdf
 )
