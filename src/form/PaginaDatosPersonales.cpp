@@ -308,10 +308,11 @@ void PaginaDatosPersonales::Construye()
         dc->addWidget(txtConyuApellido1, 1, 1, 1, 3);
         dc->addWidget(Etiqueta(QStringLiteral("Segundo Apellido"), txtCOnyuApellido2, this), 2, 0);
         dc->addWidget(txtCOnyuApellido2, 2, 1, 1, 3);
+        // The name as wide as the surnames; the NIF on a line of its own.
         dc->addWidget(Etiqueta(QStringLiteral("Nombre"), txtConyuNombre, this), 3, 0);
-        dc->addWidget(txtConyuNombre, 3, 1);
-        dc->addWidget(Etiqueta(QStringLiteral("NIF"), txtDNIConyuge, this), 3, 2, Qt::AlignRight);
-        dc->addWidget(txtDNIConyuge, 3, 3);
+        dc->addWidget(txtConyuNombre, 3, 1, 1, 3);
+        dc->addWidget(Etiqueta(QStringLiteral("NIF"), txtDNIConyuge, this), 4, 0);
+        dc->addWidget(txtDNIConyuge, 4, 1);
         dc->setColumnStretch(1, 1);
 
         auto* re = new QHBoxLayout(fraReingreso);
@@ -422,19 +423,10 @@ void PaginaDatosPersonales::Construye()
     }
 
     // Three columns over the current post, which spans the two on the right.
-    auto* pagina = new QGridLayout(this);
-    pagina->setContentsMargins(6, 4, 6, 4);
-    pagina->setVerticalSpacing(4);
-    pagina->addWidget(lblGrid, 0, 0, 1, 3);
-    pagina->addWidget(fraPersonales, 1, 0, 2, 1);
-    pagina->addWidget(fraProfesionales, 1, 1);
-    pagina->addWidget(Frame1, 1, 2);
-    pagina->addWidget(fraDestino, 2, 1, 1, 2);
-    pagina->setColumnStretch(0, 4);
-    pagina->setColumnStretch(1, 5);
-    pagina->setColumnStretch(2, 5);
-    // Spare height goes below the frames, so they keep their size when parts of them appear.
-    pagina->setRowStretch(3, 1);
+    m_capa = new QGridLayout(this);
+    m_capa->setContentsMargins(6, 4, 6, 4);
+    m_capa->setVerticalSpacing(4);
+    ReparteColumnas(3);
 
     // Headings in words; the codes a list needs but nobody reads stay out of sight.
     const QString codigo = QStringLiteral("Código");
@@ -492,6 +484,55 @@ void PaginaDatosPersonales::Construye()
     AlCambiarDestino();
     AlCambiarServicio();
     AlCambiarPeticionConyuge();
+}
+
+void PaginaDatosPersonales::ReparteColumnas(int columnas)
+{
+    if (columnas == m_columnas) return;
+    m_columnas = columnas;
+    for (QWidget* w : {static_cast<QWidget*>(lblGrid), static_cast<QWidget*>(fraPersonales),
+                       static_cast<QWidget*>(fraProfesionales), static_cast<QWidget*>(Frame1),
+                       static_cast<QWidget*>(fraDestino)})
+        m_capa->removeWidget(w);
+    for (int c = 0; c < 3; ++c)
+        m_capa->setColumnStretch(c, 0);
+    for (int f = 0; f < 5; ++f)
+        m_capa->setRowStretch(f, 0);
+    m_capa->addWidget(lblGrid, 0, 0, 1, columnas);
+    if (columnas >= 3) {
+        // Three columns over the current post, which spans the two on the right.
+        m_capa->addWidget(fraPersonales, 1, 0, 2, 1);
+        m_capa->addWidget(fraProfesionales, 1, 1);
+        m_capa->addWidget(Frame1, 1, 2);
+        m_capa->addWidget(fraDestino, 2, 1, 1, 2);
+        m_capa->setColumnStretch(0, 4);
+        m_capa->setColumnStretch(1, 5);
+        m_capa->setColumnStretch(2, 5);
+        m_capa->setRowStretch(3, 1);
+    } else {
+        // Narrow screens: the conditions under the professional data, the current post below all.
+        m_capa->addWidget(fraPersonales, 1, 0, 2, 1);
+        m_capa->addWidget(fraProfesionales, 1, 1);
+        m_capa->addWidget(Frame1, 2, 1);
+        m_capa->addWidget(fraDestino, 3, 0, 1, 2);
+        m_capa->setColumnStretch(0, 1);
+        m_capa->setColumnStretch(1, 1);
+        m_capa->setRowStretch(4, 1);
+    }
+    // Spare height goes below the frames, so they keep their size when parts of them appear.
+}
+
+int PaginaDatosPersonales::AnchoTresColumnas() const
+{
+    const QMargins m = m_capa->contentsMargins();
+    return fraPersonales->minimumSizeHint().width() + fraProfesionales->minimumSizeHint().width() +
+           Frame1->minimumSizeHint().width() + 2 * m_capa->horizontalSpacing() + m.left() + m.right();
+}
+
+void PaginaDatosPersonales::AjustaAlAncho(int ancho)
+{
+    // Three columns only where they fit whole: a page wider than the screen hides its right side.
+    ReparteColumnas(ancho >= AnchoTresColumnas() ? 3 : 2);
 }
 
 void PaginaDatosPersonales::AsignaClaves()

@@ -4,6 +4,7 @@
 #include "RegistroSolicitud.h"
 
 class QButtonGroup;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -32,6 +33,11 @@ public:
 
     // The date check of a date field being left; false (after its message) when the date is refused.
     bool CompruebaFecha(QLineEdit* campo);
+
+    // Lays the frames out in three columns where `ancho` (the room the page has) holds them, in
+    // two otherwise.
+    void AjustaAlAncho(int ancho);
+    int Columnas() const { return m_columnas; }
 
     QLabel* lblGrid;
 
@@ -112,7 +118,12 @@ private:
     void AlElegirAreaPreferencia();
     void AlSalir(QLineEdit* campo);
 
+    void ReparteColumnas(int columnas);
+    int AnchoTresColumnas() const;
+
     ServicioMensajes& m_mensajes;
+    QGridLayout* m_capa = nullptr;
+    int m_columnas = 0;
     QList<QLineEdit*> m_fechas;
 };
 

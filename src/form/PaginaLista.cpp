@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QValidator>
+#include <functional>
 
 #include "ComprobacionesEntrada.h"
 #include "GrillaDatos.h"
@@ -69,16 +70,45 @@ QPushButton* CreaBoton(QWidget* pagina, const char* nombre, const QString& texto
     return b;
 }
 
+namespace {
+
+// Runs `accion` each time the watched widget changes size.
+class AlRedimensionar : public QObject
+{
+public:
+    AlRedimensionar(QWidget* vigilado, std::function<void()> accion) : QObject(vigilado), m_accion(std::move(accion)) {}
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Resize) m_accion();
+        return QObject::eventFilter(objeto, evento);
+    }
+
+private:
+    std::function<void()> m_accion;
+};
+
+} // namespace
+
 void FijaAnchos(GrillaDatos* grilla, const QList<int>& caracteres)
 {
     const auto aplica = [grilla, caracteres] {
         const int letra = grilla->fontMetrics().averageCharWidth();
+        // The widths asked for are the least; where the grid has more room, every column takes its
+        // share, so that long names show whole (the last column, at least 20 characters, stretches).
+        int pedido = 20 * letra;
+        for (int c : caracteres)
+            pedido += c * letra + 12;
+        const int hay = grilla->viewport()->width();
+        const double factor = hay > pedido ? double(hay) / pedido : 1.0;
         for (int c = 0; c < caracteres.size(); ++c)
-            grilla->setColumnWidth(c, caracteres[c] * letra + 12);
+            grilla->setColumnWidth(c, int((caracteres[c] * letra + 12) * factor));
     };
     aplica();
     // Refreshing the grid resets its model, and with it the widths of the columns.
     QObject::connect(grilla->Modelo(), &QAbstractItemModel::modelReset, grilla, aplica);
+    grilla->viewport()->installEventFilter(new AlRedimensionar(grilla->viewport(), aplica));
 }
 
 QLabel* CreaEtiqueta(const QString& texto, QWidget* campo)

@@ -53,10 +53,44 @@ using Respuesta = ServicioMensajes::Respuesta;
 const QString GuardandoDatos = QStringLiteral("Guardando Datos ...");
 } // namespace
 
+namespace {
+
+// The personal page scrolls as a whole on screens too short for it, and takes two columns where
+// three do not fit across.
+class DesplazaDatos : public QScrollArea
+{
+public:
+    explicit DesplazaDatos(PaginaDatosPersonales* pagina) : m_pagina(pagina) {}
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        m_pagina->AjustaAlAncho(viewport()->width());
+        QScrollArea::resizeEvent(e);
+    }
+
+private:
+    PaginaDatosPersonales* m_pagina;
+};
+
+// Scroll bars whose handle stands out from its groove, at any style and scale: the darker part is
+// the one that moves, and it sits at the end of the part shown.
+const QString EstiloBarras = QStringLiteral(
+    "QScrollBar:vertical { background: #e4e4e4; width: 14px; margin: 0; }"
+    "QScrollBar:horizontal { background: #e4e4e4; height: 14px; margin: 0; }"
+    "QScrollBar::handle:vertical { background: #8c8c8c; min-height: 32px; margin: 2px; border-radius: 4px; }"
+    "QScrollBar::handle:horizontal { background: #8c8c8c; min-width: 32px; margin: 2px; border-radius: 4px; }"
+    "QScrollBar::handle:hover { background: #6c6c6c; }"
+    "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+    "QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
+
+} // namespace
+
 frmSolicitudes::frmSolicitudes(Sesion& sesion, GuardadoSolicitud& guardado, MuestraModal muestra, QWidget* parent)
     : QMainWindow(parent), m_sesion(sesion), m_guardado(guardado), m_muestra(std::move(muestra))
 {
     setObjectName(QStringLiteral("frmSolicitudes"));
+    setStyleSheet(EstiloBarras);
     AbreDocumento = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
     tabPrincipal = new QTabWidget(this);
@@ -67,7 +101,7 @@ frmSolicitudes::frmSolicitudes(Sesion& sesion, GuardadoSolicitud& guardado, Mues
     pagResultas = new PaginaResultas;
     pagDocumentos = new PaginaDocumentos;
     // The personal page scrolls as a whole on screens too short for it.
-    auto* desplaza = new QScrollArea;
+    auto* desplaza = new DesplazaDatos(pagDatos);
     desplaza->setObjectName(QStringLiteral("desplazaDatos"));
     desplaza->setWidget(pagDatos);
     desplaza->setWidgetResizable(true);

@@ -91,6 +91,16 @@ QVariant ModeloRecordset::data(const QModelIndex& index, int role) const
         } catch (const Fallo&) {
             return QString();
         }
+    case Qt::ToolTipRole: {
+        // The whole text, for a column too narrow for it.
+        if (campo < 0 || !m_tabla || index.row() >= m_tabla->RecordCount()) return {};
+        try {
+            const QString texto = m_tabla->TextAt(index.row(), campo);
+            return texto.isEmpty() ? QVariant() : QVariant(texto);
+        } catch (const Fallo&) {
+            return {};
+        }
+    }
     case Qt::TextAlignmentRole:
         if (campo >= 0 && m_tabla->FieldType(campo) == Recordset::adBigInt)
             return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -231,6 +241,8 @@ ListaDatos::ListaDatos(QWidget* parent)
     connect(this, &QComboBox::currentIndexChanged, this, &ListaDatos::AlCambiarIndice);
     connect(lineEdit(), &QLineEdit::textChanged, this, &ListaDatos::AlCambiarTexto);
     connect(lineEdit(), &QLineEdit::textEdited, this, &ListaDatos::AlEditar);
+    // The whole text, for a box too narrow for it.
+    connect(lineEdit(), &QLineEdit::textChanged, lineEdit(), &QLineEdit::setToolTip);
 
     Recarga(nullptr, false, {}, {});
 }

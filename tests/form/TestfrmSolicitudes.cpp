@@ -8,6 +8,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QFile>
+#include <QUrl>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -810,6 +815,111 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.form.Timer1->isActive());
         QCOMPARE(f.guardado.cierres, 1);
         QVERIFY(f.form.ElementoMenu(frmSolicitudes::Guardar)->isEnabled());
+    }
+
+    // Printed to a PDF file (no printer): the person is offered to open it, and is not told to
+    // wait for sheets that will never come out.
+    void impresoEnPdfSeOfreceAbrirlo_data()
+    {
+        QTest::addColumn<bool>("abre");
+        QTest::addColumn<bool>("puede");
+        QTest::newRow("lo abre") << true << true;
+        QTest::newRow("no lo abre") << false << true;
+        QTest::newRow("nada puede abrirlo") << true << false;
+    }
+    void impresoEnPdfSeOfreceAbrirlo()
+    {
+        QFETCH(bool, abre);
+        QFETCH(bool, puede);
+        SolicitudPrueba p;
+        Formulario f(p);
+        f.EligeCuerpo("B20000");
+        const QString pdf = p.sesion.RutaTemp + "12345678ZB200000B.pdf";
+        QFile fichero(pdf);
+        QVERIFY(fichero.open(QIODevice::WriteOnly));
+        fichero.close();
+        const QString aviso = "No hay ninguna impresora instalada: la solicitud se ha impreso en el fichero PDF\n" + pdf;
+        f.guardado.respuesta = {true, true, aviso};
+        f.guardado.impresionAbierta = true;
+        QList<QUrl> abiertos;
+        f.form.AbreDocumento = [&](const QUrl& url) {
+            abiertos << url;
+            return puede;
+        };
+        p.mensajes.Responde(abre ? Respuesta::Si : Respuesta::No);
+        f.form.GuardarSolicitud(true, true);
+        QVERIFY(!p.mensajes.Mensajes().empty());
+        const auto& pregunta = p.mensajes.Mensajes().front();
+        QCOMPARE(pregunta.texto, aviso + "\n\n¿Desea abrirlo ahora?");
+        QCOMPARE(pregunta.botones, Botones::SiNo);
+        QCOMPARE(abiertos, abre ? QList<QUrl>{QUrl::fromLocalFile(pdf)} : QList<QUrl>{});
+        for (const QString& t : f.Textos())
+            QVERIFY(!t.startsWith("IMPORTANTE"));
+        QCOMPARE(p.mensajes.Mensajes().size(), size_t(abre && !puede ? 2 : 1));
+        // The printed document is still closed by the timer.
+        QVERIFY(f.form.Timer1->isActive());
+        QVERIFY(f.form.statusBar()->currentMessage().startsWith("Solicitud guardada en "));
+    }
+
+    // "Ayuda": while the word processor starts, the pointer is busy and the status bar says what is
+    // coming; once the manual's window takes the screen, the pointer is back.
+    void ayudaDiceQueSeEstaAbriendo()
+    {
+        SolicitudPrueba p;
+        Formulario f(p);
+        QApplication::setActiveWindow(&f.form);
+        QVERIFY(QTest::qWaitForWindowActive(&f.form));
+        QFile manual(p.sesion.CarpetaPrograma() + "/Manual de Usuario.doc");
+        QVERIFY(manual.open(QIODevice::WriteOnly));
+        manual.close();
+        int llamadas = 0;
+        f.form.AbreDocumento = [&](const QUrl&) { return ++llamadas > 0; };
+        f.form.EjecutaMenu(frmSolicitudes::Ayuda);
+        QCOMPARE(llamadas, 1);
+        QVERIFY(f.form.Esperando());
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        QVERIFY(f.form.statusBar()->currentMessage().startsWith("Abriendo el manual de usuario"));
+        QVERIFY(p.mensajes.Mensajes().empty());
+        QWidget otra;
+        otra.show();
+        QApplication::setActiveWindow(&otra);
+        QTRY_VERIFY(!f.form.Esperando());
+        QVERIFY(!QApplication::overrideCursor());
+
+        // Nothing can open it: said at once, and nothing to wait for.
+        QApplication::setActiveWindow(&f.form);
+        f.form.AbreDocumento = [](const QUrl&) { return false; };
+        f.form.EjecutaMenu(frmSolicitudes::Ayuda);
+        QVERIFY(!f.form.Esperando());
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(f.Textos().last().startsWith("No hay ningún programa instalado que pueda abrir el manual"));
+    }
+
+    // The personal page uses the room there is: three columns where they fit across, two on a
+    // narrow screen, never a page wider than the window; the spouse's name box is as wide as the
+    // surnames' boxes.
+    void paginaPersonalSeAjustaAlAncho_data()
+    {
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<int>("columnas");
+        QTest::newRow("1024") << 1024 << 2;
+        QTest::newRow("1920") << 1920 << 3;
+    }
+    void paginaPersonalSeAjustaAlAncho()
+    {
+        QFETCH(int, ancho);
+        QFETCH(int, columnas);
+        SolicitudPrueba p;
+        Formulario f(p);
+        f.form.showNormal();
+        f.form.resize(ancho, 700);
+        f.pag().optPetConyugeSi->setChecked(true);
+        QTRY_COMPARE(f.pag().Columnas(), columnas);
+        auto* desplaza = f.form.findChild<QScrollArea*>("desplazaDatos");
+        QVERIFY(desplaza);
+        QTRY_COMPARE(desplaza->horizontalScrollBar()->maximum(), 0);
+        QTRY_VERIFY(f.pag().txtConyuNombre->width() >= f.pag().txtConyuApellido1->width() * 9 / 10);
     }
 
     void usuarioSinContrasenaLaCreaAlGuardar()
