@@ -30,7 +30,7 @@ frmSeleccion::frmSeleccion(Sesion& sesion, MuestraModal muestra, QWidget* parent
     setWindowTitle(QStringLiteral("CargarSolicitud"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto* titulo = new QLabel(QStringLiteral("Ficheros de Solicitudes"), this);
+    auto* titulo = new QLabel(QStringLiteral("&Ficheros de Solicitudes"), this);
     titulo->setObjectName(QStringLiteral("lblSolicitudes"));
     QFont letra = titulo->font();
     letra.setBold(true);

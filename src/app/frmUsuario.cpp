@@ -22,7 +22,8 @@ frmUsuario::frmUsuario(Sesion& sesion, QWidget* parent) : QDialog(parent), m_ses
     setWindowTitle(QStringLiteral("Validación de usuario"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto* lblDNI = new QLabel(QStringLiteral("NIF"), this);
+    // Alt and the underlined letter reach each field.
+    auto* lblDNI = new QLabel(QStringLiteral("&NIF"), this);
     lblDNI->setObjectName(QStringLiteral("lblDNI"));
     txtDNI = new QLineEdit(this);
     txtDNI->setObjectName(QStringLiteral("txtDNI"));
@@ -31,7 +32,7 @@ frmUsuario::frmUsuario(Sesion& sesion, QWidget* parent) : QDialog(parent), m_ses
     cmdAceptarDNI = new QPushButton(QStringLiteral("Aceptar"), this);
     cmdAceptarDNI->setObjectName(QStringLiteral("cmdAceptarDNI"));
 
-    lblPwd = new QLabel(QStringLiteral("Contraseña"), this);
+    lblPwd = new QLabel(QStringLiteral("C&ontraseña"), this);
     lblPwd->setObjectName(QStringLiteral("lblPwd"));
     txtPwd = new QLineEdit(this);
     txtPwd->setObjectName(QStringLiteral("txtPwd"));

@@ -111,7 +111,9 @@ private Q_SLOTS:
         Usuario u;
         QVERIFY(u.f.Cargado());
         QCOMPARE(u.f.windowTitle(), QString("Validación de usuario"));
-        QCOMPARE(u.lblPwd->text(), QString("Contraseña"));
+        // The label reads "Contraseña", with a letter for Alt, and leads to the password field.
+        QCOMPARE(u.lblPwd->text().remove('&'), QString("Contraseña"));
+        QCOMPARE(u.lblPwd->buddy(), static_cast<QWidget*>(u.txtPwd));
         QCOMPARE(u.cmdSalir->text(), QString("Salir"));
         QCOMPARE(u.txtPwd->echoMode(), QLineEdit::Password);
         QVERIFY(u.Muestra());

@@ -265,7 +265,7 @@ private Q_SLOTS:
         QCOMPARE(s.cmdNueva->text(), QString("Solicitud Nueva"));
         bool encabezado = false;
         for (const QLabel* l : s.f->findChildren<QLabel*>())
-            encabezado |= l->text() == "Ficheros de Solicitudes";
+            encabezado |= l->text().remove('&') == "Ficheros de Solicitudes" && l->buddy() == s.cbo;
         QVERIFY(encabezado);
 
         QCOMPARE(s.Filas(), 4);
