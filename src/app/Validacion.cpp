@@ -13,8 +13,11 @@
 namespace marbel {
 namespace {
 
-const QString RutaRaiz = QStringLiteral("//Usuarios");
-const QString RutaEntradas = QStringLiteral("//Usuarios/*");
+// The users are the entries of the root element, and no others: an element of the same name
+// nested inside an entry (in a DNI, say) would be found by one reading and missed by a change,
+// and a password set would not be the one that signs in.
+const QString RutaRaiz = QStringLiteral("/Usuarios");
+const QString RutaEntradas = QStringLiteral("/Usuarios/*");
 
 // The document in memory; loaded from RutaUsuarios on first use when nobody loaded it, so that a
 // save never replaces a file whose entries were not read.
