@@ -6,6 +6,7 @@
 #include <QThread>
 #include <algorithm>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -84,8 +85,8 @@ void LectorSolicitudes::LeeFicheros(const QStringList& rutas, int hilos,
                                     const std::function<void(const ProgresoLectura&)>& aviso)
 {
     m_agrupado = false;
-    // The files are opened first, to know how many pages there are; each thread opens again the
-    // file whose pages it reads, so that none holds more than one file's bytes.
+    // The files are opened first, to know how many pages there are, and again as their pages are
+    // read, so that memory holds the bytes of the files being read and not of the whole batch.
     struct Fichero
     {
         QString ruta;
@@ -119,26 +120,53 @@ void LectorSolicitudes::LeeFicheros(const QStringList& rutas, int hilos,
     std::mutex mutex;
     std::condition_variable hecho;
     size_t siguiente = 0;
+    // A file's bytes are read once and shared by the threads reading its pages (a batch of
+    // 2,000 scanned pages in one PDF may be a gigabyte); dropped once every page of it is taken.
+    std::map<int, QByteArray> bytes;
+    std::map<int, QString> errores; // of a file that no longer opens
     const auto trabaja = [&] {
         int abierto = -1;
         LectorPaginas lector;
         QString errorApertura;
         for (;;) {
             size_t i;
+            QByteArray datos;
+            bool leer = false;
             {
                 const std::lock_guard<std::mutex> cierre(mutex);
                 if (siguiente >= trabajos.size()) return;
                 i = siguiente++;
+                const int f = trabajos[i].fichero;
+                bytes.erase(bytes.begin(), bytes.lower_bound(f));
+                if (f != abierto) {
+                    const auto it = bytes.find(f);
+                    if (it != bytes.end())
+                        datos = it->second;
+                    else
+                        leer = !errores.count(f);
+                }
             }
             const Trabajo& t = trabajos[i];
             Resultado r;
             if (t.fichero != abierto) {
                 abierto = t.fichero;
                 errorApertura.clear();
-                lector.Abre(ficheros[size_t(t.fichero)].ruta, &errorApertura);
+                if (leer) {
+                    // Changed since it was opened first, it says so on each page.
+                    lector.Abre(ficheros[size_t(t.fichero)].ruta, &errorApertura);
+                    const std::lock_guard<std::mutex> cierre(mutex);
+                    if (errorApertura.isEmpty())
+                        bytes[t.fichero] = lector.Datos();
+                    else
+                        errores[t.fichero] = errorApertura;
+                } else if (!datos.isNull()) {
+                    lector.AbreDatos(datos, &errorApertura);
+                } else {
+                    const std::lock_guard<std::mutex> cierre(mutex);
+                    errorApertura = errores[t.fichero];
+                }
             }
             if (!errorApertura.isEmpty()) {
-                // Changed since it was opened first.
                 r.error = errorApertura;
             } else {
                 const QImage imagen = lector.Pagina(t.pagina, &r.error);
