@@ -58,10 +58,10 @@ Codificacion CodificacionDeNombre(const QString& nombre)
 // The encoding named by an ASCII-compatible declaration at the start of the bytes ("" when none).
 QString EncodingDeclarado(const QByteArray& bytes)
 {
-    // Only "<?xml" followed by a blank opens the declaration: "<?xml-stylesheet" or any other
+    // Only "<?xml" followed by a blank (or its end) opens the declaration: "<?xml-stylesheet" or any other
     // instruction whose name starts so is not one, and its pseudo-attributes say nothing of the
     // file's encoding.
-    if (!bytes.startsWith("<?xml") || bytes.size() < 6 || !QByteArrayView(" \t\r\n").contains(bytes[5])) return {};
+    if (!bytes.startsWith("<?xml") || bytes.size() < 6 || !QByteArrayView(" \t\r\n?").contains(bytes[5])) return {};
     const qsizetype fin = bytes.indexOf("?>");
     if (fin < 0) return {};
     static const QRegularExpression re(QStringLiteral(R"(encoding\s*=\s*(["'])([^"']*)\1)"));
@@ -160,7 +160,7 @@ QString Analiza(pugi::xml_document& doc, const QByteArray& utf8)
         // The declaration counts only where it says what the bytes are: once, at the very start.
         // One elsewhere would be written first on saving, and the file would then read otherwise.
         const bool alPrincipio = utf8.startsWith("<?xml") && utf8.size() > 5 &&
-                                 QByteArrayView(" \t\r\n").contains(utf8.at(5));
+                                 QByteArrayView(" \t\r\n?").contains(utf8.at(5));
         for (pugi::xml_node n = doc.first_child(); n && error.isEmpty();) {
             const pugi::xml_node siguiente = n.next_sibling();
             if (n.type() == pugi::node_declaration && (n != doc.first_child() || !alPrincipio)) {

@@ -271,6 +271,7 @@ private Q_SLOTS:
         // file would then read otherwise: refused from the start.
         QTest::newRow("declaración tras un salto de línea")
             << QByteArray("\n<?xml version=\"1.0\" encoding=\"utf-8\"?><a>Año</a>") << false;
+        QTest::newRow("declaración vacía") << QByteArray("<?xml?><a>Año</a>") << true;
         QTest::newRow("dos declaraciones")
             << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><?xmL version=\"1.0\"?><a>Año</a>") << false;
     }
