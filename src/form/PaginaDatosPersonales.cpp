@@ -496,7 +496,7 @@ void PaginaDatosPersonales::ReparteColumnas(int columnas)
         m_capa->removeWidget(w);
     for (int c = 0; c < 3; ++c)
         m_capa->setColumnStretch(c, 0);
-    for (int f = 0; f < 5; ++f)
+    for (int f = 0; f < 6; ++f)
         m_capa->setRowStretch(f, 0);
     m_capa->addWidget(lblGrid, 0, 0, 1, columnas);
     if (columnas >= 3) {
@@ -509,6 +509,14 @@ void PaginaDatosPersonales::ReparteColumnas(int columnas)
         m_capa->setColumnStretch(1, 5);
         m_capa->setColumnStretch(2, 5);
         m_capa->setRowStretch(3, 1);
+    } else if (columnas == 1) {
+        // Very narrow screens (or large text): one frame under another.
+        m_capa->addWidget(fraPersonales, 1, 0);
+        m_capa->addWidget(fraProfesionales, 2, 0);
+        m_capa->addWidget(Frame1, 3, 0);
+        m_capa->addWidget(fraDestino, 4, 0);
+        m_capa->setColumnStretch(0, 1);
+        m_capa->setRowStretch(5, 1);
     } else {
         // Narrow screens: the conditions under the professional data, the current post below all.
         m_capa->addWidget(fraPersonales, 1, 0, 2, 1);
@@ -522,17 +530,25 @@ void PaginaDatosPersonales::ReparteColumnas(int columnas)
     // Spare height goes below the frames, so they keep their size when parts of them appear.
 }
 
-int PaginaDatosPersonales::AnchoTresColumnas() const
+int PaginaDatosPersonales::AnchoColumnas(int columnas) const
 {
     const QMargins m = m_capa->contentsMargins();
-    return fraPersonales->minimumSizeHint().width() + fraProfesionales->minimumSizeHint().width() +
-           Frame1->minimumSizeHint().width() + 2 * m_capa->horizontalSpacing() + m.left() + m.right();
+    const int personales = fraPersonales->minimumSizeHint().width();
+    const int profesionales = fraProfesionales->minimumSizeHint().width();
+    const int concurso = Frame1->minimumSizeHint().width();
+    const int destino = fraDestino->minimumSizeHint().width();
+    const int bordes = m.left() + m.right() + (columnas - 1) * m_capa->horizontalSpacing();
+    // Three: the current post under the two columns on the right. Two: under both columns.
+    if (columnas >= 3)
+        return personales + std::max(profesionales + concurso + m_capa->horizontalSpacing(), destino) + m.left() +
+               m.right() + m_capa->horizontalSpacing();
+    return std::max(personales + std::max(profesionales, concurso), destino) + bordes;
 }
 
 void PaginaDatosPersonales::AjustaAlAncho(int ancho)
 {
-    // Three columns only where they fit whole: a page wider than the screen hides its right side.
-    ReparteColumnas(ancho >= AnchoTresColumnas() ? 3 : 2);
+    // As many columns as fit whole: a page wider than the screen hides its right side.
+    ReparteColumnas(ancho >= AnchoColumnas(3) ? 3 : ancho >= AnchoColumnas(2) ? 2 : 1);
 }
 
 void PaginaDatosPersonales::AsignaClaves()

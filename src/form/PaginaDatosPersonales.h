@@ -35,7 +35,7 @@ public:
     bool CompruebaFecha(QLineEdit* campo);
 
     // Lays the frames out in three columns where `ancho` (the room the page has) holds them, in
-    // two otherwise.
+    // two, or in one on very narrow screens.
     void AjustaAlAncho(int ancho);
     int Columnas() const { return m_columnas; }
 
@@ -119,7 +119,8 @@ private:
     void AlSalir(QLineEdit* campo);
 
     void ReparteColumnas(int columnas);
-    int AnchoTresColumnas() const;
+    // The least width the page needs laid out in `columnas` columns.
+    int AnchoColumnas(int columnas) const;
 
     ServicioMensajes& m_mensajes;
     QGridLayout* m_capa = nullptr;
