@@ -2,9 +2,10 @@
 // stored (RegistroLecturas) until every application is whole; the register says at any moment
 // which are complete, which miss a page and which were printed twice, and hands the complete ones
 // on to other programs.
+#include <QFileInfo>
 #include <QSysInfo>
 #include <QThread>
-#include <QFileInfo>
+#include <cstdio>
 
 #include "Comandos.h"
 #include "HojaCodigoBarras.h"
