@@ -350,7 +350,8 @@ void frmSolicitudes::Conecta()
     PaginaDatosPersonales& p = *pagDatos;
     connect(tabPrincipal, &QTabWidget::currentChanged, this, &frmSolicitudes::AlCambiarPagina);
     connect(p.cboCuerpo, &ListaDatos::Cambiado, this, &frmSolicitudes::AlCambiarCuerpo);
-    connect(p.cboCuerpo, &ListaDatos::Elegido, this, &frmSolicitudes::AlElegirCuerpo);
+    connect(p.cboCuerpo, &ListaDatos::Elegido, this, [this] { AlElegirCuerpo(); });
+    connect(p.cboCuerpo, &ListaDatos::Abandonado, this, &frmSolicitudes::AlSalirCuerpo, Qt::QueuedConnection);
     connect(p.cboGrupo, &ListaDatos::Elegido, this, &frmSolicitudes::AlElegirGrupo);
     connect(p.cboGrupo, &ListaDatos::Cambiado, this, &frmSolicitudes::HabilitaMenuSiHayClave);
     connect(&p, &PaginaDatosPersonales::DNIRechazado, this, [this] { HabilitaMenuClave(false); });
@@ -395,10 +396,11 @@ void frmSolicitudes::AlCambiarCuerpo()
     HabilitaMenuSiHayClave();
 }
 
-void frmSolicitudes::AlElegirCuerpo()
+void frmSolicitudes::AlElegirCuerpo(bool pasaAlSiguiente)
 {
     PaginaDatosPersonales& p = *pagDatos;
     ListaDatos* cuerpo = p.cboCuerpo;
+    m_cuerpoElegido = cuerpo->Valor();
     if (cuerpo->EsElemento()) {
         if (!cuerpo->Valor().startsWith(QLatin1Char('X'))) {
             // The group follows from the body.
@@ -419,7 +421,15 @@ void frmSolicitudes::AlElegirCuerpo()
         m_sesion.rsPuestosResultas.reset();
         HabilitaCombosPlazas(false);
     }
-    PulsaTab(cuerpo);
+    if (pasaAlSiguiente) PulsaTab(cuerpo);
+}
+
+void frmSolicitudes::AlSalirCuerpo()
+{
+    // A body found by typing and left with Tab counts as picked: without it the post lists of the
+    // Vacantes and Resultas pages would stay empty. The focus has moved on already.
+    ListaDatos* cuerpo = pagDatos->cboCuerpo;
+    if (cuerpo->isEnabled() && cuerpo->EsElemento() && cuerpo->Valor() != m_cuerpoElegido) AlElegirCuerpo(false);
 }
 
 void frmSolicitudes::AlElegirGrupo()

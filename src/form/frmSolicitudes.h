@@ -98,7 +98,8 @@ private:
     void Conecta();
     void AlCambiarPagina(int indice);
     void AlCambiarCuerpo();
-    void AlElegirCuerpo();
+    void AlElegirCuerpo(bool pasaAlSiguiente = true);
+    void AlSalirCuerpo();
     void AlElegirGrupo();
     void HabilitaMenuSiHayClave();
     void HabilitaMenuClave(bool habilitar);
@@ -124,6 +125,7 @@ private:
     QString m_errorCarga;
     bool m_enCambioPagina = false;
     bool m_esperando = false;
+    QString m_cuerpoElegido; // the body whose pick was last handled
     QMap<int, QAction*> m_menu;
 };
 

@@ -458,6 +458,38 @@ private Q_SLOTS:
         QApplication::setKeyboardInputInterval(intervalo);
     }
 
+    // A body found by typing counts as picked when the list is left with Tab, as with Enter: the
+    // group follows and the post lists are ready for the Vacantes and Resultas pages.
+    void cuerpoTecleadoYDejadoConTab_data()
+    {
+        QTest::addColumn<bool>("conIntro");
+        QTest::newRow("Tab") << false;
+        QTest::newRow("Intro") << true;
+    }
+    void cuerpoTecleadoYDejadoConTab()
+    {
+        QFETCH(bool, conIntro);
+        const int intervalo = QApplication::keyboardInputInterval();
+        QApplication::setKeyboardInputInterval(60000);
+        SolicitudPrueba p;
+        Formulario f(p);
+        QApplication::setActiveWindow(&f.form);
+        QVERIFY(QTest::qWaitForWindowActive(&f.form));
+        ListaDatos* cuerpo = f.pag().cboCuerpo;
+        cuerpo->setFocus();
+        QTest::keyClicks(cuerpo, "enf");
+        QVERIFY(!p.sesion.rsPuestosVacantes);
+        QTest::keyClick(cuerpo, conIntro ? Qt::Key_Return : Qt::Key_Tab);
+        QTRY_VERIFY(p.sesion.rsPuestosVacantes != nullptr);
+        QCOMPARE(p.sesion.rsPuestosVacantes->RecordCount(), 3);
+        QVERIFY(p.sesion.rsPuestosResultas);
+        QCOMPARE(f.pag().cboGrupo->Valor(), QString("B"));
+        QVERIFY(!f.pag().cboGrupo->isEnabled());
+        // One step on, not two.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.pag().txtNRP));
+        QApplication::setKeyboardInputInterval(intervalo);
+    }
+
     // The open lists of the personal page head their columns with words, never a field's name.
     void cabecerasEnPalabras()
     {
