@@ -150,15 +150,20 @@ bool CargaUsuarios(Sesion& sesion, const QString& ruta)
 
 bool ExisteUsuario(const Sesion& sesion, const QString& dni)
 {
-    // The digest is hexadecimal: it cannot break out of the quotes of the path.
-    return !Documento(sesion).SeleccionaNodo(RutaRaiz + "/Usuario[DNI='" + HashSHA256(dni) + "']").EsNulo();
+    // An entry is known by its first DNI, as reading its password and removing it know it (an
+    // entry with a second DNI must not count as that DNI's user: changing the first one's
+    // password would remove it).
+    const QString digesto = HashSHA256(dni);
+    for (const XmlNodo& entrada : Documento(sesion).SeleccionaNodos(RutaEntradas))
+        if (entrada.Nombre() == u"Usuario" && TextoHijo(entrada, QStringLiteral("DNI")) == digesto) return true;
+    return false;
 }
 
 QString ObtenPwd(const Sesion& sesion, const QString& dni)
 {
     const QString digesto = HashSHA256(dni);
     for (const XmlNodo& entrada : Documento(sesion).SeleccionaNodos(RutaEntradas)) {
-        if (TextoHijo(entrada, QStringLiteral("DNI")) == digesto)
+        if (entrada.Nombre() == u"Usuario" && TextoHijo(entrada, QStringLiteral("DNI")) == digesto)
             return TextoHijo(entrada, QStringLiteral("Pwd"));
     }
     return {};
