@@ -64,7 +64,8 @@ QString EncodingDeclarado(const QByteArray& bytes)
     if (!bytes.startsWith("<?xml") || bytes.size() < 6 || !QByteArrayView(" \t\r\n?").contains(bytes[5])) return {};
     const qsizetype fin = bytes.indexOf("?>");
     if (fin < 0) return {};
-    static const QRegularExpression re(QStringLiteral(R"(encoding\s*=\s*(["'])([^"']*)\1)"));
+    // The pseudo-attribute by its whole name, as the parser reads it ("xencoding" is another).
+    static const QRegularExpression re(QStringLiteral(R"(\sencoding\s*=\s*(["'])([^"']*)\1)"));
     const auto m = re.match(QString::fromLatin1(bytes.left(fin)));
     return m.hasMatch() ? m.captured(2) : QString();
 }

@@ -272,6 +272,8 @@ private Q_SLOTS:
         QTest::newRow("declaración tras un salto de línea")
             << QByteArray("\n<?xml version=\"1.0\" encoding=\"utf-8\"?><a>Año</a>") << false;
         QTest::newRow("declaración vacía") << QByteArray("<?xml?><a>Año</a>") << true;
+        QTest::newRow("otro atributo que acaba en encoding")
+            << QByteArray("<?xml version=\"1.0\" xencoding=\"EBCDIC-X\"?><a>A\xc3\xb1o</a>") << true;
         QTest::newRow("dos declaraciones")
             << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><?xmL version=\"1.0\"?><a>Año</a>") << false;
     }
