@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -124,6 +125,8 @@ void LectorSolicitudes::LeeFicheros(const QStringList& rutas, int hilos,
     // 2,000 scanned pages in one PDF may be a gigabyte); dropped once every page of it is taken.
     std::map<int, QByteArray> bytes;
     std::map<int, QString> errores; // of a file that no longer opens
+    std::set<int> leyendo;          // files one thread is reading, which the others wait for
+    std::condition_variable leido;
     const auto trabaja = [&] {
         int abierto = -1;
         LectorPaginas lector;
@@ -133,17 +136,18 @@ void LectorSolicitudes::LeeFicheros(const QStringList& rutas, int hilos,
             QByteArray datos;
             bool leer = false;
             {
-                const std::lock_guard<std::mutex> cierre(mutex);
+                std::unique_lock<std::mutex> cierre(mutex);
                 if (siguiente >= trabajos.size()) return;
                 i = siguiente++;
                 const int f = trabajos[i].fichero;
                 bytes.erase(bytes.begin(), bytes.lower_bound(f));
                 if (f != abierto) {
+                    leido.wait(cierre, [&] { return !leyendo.count(f); });
                     const auto it = bytes.find(f);
                     if (it != bytes.end())
                         datos = it->second;
-                    else
-                        leer = !errores.count(f);
+                    else if (!errores.count(f))
+                        leer = leyendo.insert(f).second;
                 }
             }
             const Trabajo& t = trabajos[i];
@@ -154,11 +158,15 @@ void LectorSolicitudes::LeeFicheros(const QStringList& rutas, int hilos,
                 if (leer) {
                     // Changed since it was opened first, it says so on each page.
                     lector.Abre(ficheros[size_t(t.fichero)].ruta, &errorApertura);
-                    const std::lock_guard<std::mutex> cierre(mutex);
-                    if (errorApertura.isEmpty())
-                        bytes[t.fichero] = lector.Datos();
-                    else
-                        errores[t.fichero] = errorApertura;
+                    {
+                        const std::lock_guard<std::mutex> cierre(mutex);
+                        if (errorApertura.isEmpty())
+                            bytes[t.fichero] = lector.Datos();
+                        else
+                            errores[t.fichero] = errorApertura;
+                        leyendo.erase(t.fichero);
+                    }
+                    leido.notify_all();
                 } else if (!datos.isNull()) {
                     lector.AbreDatos(datos, &errorApertura);
                 } else {
