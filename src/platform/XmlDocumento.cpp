@@ -443,28 +443,11 @@ XmlDocumento::~XmlDocumento() = default;
 namespace {
 
 // What Carga does, free to throw.
-bool CargaFichero(XmlDocumento::Impl* p, const QString& ruta)
+// Parses a file's bytes into `doc`; the reason when they do not make a document. Everything is
+// turned into UTF-8 here and parsed as such: the bytes say which encoding they are in by a
+// byte-order mark, by UTF-16's zero bytes, or by the declaration.
+QString AnalizaBytes(pugi::xml_document& doc, const QByteArray& bytes)
 {
-    p->doc.reset();
-    p->error.clear();
-    p->motivo.clear();
-    QByteArray bytes;
-    QString motivo;
-    switch (LeeFicheroRegular(ruta, bytes, &motivo)) {
-    case FalloLectura::Ninguno:
-        break;
-    case FalloLectura::NoExiste:
-        p->motivo = QStringLiteral("no existe");
-        p->error = QStringLiteral("No existe el fichero «%1»").arg(ruta);
-        return false;
-    default:
-        p->motivo = QStringLiteral("no se puede leer: ") + motivo;
-        p->error = QStringLiteral("No se puede leer el fichero «%1»: %2").arg(ruta, motivo);
-        return false;
-    }
-
-    // Everything is turned into UTF-8 here and parsed as such: the bytes say which encoding they
-    // are in by a byte-order mark, by UTF-16's zero bytes, or by the declaration.
     QByteArray utf8;
     QString fallo;
     auto decodifica = [&](QStringConverter::Encoding codificacion, const QByteArray& datos) {
@@ -501,7 +484,31 @@ bool CargaFichero(XmlDocumento::Impl* p, const QString& ruta)
             break;
         }
     }
-    if (fallo.isEmpty()) fallo = Analiza(p->doc, utf8);
+    if (fallo.isEmpty()) fallo = Analiza(doc, utf8);
+    return fallo;
+}
+
+bool CargaFichero(XmlDocumento::Impl* p, const QString& ruta)
+{
+    p->doc.reset();
+    p->error.clear();
+    p->motivo.clear();
+    QByteArray bytes;
+    QString motivo;
+    switch (LeeFicheroRegular(ruta, bytes, &motivo)) {
+    case FalloLectura::Ninguno:
+        break;
+    case FalloLectura::NoExiste:
+        p->motivo = QStringLiteral("no existe");
+        p->error = QStringLiteral("No existe el fichero «%1»").arg(ruta);
+        return false;
+    default:
+        p->motivo = QStringLiteral("no se puede leer: ") + motivo;
+        p->error = QStringLiteral("No se puede leer el fichero «%1»: %2").arg(ruta, motivo);
+        return false;
+    }
+
+    const QString fallo = AnalizaBytes(p->doc, bytes);
     if (!fallo.isEmpty()) {
         p->motivo = QStringLiteral("no es un XML válido: ") + fallo;
         p->error = QStringLiteral("El fichero «%1» no es un XML válido: %2").arg(ruta, fallo);
@@ -588,6 +595,16 @@ bool XmlDocumento::Guarda(const QString& ruta) const
         return false;
     }
 
+    // Never a file that would not read back: a character the declared encoding lacks, in a name
+    // where no reference can stand for it, would make it unreadable for good.
+    {
+        pugi::xml_document prueba;
+        if (const QString fallo = AnalizaBytes(prueba, bytes); !fallo.isEmpty()) {
+            p->motivo = QStringLiteral("no se podría volver a leer: ") + fallo;
+            p->error = QStringLiteral("No se guarda «%1»: no se podría volver a leer (%2)").arg(ruta, fallo);
+            return false;
+        }
+    }
     // Written aside and renamed, so a failed save never leaves a half-written file behind.
     QString error;
     if (!GuardaFicheroSeguro(ruta, bytes, &error)) {
