@@ -48,6 +48,7 @@ bool LectorPaginas::AbreDatos(const QByteArray& datos, QString* error)
         return false;
     };
     m_pdf.reset();
+    m_dispositivo.reset();
     m_formato.clear();
     m_paginas = 0;
     m_datos = datos;
@@ -56,7 +57,10 @@ bool LectorPaginas::AbreDatos(const QByteArray& datos, QString* error)
     if (PareceUnPdf(m_datos)) {
         static const bool callado = (Poppler::setDebugErrorFunction(&CallaPoppler, QVariant()), true);
         Q_UNUSED(callado);
-        m_pdf = Poppler::Document::loadFromData(m_datos);
+        m_dispositivo = std::make_unique<QBuffer>();
+        m_dispositivo->setData(m_datos);
+        m_dispositivo->open(QIODevice::ReadOnly);
+        m_pdf = Poppler::Document::load(m_dispositivo.get());
         if (!m_pdf) return falla(QStringLiteral("el PDF está dañado o incompleto y no se puede abrir"));
         if (m_pdf->isLocked()) {
             m_pdf.reset();

@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 
+class QBuffer;
+
 namespace Poppler {
 class Document;
 }
@@ -50,6 +52,8 @@ public:
 
 private:
     QByteArray m_datos;
+    // The PDF reads its bytes through this, in place: its own loading from bytes would copy them.
+    std::unique_ptr<QBuffer> m_dispositivo;
     std::unique_ptr<Poppler::Document> m_pdf;
     QByteArray m_formato; // of a picture
     int m_paginas = 0;
