@@ -72,7 +72,8 @@ bool EscribeLote(const QString& ruta, int paginas)
         const QImage simbolo = CodigoBarrasPDF417(texto).Imagen(6010, primera ? 2608 : 1191);
         if (simbolo.isNull()) return false;
         p.drawImage(QRect(600, 500, simbolo.width(), simbolo.height()), simbolo);
-        int y = 600 + simbolo.height();
+        // The table of posts starts below the barcode's cell, as printed.
+        int y = 500 + simbolo.height() + 400;
         for (int l = 0; l < 40; ++l, y += 140)
             p.drawText(600, y, QStringLiteral("%1  %2  Centro de Salud de la Zona Básica %3, plaza de médico titular")
                                    .arg(l + 1, 4, 10, QLatin1Char('0'))
