@@ -13,20 +13,6 @@ const QString AyudaPlantillas =
     QStringLiteral("generar DESCRIPCION   (las plantillas de la solicitud de cada combinación de páginas visibles)");
 const QString AyudaManual = QStringLiteral("generar FUENTE   (el Manual de Usuario.doc de la carpeta, desde su texto)");
 
-// The form's data controls with their field keys: what the description's fields must match.
-std::vector<CampoSolicitud> CamposDelFormulario()
-{
-    std::vector<CampoSolicitud> campos;
-    for (const DefinicionCampo& d : CamposDatosPersonales()) {
-        CampoSolicitud c;
-        c.control = QString::fromUtf8(d.control);
-        c.clave = QString::fromUtf8(d.clave);
-        c.tipo = d.tipo;
-        campos.push_back(c);
-    }
-    return campos;
-}
-
 // The two templates of every combination of visible pages, in the catalog folder, with the
 // competition's name taken from the program folder's conf.xml. A description whose fields are not
 // the form's is refused before anything is written: a field it lacks would be saved nowhere.
@@ -40,7 +26,7 @@ int Plantillas(Contexto& ctx)
     QString error;
     const QString ficheros = ctx.carpetas.programa + QStringLiteral("/ficheros");
     if (!plantillas.Carga(ctx.argumentos[1], ctx.carpetas.programa + QStringLiteral("/conf.xml"), &error) ||
-        !plantillas.CompruebaCampos(CamposDelFormulario(), &error) ||
+        !plantillas.CompruebaCampos(CamposSinValores(), &error) ||
         !plantillas.GeneraTodas(ficheros, &error)) {
         ctx.errores << error << "\n";
         return 1;

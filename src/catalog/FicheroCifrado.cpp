@@ -48,26 +48,6 @@ QString Capitaliza(const QString& texto)
     return texto.isEmpty() ? texto : texto.at(0).toUpper() + texto.mid(1);
 }
 
-bool EscribeTodo(int fd, const QByteArray& datos)
-{
-    const char* p = datos.constData();
-    qsizetype resta = datos.size();
-    while (resta > 0) {
-        const ssize_t n = ::write(fd, p, size_t(std::min<qsizetype>(resta, qsizetype(1) << 30)));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += n;
-        resta -= n;
-    }
-    return true;
-}
-
 // Writes `plano` into a working file of this run alone in `carpeta` and returns its name. The file
 // is made new (O_EXCL, no link followed) under a name no other run uses, so two loads at once never
 // read each other's table, and nothing found in the folder is written through. It is scratch: no

@@ -66,4 +66,17 @@ std::span<const DefinicionCampo> CamposDatosPersonales()
     return kCampos;
 }
 
+std::vector<CampoSolicitud> CamposSinValores()
+{
+    std::vector<CampoSolicitud> campos;
+    for (const DefinicionCampo& d : kCampos) {
+        CampoSolicitud c;
+        c.control = QString::fromUtf8(d.control);
+        c.clave = QString::fromUtf8(d.clave);
+        c.tipo = d.tipo;
+        campos.push_back(c);
+    }
+    return campos;
+}
+
 } // namespace marbel

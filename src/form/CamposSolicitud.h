@@ -1,5 +1,6 @@
 #pragma once
 #include <span>
+#include <vector>
 
 #include "RegistroSolicitud.h"
 
@@ -16,6 +17,10 @@ struct DefinicionCampo
 };
 
 std::span<const DefinicionCampo> CamposDatosPersonales();
+
+// The same controls as a record's fields (name, key, kind), without values: what the templates'
+// description must hold a field for.
+std::vector<CampoSolicitud> CamposSinValores();
 
 // The name of the widget property that carries a control's field key.
 inline constexpr const char* kPropiedadClave = "clave";

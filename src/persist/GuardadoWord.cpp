@@ -67,6 +67,29 @@ bool RenombraSinSustituir(const QString& origen, const QString& destino)
     return ::unlink(Nativa(origen).constData()) == 0;
 }
 
+// Keeps the list file `listas` aside as `anteriores` until a new pair is in place, so that a save
+// cut short between its two files can be undone: a second name for the same file (nothing copied,
+// and no moment in which it is gone), or a copy where the file system has no such names. Sets
+// `habia` to whether there was one to keep; false with `error` when it could not be kept.
+bool ApartaAnteriores(const QString& listas, const QString& anteriores, unsigned modo, bool& habia, QString& error)
+{
+    habia = QFileInfo(listas).isFile();
+    ::unlink(Nativa(anteriores).constData()); // left by a run that was killed
+    if (!habia || ::link(Nativa(listas).constData(), Nativa(anteriores).constData()) == 0) return true;
+    const int numero = errno;
+    if (numero != EPERM && numero != EXDEV && numero != EOPNOTSUPP && numero != EMLINK) {
+        error = QStringLiteral("No se puede apartar %1: %2.").arg(listas, DescripcionErrorSistema(numero));
+        return false;
+    }
+    QByteArray bytes;
+    QString motivo;
+    if (LeeFicheroRegular(listas, bytes, &motivo) != FalloLectura::Ninguno) {
+        error = QStringLiteral("No se puede leer el fichero de listas anterior\n%1\n%2.").arg(listas, motivo);
+        return false;
+    }
+    return GuardaFicheroSeguro(anteriores, bytes, &error, EnlaceAlGuardar::Rechaza, modo);
+}
+
 // A mark that no other save has: when, and 64 random bits.
 QString NuevaMarca()
 {
@@ -163,12 +186,9 @@ bool GuardadoWord::InstalaPar(const QString& fichero, const QString& origen, con
         if (const QString clase = ClaseNoRegular(r); !clase.isEmpty())
             return falla(QStringLiteral("No se escribe en %1: %2, no un fichero.").arg(r, clase));
     const QString anteriores = destino + NombreListasAnteriores(fichero);
-    const bool habia = QFileInfo(destino + listas).isFile();
-    // A hard link keeps the old list file aside without copying it, and without a moment in
-    // which it is gone.
-    ::unlink(Nativa(anteriores).constData());
-    if (habia && ::link(Nativa(destino + listas).constData(), Nativa(anteriores).constData()) != 0)
-        return falla(QStringLiteral("No se puede apartar %1: %2.").arg(destino + listas, DescripcionErrorSistema(errno)));
+    bool habia = false;
+    QString motivo;
+    if (!ApartaAnteriores(destino + listas, anteriores, 0600, habia, motivo)) return falla(motivo);
     if (::rename(Nativa(origen + listas).constData(), Nativa(destino + listas).constData()) != 0) {
         const int numero = errno;
         ::unlink(Nativa(anteriores).constData());
@@ -359,14 +379,8 @@ ResultadoGuardado GuardadoWord::Guarda(const RegistroSolicitud& registro, const 
 
     // The list file written last time stays aside until the new document is written: a save
     // cut short in between is undone from it on the next reload.
-    QByteArray listasAnteriores;
-    QString motivo;
-    const FalloLectura lectura = LeeFicheroRegular(rutaListas, listasAnteriores, &motivo);
-    const bool habiaListas = lectura == FalloLectura::Ninguno;
-    if (lectura != FalloLectura::Ninguno && lectura != FalloLectura::NoExiste)
-        return noGuardada(QStringLiteral("No se puede leer el fichero de listas anterior\n%1\n%2.").arg(rutaListas, motivo));
-    if (habiaListas &&
-        !GuardaFicheroSeguro(rutaAnteriores, listasAnteriores, &error, EnlaceAlGuardar::Rechaza, parametros.modoFicheros))
+    bool habiaListas = false;
+    if (!ApartaAnteriores(rutaListas, rutaAnteriores, parametros.modoFicheros, habiaListas, error))
         return noGuardada(error);
     const auto quitaAnteriores = [&] {
         if (habiaListas) ::unlink(Nativa(rutaAnteriores).constData());

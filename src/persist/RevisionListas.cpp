@@ -72,6 +72,14 @@ QStringList RevisaPlazas(const RecordsetPtr& tabla, const QString& lista)
         if (o < 1 || ordenes.contains(o)) validos = false;
         ordenes.insert(o);
     }
+    // 1, 2, 3... in the table's present order.
+    const auto numera = [&] {
+        for (int p = 0; p < n; ++p) {
+            t.SetAbsolutePosition(p);
+            t.SetValue(orden, QVariant(qint64(p) + 1));
+        }
+        t.Update();
+    };
     if (validos) {
         // The stored numbers give the order; only gaps are closed.
         t.SetSort(QStringLiteral("Orden ASC"));
@@ -79,22 +87,14 @@ QStringList RevisaPlazas(const RecordsetPtr& tabla, const QString& lista)
         for (int p = 0; p < n; ++p)
             if (t.ValueAt(p, orden).toLongLong() != p + 1) huecos = true;
         if (huecos) {
-            for (int p = 0; p < n; ++p) {
-                t.SetAbsolutePosition(p);
-                t.SetValue(orden, QVariant(qint64(p) + 1));
-            }
-            t.Update();
+            numera();
             avisos << QStringLiteral("Los números de orden de %1 no seguían de uno en uno: se han numerado del 1 al %2 "
                                      "en el mismo orden.")
                           .arg(lista)
                           .arg(n);
         }
     } else {
-        for (int p = 0; p < n; ++p) {
-            t.SetAbsolutePosition(p);
-            t.SetValue(orden, QVariant(qint64(p) + 1));
-        }
-        t.Update();
+        numera();
         avisos << QStringLiteral("Algún número de orden de %1 faltaba, no era válido o estaba repetido: se han numerado "
                                  "del 1 al %2 en el orden en que estaban guardadas.")
                       .arg(lista)

@@ -35,6 +35,18 @@ int CreaTemporal(const QString& destino, QString& temporal, unsigned modo)
     return -1;
 }
 
+QString ClaseDe(mode_t modo)
+{
+    if (S_ISLNK(modo)) return QStringLiteral("es un enlace simbólico");
+    if (S_ISDIR(modo)) return QStringLiteral("es una carpeta");
+    if (S_ISFIFO(modo)) return QStringLiteral("es una tubería (FIFO)");
+    if (S_ISSOCK(modo)) return QStringLiteral("es un socket");
+    if (S_ISREG(modo)) return {};
+    return QStringLiteral("es un dispositivo");
+}
+
+} // namespace
+
 bool EscribeTodo(int fd, const QByteArray& contenido)
 {
     const char* p = contenido.constData();
@@ -54,18 +66,6 @@ bool EscribeTodo(int fd, const QByteArray& contenido)
     }
     return true;
 }
-
-QString ClaseDe(mode_t modo)
-{
-    if (S_ISLNK(modo)) return QStringLiteral("es un enlace simbólico");
-    if (S_ISDIR(modo)) return QStringLiteral("es una carpeta");
-    if (S_ISFIFO(modo)) return QStringLiteral("es una tubería (FIFO)");
-    if (S_ISSOCK(modo)) return QStringLiteral("es un socket");
-    if (S_ISREG(modo)) return {};
-    return QStringLiteral("es un dispositivo");
-}
-
-} // namespace
 
 QString ClaseNoRegular(const QString& ruta)
 {

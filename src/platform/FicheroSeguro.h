@@ -52,6 +52,10 @@ FalloLectura LeeFicheroRegular(const QString& ruta, QByteArray& datos, QString* 
 // "<prefijo><pid>..." for this). What another running process owns is left alone.
 void QuitaRestosHuerfanos(const QString& carpeta, const QString& prefijo);
 
+// Writes all of `contenido` to `fd`, going on after interrupted and partial writes; false with
+// errno set on failure.
+bool EscribeTodo(int fd, const QByteArray& contenido);
+
 // The Spanish description of a system error number (errno), for messages that reach the user.
 QString DescripcionErrorSistema(int numero);
 

@@ -490,14 +490,7 @@ private Q_SLOTS:
         PlantillasSolicitud plantillas;
         QString error;
         QVERIFY2(plantillas.Carga(DescripcionPlantillas(), ConfMuestra(), &error), qPrintable(error));
-        std::vector<CampoSolicitud> campos;
-        for (const DefinicionCampo& d : CamposDatosPersonales()) {
-            CampoSolicitud c;
-            c.control = QString::fromUtf8(d.control);
-            c.clave = QString::fromUtf8(d.clave);
-            c.tipo = d.tipo;
-            campos.push_back(c);
-        }
+        std::vector<CampoSolicitud> campos = CamposSinValores();
         QVERIFY2(plantillas.CompruebaCampos(campos, &error), qPrintable(error));
 
         const auto telefono = std::find_if(campos.begin(), campos.end(), [](const CampoSolicitud& c) {
