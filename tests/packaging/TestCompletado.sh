@@ -24,11 +24,8 @@ trabajo=$(mktemp -d)
 trap 'rm -rf "$trabajo"' EXIT
 export HOME=$trabajo/casa XDG_RUNTIME_DIR=$trabajo/casa
 mkdir -m 700 "$HOME"
-fallos=0
-falla() {
-  echo "FALLO: $*" >&2
-  fallos=$((fallos + 1))
-}
+# shellcheck source=tests/packaging/Comprobaciones.sh
+. "$(dirname "${BASH_SOURCE[0]}")/Comprobaciones.sh"
 
 # A program folder with two saved applications (and their lists, and a stray file), and a
 # working folder with files of several kinds and a folder.
@@ -124,8 +121,4 @@ espera "leer: PDF e imágenes, y carpetas" "$admin leer " "$(printf '%s\n' escan
 espera "--carpeta: solo carpetas" "$admin --carpeta " "sub"
 espera "cifrar: cualquier fichero" "$admin catalogo cifrar " "$(printf '%s\n' escaneo.png notas.txt salida.pdf sub)"
 
-if [ "$fallos" -ne 0 ]; then
-  echo "$fallos comprobaciones fallidas" >&2
-  exit 1
-fi
-echo "El completado de marbel-admin ofrece lo que la herramienta admite"
+TerminaComprobaciones "El completado de marbel-admin ofrece lo que la herramienta admite"

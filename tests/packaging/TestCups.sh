@@ -62,16 +62,8 @@ termina() {
 trap termina EXIT
 # The filters run as the user lp: they must reach the spool through these folders.
 chmod 755 "$trabajo"
-fallos=0
-falla() {
-  echo "FALLO: $*" >&2
-  fallos=$((fallos + 1))
-}
-comprueba() { # DESCRIPTION COMMAND...
-  local que=$1
-  shift
-  if "$@"; then echo "ok: $que"; else falla "$que"; fi
-}
+# shellcheck source=tests/packaging/Comprobaciones.sh
+. "$(dirname "${BASH_SOURCE[0]}")/Comprobaciones.sh"
 muestra_registros() {
   for f in "$trabajo"/registro/* "$trabajo"/registro-pdf/*; do
     [ -f "$f" ] && { echo "--- $f"; tail -n 40 "$f"; }
@@ -253,9 +245,5 @@ comprueba "leer: la cola da la misma solicitud que el PDF directo" \
 comprueba "leer: las hojas a 200 ppp dan la misma solicitud" \
   diff <(sin_momento "$trabajo/hojas.json") <(sin_momento "$trabajo/cola.json")
 
-if [ "$fallos" -ne 0 ]; then
-  muestra_registros
-  echo "$fallos comprobaciones fallidas" >&2
-  exit 1
-fi
-echo "La solicitud impresa en la cola CUPS se lee entera"
+[ "$fallos" -eq 0 ] || muestra_registros
+TerminaComprobaciones "La solicitud impresa en la cola CUPS se lee entera"

@@ -20,16 +20,8 @@ trabajo=$(mktemp -d)
 trap 'rm -rf "$trabajo"' EXIT
 export HOME=$trabajo XDG_RUNTIME_DIR=$trabajo
 chmod 700 "$trabajo"
-fallos=0
-falla() {
-  echo "FALLO: $*" >&2
-  fallos=$((fallos + 1))
-}
-comprueba() { # DESCRIPTION COMMAND...
-  local que=$1
-  shift
-  if "$@"; then echo "ok: $que"; else falla "$que"; fi
-}
+# shellcheck source=tests/packaging/Comprobaciones.sh
+. "$(dirname "${BASH_SOURCE[0]}")/Comprobaciones.sh"
 
 # --- marbel --help / --version, with no screen at all -----------------------------------------
 sin_pantalla() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
@@ -100,8 +92,4 @@ done <<<"$formas"
 echo "ok: marbel-admin(1) explica las $(wc -l <<<"$formas") formas de orden de --help"
 comprueba "marbel-admin(1): leer --help" grep -q 'marbel-admin leer --help' "$trabajo/marbel-admin.txt"
 
-if [ "$fallos" -ne 0 ]; then
-  echo "$fallos comprobaciones fallidas" >&2
-  exit 1
-fi
-echo "Las páginas de manual dicen lo que hacen marbel y marbel-admin"
+TerminaComprobaciones "Las páginas de manual dicen lo que hacen marbel y marbel-admin"

@@ -33,16 +33,8 @@ fi
 trabajo=$(mktemp -d)
 trap 'rm -rf "$trabajo"' EXIT
 chmod 755 "$trabajo"
-fallos=0
-falla() {
-  echo "FALLO: $*" >&2
-  fallos=$((fallos + 1))
-}
-comprueba() { # DESCRIPTION COMMAND...
-  local que=$1
-  shift
-  if "$@"; then echo "ok: $que"; else falla "$que"; fi
-}
+# shellcheck source=tests/packaging/Comprobaciones.sh
+. "$(dirname "${BASH_SOURCE[0]}")/Comprobaciones.sh"
 
 # --- The package -----------------------------------------------------------------------------
 cpack -G DEB --config "$construccion/CPackConfig.cmake" -B "$trabajo/paquete" >"$trabajo/cpack.log" 2>&1 ||
@@ -296,8 +288,4 @@ else
   echo "SKIP: postinst en la raíz propia (no se puede crear un espacio de montajes propio)"
 fi
 
-if [ "$fallos" -ne 0 ]; then
-  echo "$fallos comprobaciones fallidas" >&2
-  exit 1
-fi
-echo "Todas las comprobaciones del paquete se cumplen"
+TerminaComprobaciones "Todas las comprobaciones del paquete se cumplen"
