@@ -1,444 +1,29 @@
-// "marbel-admin catalogo cifrar | descifrar | generar": writing and reading catalog files for the
-// people who prepare them, and synthetic program folders for load measurements.
-//
-// Catalog files are Windows-1252 text, one record per line ended by CR LF, every character stored
-// as its code minus the catalog offset (FicheroCifrado.h). Some columns hold code page 850 text
-// (the zone names of F0013.enc): their bytes are the code page 850 bytes of the characters.
+// "marbel-admin catalogo generar": a synthetic program folder laid out like the one delivered with
+// the program, of any size, for load tests and measurements. Everything drawn at random comes from
+// a fixed seed: the same sizes give the same files. Its shape follows the sample (see
+// data/catalogo/LEEME.md): every post key of F0008 finds its post in both call files (F0010 lists
+// the same posts as F0009), most posts are offered, each post is linked to two bodies of one group.
+// Its locality codes are plain three-character numbers, so the form's locality filter does not
+// narrow its posts.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QStringList>
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <optional>
 #include <vector>
 
 #include "ComandosCatalogo.h"
+#include "DisposicionCatalogo.h"
 #include "Fallo.h"
-#include "FicheroCifrado.h"
 #include "FicheroSeguro.h"
-#include "PaginasCodigo.h"
 
 namespace marbel::admin {
 namespace {
 
-const QString AyudaCifrar = QStringLiteral("[--sin-cifrar] [--cp850 INICIO:ANCHO]... ENTRADA SALIDA|-");
-const QString AyudaDescifrar = QStringLiteral("[--cp850 INICIO:ANCHO]... ENTRADA SALIDA|-");
 const QString AyudaGenerar =
     QStringLiteral("DIR [--cuerpos N] [--plazas N] [--localidades N] [--sobrescribir]");
-
-// ---------------------------------------------------------------------------------------------
-// Column layouts. A source file may begin (after comment lines) with a line
-//   #columnas Nombre=inicio:ancho[:cp850] ... Nombre=-
-// that gives, for each tab-separated field of its records, the 1-based column and width it takes
-// in the catalog line; "-" marks a field kept for the reader of the source and not written.
-// Fields may share columns (the catalogs read some columns into two fields); where they do, both
-// must put the same character there, blanks of padding included.
-
-struct Columna
-{
-    QString nombre;
-    int inicio = 0; // 0: not written
-    int ancho = 0;
-    bool cp850 = false;
-};
-
-struct Disposicion
-{
-    std::vector<Columna> columnas;
-    int largo = 0; // last column written
-};
-
-bool LeeDisposicion(const QString& texto, Disposicion& disposicion, QString& error)
-{
-    disposicion = Disposicion{};
-    const QStringList partes = texto.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString& parte : partes) {
-        Columna columna;
-        QString posicion = parte;
-        const qsizetype igual = parte.indexOf(QLatin1Char('='));
-        if (igual >= 0) {
-            columna.nombre = parte.left(igual);
-            posicion = parte.mid(igual + 1);
-        } else {
-            columna.nombre = QStringLiteral("campo %1").arg(disposicion.columnas.size() + 1);
-        }
-        if (posicion != QLatin1String("-")) {
-            const QStringList trozos = posicion.split(QLatin1Char(':'));
-            bool bienInicio = false, bienAncho = false;
-            if (trozos.size() >= 2) {
-                columna.inicio = trozos[0].toInt(&bienInicio);
-                columna.ancho = trozos[1].toInt(&bienAncho);
-            }
-            const bool bienOpcion =
-                trozos.size() == 2 || (trozos.size() == 3 && trozos[2] == QLatin1String("cp850"));
-            if (!bienInicio || !bienAncho || !bienOpcion || columna.inicio < 1 || columna.ancho < 1
-                || columna.inicio + columna.ancho > 10000) {
-                error = QStringLiteral("columna «%1» no válida: se espera Nombre=inicio:ancho, "
-                                       "Nombre=inicio:ancho:cp850 o Nombre=-")
-                            .arg(parte);
-                return false;
-            }
-            columna.cp850 = trozos.size() == 3;
-            disposicion.largo = std::max(disposicion.largo, columna.inicio + columna.ancho - 1);
-        }
-        disposicion.columnas.push_back(columna);
-    }
-    if (disposicion.columnas.empty()) {
-        error = QStringLiteral("la línea #columnas no declara ninguna columna");
-        return false;
-    }
-    return true;
-}
-
-Disposicion DisposicionFija(const char* texto)
-{
-    Disposicion disposicion;
-    QString error;
-    if (!LeeDisposicion(QString::fromUtf8(texto), disposicion, error))
-        throw Fallo(fallos::LlamadaNoValida, error);
-    return disposicion;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Code pages. A catalog line is handled as a QString whose characters all have a Windows-1252
-// byte; a code page 850 column holds the Windows-1252 characters of its code page 850 bytes.
-
-QString Caracter(QChar c)
-{
-    return c.unicode() < 32 ? QStringLiteral("U+%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'))
-                            : QStringLiteral("«%1»").arg(c);
-}
-
-// The character standing for the code page 850 byte of `c`, or nothing when code page 850 has no
-// such character.
-std::optional<QChar> ComoCp850(QChar c)
-{
-    static const QHash<char16_t, QChar> tabla = [] {
-        QHash<char16_t, QChar> t;
-        for (int b = 255; b >= 0; --b) {
-            const QByteArray byte(1, char(b));
-            t.insert(pagina_codigo::DesdeCp850(byte).at(0).unicode(),
-                     pagina_codigo::DesdeWindows1252(byte).at(0));
-        }
-        return t;
-    }();
-    const auto it = tabla.constFind(c.unicode());
-    if (it == tabla.constEnd()) return std::nullopt;
-    return *it;
-}
-
-// Reads the characters of `linea` in the given columns back as code page 850 text.
-QString DesdeColumnasCp850(QString linea, const std::vector<std::pair<int, int>>& columnas)
-{
-    for (const auto& [inicio, ancho] : columnas) {
-        const int desde = inicio - 1;
-        if (desde >= linea.size()) continue;
-        const int n = std::min<int>(ancho, int(linea.size()) - desde);
-        const QString tramo = linea.mid(desde, n);
-        QByteArray bytes;
-        for (const QChar c : tramo) bytes.append(char(pagina_codigo::ByteWindows1252(c)));
-        linea.replace(desde, n, pagina_codigo::DesdeCp850(bytes));
-    }
-    return linea;
-}
-
-// The plain line of a catalog record from its fields, laid out by `disposicion`.
-bool ComponeLinea(const Disposicion& disposicion, const QStringList& campos, QString& linea,
-                  QString& error)
-{
-    const auto& columnas = disposicion.columnas;
-    if (size_t(campos.size()) != columnas.size()) {
-        error = QStringLiteral("se esperaban %1 campos separados por tabuladores y hay %2")
-                    .arg(columnas.size())
-                    .arg(campos.size());
-        return false;
-    }
-    linea = QString(disposicion.largo, QLatin1Char(' '));
-    std::vector<int> escritoPor(size_t(disposicion.largo), -1);
-    for (size_t i = 0; i < columnas.size(); ++i) {
-        const Columna& col = columnas[i];
-        if (col.inicio == 0) continue;
-        const QString& valor = campos[qsizetype(i)];
-        if (valor.size() > col.ancho) {
-            error = QStringLiteral("%1 «%2» tiene %3 caracteres y su columna solo %4")
-                        .arg(col.nombre, valor)
-                        .arg(valor.size())
-                        .arg(col.ancho);
-            return false;
-        }
-        for (int k = 0; k < col.ancho; ++k) {
-            QChar c = k < valor.size() ? valor.at(k) : QLatin1Char(' ');
-            if (col.cp850) {
-                const auto enCp850 = ComoCp850(c);
-                if (!enCp850) {
-                    error = QStringLiteral("%1: el carácter %2 no existe en la página de códigos 850")
-                                .arg(col.nombre, Caracter(c));
-                    return false;
-                }
-                c = *enCp850;
-            } else if (pagina_codigo::ByteWindows1252(c) < 0) {
-                error = QStringLiteral("%1: el carácter %2 no existe en Windows-1252")
-                            .arg(col.nombre, Caracter(c));
-                return false;
-            }
-            const int pos = col.inicio - 1 + k;
-            const int previo = escritoPor[size_t(pos)];
-            if (previo >= 0 && linea.at(pos) != c) {
-                error = QStringLiteral("%1 y %2 comparten la columna %3 pero no coinciden en ella "
-                                       "(%4 y %5)")
-                            .arg(columnas[size_t(previo)].nombre, col.nombre)
-                            .arg(pos + 1)
-                            .arg(Caracter(linea.at(pos)), Caracter(c));
-                return false;
-            }
-            linea[pos] = c;
-            escritoPor[size_t(pos)] = int(i);
-        }
-    }
-    while (!linea.isEmpty() && linea.back() == QLatin1Char(' ')) linea.chop(1);
-    return true;
-}
-
-// Appends one line to the bytes of a catalog file: scrambled (or not), Windows-1252, CR LF.
-// Throws Fallo when a character cannot be stored.
-void AnadeLineaCatalogo(QByteArray& destino, const QString& linea, bool cifrada)
-{
-    for (const QChar c : linea)
-        if (pagina_codigo::ByteWindows1252(c) < 0)
-            throw Fallo(fallos::LlamadaNoValida,
-                        QStringLiteral("el carácter %1 no existe en Windows-1252").arg(Caracter(c)));
-    destino += pagina_codigo::AWindows1252(cifrada ? CifraLinea(linea, kDesplazamientoCatalogo) : linea);
-    destino += "\r\n";
-}
-
-// Through the program's one routine for writing files: a failure leaves the earlier file as it was.
-bool GuardaFichero(const QString& ruta, const QByteArray& datos, QString& error)
-{
-    return GuardaFicheroSeguro(ruta, datos, &error);
-}
-
-// SALIDA "-": the bytes as they are, on standard output.
-bool EscribeSalida(Contexto& ctx, const QByteArray& datos, QString& error)
-{
-    ctx.salida.flush();
-    if (std::fwrite(datos.constData(), 1, size_t(datos.size()), stdout) != size_t(datos.size()) ||
-        std::fflush(stdout) != 0) {
-        error = QStringLiteral("No se ha podido escribir en la salida estándar.");
-        return false;
-    }
-    return true;
-}
-
-// What the tool's user names is read as it comes, a pipe included; a folder is refused.
-bool LeeFichero(const QString& ruta, QByteArray& datos, QString& error)
-{
-    QString motivo;
-    if (LeeFicheroRegular(ruta, datos, &motivo, false) == FalloLectura::Ninguno) return true;
-    error = QStringLiteral("No se puede leer el fichero\n%1\n%2").arg(ruta, motivo);
-    return false;
-}
-
-// The lines of a text, without their ends (LF or CR LF); a final line end does not start a line.
-QStringList Lineas(const QString& texto)
-{
-    QStringList lineas = texto.split(QLatin1Char('\n'));
-    if (!lineas.isEmpty() && lineas.back().isEmpty()) lineas.removeLast();
-    for (QString& l : lineas)
-        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
-    return lineas;
-}
-
-// "--cp850 INICIO:ANCHO", as often as needed.
-bool LeeOpcionCp850(const QString& valor, std::vector<std::pair<int, int>>& columnas, QString& error)
-{
-    const QStringList trozos = valor.split(QLatin1Char(':'));
-    bool bien1 = false, bien2 = false;
-    const int inicio = trozos.size() == 2 ? trozos[0].toInt(&bien1) : 0;
-    const int ancho = trozos.size() == 2 ? trozos[1].toInt(&bien2) : 0;
-    if (!bien1 || !bien2 || inicio < 1 || ancho < 1) {
-        error = QStringLiteral("--cp850 espera INICIO:ANCHO, por ejemplo 5:50");
-        return false;
-    }
-    columnas.emplace_back(inicio, ancho);
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// cifrar [--sin-cifrar] [--cp850 INICIO:ANCHO]... ENTRADA SALIDA   (SALIDA "-": standard output)
-
-// The words of cifrar and descifrar: "--cp850 INICIO:ANCHO" (any number), "--sin-cifrar" where it
-// is allowed, and the positional words.
-struct Opciones
-{
-    bool cifrada = true;
-    std::vector<std::pair<int, int>> columnasCp850;
-    QStringList posicionales;
-};
-
-bool LeeOpciones(const QStringList& args, bool admiteSinCifrar, Opciones& o, QString& error)
-{
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (admiteSinCifrar && args[i] == QLatin1String("--sin-cifrar")) {
-            o.cifrada = false;
-        } else if (args[i] == QLatin1String("--cp850") && i + 1 < args.size()) {
-            if (!LeeOpcionCp850(args[++i], o.columnasCp850, error)) return false;
-        } else {
-            o.posicionales << args[i];
-        }
-    }
-    return true;
-}
-
-int Cifra(Contexto& ctx)
-{
-    Opciones o;
-    QString error;
-    if (!LeeOpciones(ctx.argumentos, true, o, error)) {
-        ctx.errores << error << "\n";
-        return 2;
-    }
-    const bool cifrada = o.cifrada;
-    const std::vector<std::pair<int, int>>& columnasCp850 = o.columnasCp850;
-    const QStringList& posicionales = o.posicionales;
-    if (posicionales.size() != 2) {
-        ctx.errores << "Uso: " << PrefijoUso << "catalogo cifrar " << AyudaCifrar << "\n";
-        return 2;
-    }
-    const QString& entrada = posicionales[0];
-    const QString& salida = posicionales[1];
-
-    QByteArray bruto;
-    if (!LeeFichero(entrada, bruto, error)) {
-        ctx.errores << error << "\n";
-        return 1;
-    }
-    if (bruto.startsWith("\xEF\xBB\xBF")) bruto.remove(0, 3);
-    const QStringList lineas = Lineas(QString::fromUtf8(bruto));
-
-    // With a "#columnas" line the source is tab-separated records; without one every line is the
-    // plain catalog line itself.
-    std::optional<Disposicion> disposicion;
-    for (const QString& l : lineas) {
-        if (l.startsWith(QLatin1String("#columnas"))) {
-            Disposicion d;
-            if (!LeeDisposicion(l.mid(9), d, error)) {
-                ctx.errores << entrada << ": " << error << "\n";
-                return 1;
-            }
-            disposicion = d;
-            break;
-        }
-        if (!l.startsWith(QLatin1Char('#')) && !l.trimmed().isEmpty()) break;
-    }
-    if (disposicion && !columnasCp850.empty()) {
-        ctx.errores << entrada << ": --cp850 no se usa con #columnas (márquelo allí con :cp850)\n";
-        return 2;
-    }
-
-    QByteArray datos;
-    datos.reserve(bruto.size());
-    for (qsizetype n = 0; n < lineas.size(); ++n) {
-        const QString& fuente = lineas[n];
-        QString linea;
-        if (disposicion) {
-            if (fuente.startsWith(QLatin1Char('#')) || fuente.trimmed().isEmpty()) continue;
-            if (!ComponeLinea(*disposicion, fuente.split(QLatin1Char('\t')), linea, error)) {
-                ctx.errores << entrada << ":" << n + 1 << ": " << error << "\n";
-                return 1;
-            }
-        } else {
-            linea = fuente;
-            for (const auto& [inicio, ancho] : columnasCp850) {
-                for (int k = inicio - 1; k < std::min<int>(int(linea.size()), inicio - 1 + ancho); ++k) {
-                    const auto c = ComoCp850(linea.at(k));
-                    if (!c) {
-                        ctx.errores << entrada << ":" << n + 1 << ": columna " << k + 1
-                                    << ": el carácter " << Caracter(linea.at(k))
-                                    << " no existe en la página de códigos 850\n";
-                        return 1;
-                    }
-                    linea[k] = *c;
-                }
-            }
-        }
-        try {
-            AnadeLineaCatalogo(datos, linea, cifrada);
-        } catch (const Fallo& f) {
-            ctx.errores << entrada << ":" << n + 1 << ": " << f.Descripcion() << "\n";
-            return 1;
-        }
-    }
-    if (!(salida == QLatin1String("-") ? EscribeSalida(ctx, datos, error)
-                                       : GuardaFichero(salida, datos, error))) {
-        ctx.errores << error << "\n";
-        return 1;
-    }
-    return 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// descifrar [--cp850 INICIO:ANCHO]... ENTRADA SALIDA   (SALIDA "-": standard output)
-
-int Descifra(Contexto& ctx)
-{
-    Opciones o;
-    QString error;
-    if (!LeeOpciones(ctx.argumentos, false, o, error)) {
-        ctx.errores << error << "\n";
-        return 2;
-    }
-    const std::vector<std::pair<int, int>>& columnasCp850 = o.columnasCp850;
-    const QStringList& posicionales = o.posicionales;
-    if (posicionales.size() != 2) {
-        ctx.errores << "Uso: " << PrefijoUso << "catalogo descifrar " << AyudaDescifrar << "\n";
-        return 2;
-    }
-    QByteArray bruto;
-    if (!LeeFichero(posicionales[0], bruto, error)) {
-        ctx.errores << error << "\n";
-        return 1;
-    }
-    // Lines end at CR LF (or a lone LF); empty lines are kept, so the line numbers are the file's.
-    QList<QByteArray> lineas = bruto.split('\n');
-    if (!lineas.isEmpty() && lineas.back().isEmpty()) lineas.removeLast();
-    QString texto;
-    texto.reserve(bruto.size());
-    for (qsizetype n = 0; n < lineas.size(); ++n) {
-        QByteArray bytes = lineas[n];
-        if (bytes.endsWith('\r')) bytes.chop(1);
-        try {
-            const QString plana = DescifraLinea(pagina_codigo::DesdeWindows1252(bytes), kDesplazamientoCatalogo);
-            texto += DesdeColumnasCp850(plana, columnasCp850);
-            texto += QLatin1Char('\n');
-        } catch (const Fallo& f) {
-            ctx.errores << posicionales[0] << ":" << n + 1 << ": " << f.Descripcion() << "\n";
-            return 1;
-        }
-    }
-    if (posicionales[1] == QLatin1String("-")) {
-        ctx.salida << texto;
-        return 0;
-    }
-    if (!GuardaFichero(posicionales[1], texto.toUtf8(), error)) {
-        ctx.errores << error << "\n";
-        return 1;
-    }
-    return 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// generar DIR [--cuerpos N] [--plazas N] [--localidades N] [--sobrescribir]
-//
-// A synthetic program folder laid out like the one delivered with the program, of any size, for
-// load tests and measurements. Everything drawn at random comes from a fixed seed: the same sizes
-// give the same files. Its shape follows the sample (see data/catalogo/LEEME.md): every post key
-// of F0008 finds its post in both call files (F0010 lists the same posts as F0009), most posts
-// are offered, each post is linked to two bodies of one group. Its locality codes are plain
-// three-character numbers, so the form's locality filter does not narrow its posts.
 
 // The layouts of the catalog files, the same as those of the sample's sources.
 const char* const kProvincias = "CodProvincia=1:2 Provincia=3:20";
@@ -588,7 +173,7 @@ public:
 
 private:
     QString m_nombre;
-    Disposicion m_disposicion;
+    DisposicionCatalogo m_disposicion;
     QByteArray m_datos;
     int m_lineas = 0;
 };
@@ -848,20 +433,20 @@ int Genera(Contexto& ctx)
     }
     QString error;
     for (const FicheroGenerado& f : ficheros) {
-        if (!GuardaFichero(rutaFicheros + QLatin1Char('/') + f.Nombre(), f.Datos(), error)) {
+        if (!GuardaFicheroSeguro(rutaFicheros + QLatin1Char('/') + f.Nombre(), f.Datos(), &error)) {
             ctx.errores << error << "\n";
             return 1;
         }
     }
     QByteArray texto;
-    for (const QString& l : Lineas(QString::fromUtf8(kTextoSintetico))) AnadeLineaCatalogo(texto, l, false);
-    bool bien = GuardaFichero(rutaFicheros + QStringLiteral("/FicheroTexto.txt"), texto, error)
-                && GuardaFichero(carpeta.filePath(QStringLiteral("conf.xml")), QByteArray(kConfSintetica), error);
+    for (const QString& l : SeparaLineas(QString::fromUtf8(kTextoSintetico))) AnadeLineaCatalogo(texto, l, false);
+    bool bien = GuardaFicheroSeguro(rutaFicheros + QStringLiteral("/FicheroTexto.txt"), texto, &error)
+                && GuardaFicheroSeguro(carpeta.filePath(QStringLiteral("conf.xml")), QByteArray(kConfSintetica), &error);
     // A users' file already there keeps its passwords.
     const QString usuarios = carpeta.filePath(QStringLiteral("usuarios.xml"));
     if (bien && !QFile::exists(usuarios))
-        bien = GuardaFichero(usuarios, QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Usuarios/>\n"),
-                             error);
+        bien = GuardaFicheroSeguro(usuarios, QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Usuarios/>\n"),
+                                   &error);
     if (!bien) {
         ctx.errores << error << "\n";
         return 1;
@@ -870,12 +455,6 @@ int Genera(Contexto& ctx)
     return 0;
 }
 
-[[maybe_unused]] const bool registradoCifrar = RegistraSubcomandoCatalogo(
-    QStringLiteral("cifrar"),
-    AyudaCifrar + QStringLiteral("   (texto plano a fichero de catálogo; -: salida estándar)"), &Cifra);
-[[maybe_unused]] const bool registradoDescifrar = RegistraSubcomandoCatalogo(
-    QStringLiteral("descifrar"), AyudaDescifrar + QStringLiteral("   (y al revés; -: salida estándar)"),
-    &Descifra);
 [[maybe_unused]] const bool registradoGenerar = RegistraSubcomandoCatalogo(
     QStringLiteral("generar"),
     AyudaGenerar + QStringLiteral("   (una carpeta del programa sintética; DIR vacía o --sobrescribir)"),
