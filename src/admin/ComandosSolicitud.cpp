@@ -1,14 +1,10 @@
 // "marbel-admin solicitud ...": the application form without a screen.
-#include <QApplication>
 #include <QFileInfo>
 #include <QTabWidget>
 
-#include "CargaCatalogo.h"
 #include "Comandos.h"
 #include "FormularioSinPantalla.h"
 #include "GuardadoWord.h"
-#include "ProgresoCarga.h"
-#include "Principal.h"
 #include "Sesion.h"
 #include "frmSolicitudes.h"
 
@@ -107,20 +103,4 @@ int Solicitud(Contexto& ctx)
 const bool registrado = RegistraComando(QStringLiteral("solicitud"), AyudaSolicitud, &Solicitud);
 
 } // namespace
-
-frmSolicitudes* AbreFormulario(Sesion& sesion, ServicioMensajes& mensajes)
-{
-    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes, sesion.RutaTrabajo);
-    ProgresoCarga sinPantalla;
-    if (!cuerpos.Terminada() ||
-        !CargaCatalogo(sesion.CarpetaPrograma(), sesion.RutaFicheros, sesion.cat, mensajes, sinPantalla, sesion.RutaTrabajo)
-             .Terminada())
-        return nullptr;
-    AbreSolicitud(sesion);
-    frmSolicitudes* formulario = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* f = qobject_cast<frmSolicitudes*>(w)) formulario = f;
-    return formulario;
-}
-
 } // namespace marbel::admin
