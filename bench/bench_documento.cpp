@@ -8,7 +8,7 @@
 // is installed, and reports "soffice_ms" (its best wall time), "veces_mas_rapido" (that over the
 // engine's best) and "soffice_MB" (the peak resident size of the largest LibreOffice process run so
 // far); "pico_MB" is this process's.
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -217,7 +217,7 @@ int main(int argc, char** argv)
     // Layout needs fonts, so a GUI application; without a display, the offscreen platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

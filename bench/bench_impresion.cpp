@@ -10,7 +10,7 @@
 // of three runs after a warm-up), "veces_mas_rapido" (that over the best of five of ours), "paginas".
 //
 // The templates are made here from the description the build uses (data/plantillas/).
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -218,7 +218,7 @@ int main(int argc, char** argv)
     // Layout needs fonts, so a GUI application; without a display, the offscreen platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

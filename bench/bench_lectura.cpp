@@ -8,7 +8,7 @@
 //   bench_lectura --lote SALIDA.pdf PAGINAS   writes such a batch of PAGINAS pages (distinct
 //                                              applications, five pages each) and ends: the batch
 //                                              the README's figures of the register come from.
-#include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QPageSize>
 #include <QPainter>
@@ -131,7 +131,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "--lote") {
         const int paginas = QByteArray(argv[3]).toInt();
         if (paginas <= 0 || !EscribeLote(QString::fromLocal8Bit(argv[2]), paginas)) return 1;

@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "GuardadoWord.h"
+#include "ImpresoraQt.h"
+#include "ServicioMensajesQt.h"
 #include "Principal.h"
 #include "Sesion.h"
 #include "frmSolicitudes.h"
@@ -183,6 +185,8 @@ int main(int argc, char** argv)
     MensajesPrograma mensajes;
     marbel::Sesion sesion(carpetas, mensajes);
     marbel::GuardadoWord guardado(sesion.CarpetaDatos());
+    marbel::ImpresoraQt impresora;
+    guardado.FijaImpresora(&impresora);
     // "--pdf FILE": "Imprimir" writes the printed application to that PDF file, not to a printer.
     if (analizador.isSet(opciones.pdf))
         guardado.FijaSalidaPdf(QFileInfo(analizador.value(opciones.pdf)).absoluteFilePath());

@@ -11,13 +11,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "CamposEntrada.h"
 #include "ComprobacionesEntrada.h"
 #include "GrillaDatos.h"
 #include "OrdenPlazas.h"
 #include "PaginaLista.h"
 #include "Reloj.h"
 #include "Sesion.h"
-#include "frmSolicitudes.h"
 
 namespace marbel {
 
@@ -92,11 +92,10 @@ PaginaCursos::PaginaCursos(QWidget* parent) : QWidget(parent)
     }
 }
 
-void PaginaCursos::Prepara(Sesion& sesion, frmSolicitudes& form)
+void PaginaCursos::Prepara(Sesion& sesion)
 {
     const bool primera = !m_sesion;
     m_sesion = &sesion;
-    m_form = &form;
     if (!primera) return;
     connect(cmdAceptar, &QPushButton::clicked, this, &PaginaCursos::AlAceptar);
     connect(cmdAdd, &QPushButton::clicked, this, &PaginaCursos::AlAnadir);
@@ -177,16 +176,16 @@ bool PaginaCursos::ValidaCurso()
 
 void PaginaCursos::LimpiaCurso()
 {
-    if (!m_form) return;
+    if (!m_sesion) return;
     for (QLineEdit* t : {txtCurso, txtHoras, txtAno, txtCentro, txtIdCurso})
         t->clear();
     if (isVisible()) txtCurso->setFocus(Qt::OtherFocusReason);
-    m_form->ModoCursos = 1;
+    m_modo = ModoEntrada::Alta;
 }
 
 void PaginaCursos::AlAceptar()
 {
-    if (!m_form) return;
+    if (!m_sesion) return;
     // The hours and year are whole numbers in their ranges, even if their fields were never left.
     if (!ValidaCurso() || !CompruebaHoras() || !CompruebaAno()) return;
     const RecordsetPtr t = m_sesion->cat.rsSolCursos;
@@ -198,13 +197,13 @@ void PaginaCursos::AlAceptar()
         t->SetValue(QStringLiteral("Ano"), QVariant(txtAno->text().toLongLong()));
         t->SetValue(QStringLiteral("Centro"), txtCentro->text());
     };
-    if (m_form->ModoCursos == 2) {
+    if (m_modo == ModoEntrada::Modificacion) {
         if (t->RecordCount() > 0) {
             t->MoveFirst();
             t->FindEqual(t->FieldIndex(QStringLiteral("IdCurso")), txtIdCurso->text());
             if (!t->Eof()) escribe(QVariant(txtIdCurso->text().toLongLong()));
         }
-    } else if (m_form->ModoCursos == 1) {
+    } else if (m_modo == ModoEntrada::Alta) {
         const qint64 id = SiguienteNumero(t, QStringLiteral("curso"), true);
         t->AddNew();
         escribe(QVariant(id));
@@ -215,9 +214,9 @@ void PaginaCursos::AlAceptar()
 
 void PaginaCursos::AlAnadir()
 {
-    if (!m_form) return;
+    if (!m_sesion) return;
     // The entry texts stay as they are.
-    m_form->ModoCursos = 1;
+    m_modo = ModoEntrada::Alta;
     txtCurso->setFocus(Qt::OtherFocusReason);
 }
 
@@ -228,9 +227,9 @@ void PaginaCursos::AlCancelar()
 
 void PaginaCursos::AlModificar()
 {
-    if (!m_form || !VaASeleccionada(grdCursos)) return;
+    if (!m_sesion || !VaASeleccionada(grdCursos)) return;
     const RecordsetPtr t = grdCursos->Tabla();
-    m_form->ModoCursos = 2;
+    m_modo = ModoEntrada::Modificacion;
     txtIdCurso->setText(t->Text(QStringLiteral("IdCurso")));
     txtCurso->setText(t->Text(QStringLiteral("Curso")));
     txtHoras->setText(t->Text(QStringLiteral("NHoras")));
@@ -240,7 +239,7 @@ void PaginaCursos::AlModificar()
 
 void PaginaCursos::AlBorrar()
 {
-    if (!m_form) return;
+    if (!m_sesion) return;
     if (VaASeleccionada(grdCursos) &&
         PreguntaBorrado(m_sesion->Mensajes(), QStringLiteral("¿Desea borrar la fila seleccionada?"))) {
         grdCursos->Tabla()->Delete();

@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+#include "ModoEntrada.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -9,10 +11,9 @@ namespace marbel {
 
 class GrillaDatos;
 class Sesion;
-class frmSolicitudes;
 
 // Page 1 of the application form: the training courses, in grdCursos over rsSolCursos. The entry
-// area makes a new row (mode 1) or changes the row taken from the grid (mode 2, ModoCursos). The
+// area makes a new row (Alta) or changes the row taken from the grid (Modificacion). The
 // first course gets IdCurso 0; ids are never renumbered.
 class PaginaCursos : public QWidget
 {
@@ -21,7 +22,10 @@ public:
     explicit PaginaCursos(QWidget* parent = nullptr);
 
     // Gives the page its session and form; the form calls it once its grids are bound.
-    void Prepara(Sesion& sesion, frmSolicitudes& form);
+    void Prepara(Sesion& sesion);
+
+    ModoEntrada Modo() const { return m_modo; }
+    void FijaModo(ModoEntrada modo) { m_modo = modo; }
 
     // The checks of the entry area; false (after its message) at the first that fails.
     bool ValidaCurso();
@@ -51,7 +55,7 @@ private:
     void Rechaza(QLineEdit* campo, const QString& motivo);
 
     Sesion* m_sesion = nullptr;
-    frmSolicitudes* m_form = nullptr;
+    ModoEntrada m_modo = ModoEntrada::Alta;
 };
 
 } // namespace marbel

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "CamposSolicitud.h"
+#include "CamposEntrada.h"
 #include "ComprobacionesEntrada.h"
 #include "ListaDatos.h"
 #include "PaginaLista.h"
@@ -49,12 +50,6 @@ void FijaOpcion(QRadioButton* o, bool marcado)
     if (!marcado && g) g->setExclusive(false);
     o->setChecked(marcado);
     if (!marcado && g) g->setExclusive(true);
-}
-
-void Muestra(std::initializer_list<QWidget*> ws, bool visible)
-{
-    for (QWidget* w : ws)
-        w->setVisible(visible);
 }
 
 // A control that keeps its place in the layout while hidden, so the page does not jump.
@@ -479,11 +474,10 @@ void PaginaDatosPersonales::Construye()
     optVoluntario->setChecked(true);
     optPetConyugeNo->setChecked(true);
     optReingresoNo->setChecked(true);
-    AlCambiarDiscapacidad();
-    AlCambiarSituacionAdministrativa();
-    AlCambiarDestino();
-    AlCambiarServicio();
-    AlCambiarPeticionConyuge();
+    for (ReglaDatosPersonales r : {ReglaDatosPersonales::Discapacidad, ReglaDatosPersonales::SituacionAdministrativa,
+                                   ReglaDatosPersonales::Destino, ReglaDatosPersonales::Servicio,
+                                   ReglaDatosPersonales::PeticionConyuge})
+        AplicaRegla(r);
 }
 
 void PaginaDatosPersonales::ReparteColumnas(int columnas)
@@ -571,16 +565,17 @@ void PaginaDatosPersonales::Conecta()
     for (ListaDatos* l : {cboCuerpo, cboGrupo, cboPrefArea, cboPrefProvincia, cboPrefLocalidad, cboProvincia})
         l->FijaSoloElementos(true);
 
-    connect(optActivo, &QRadioButton::toggled, this, [this] { AlCambiarSituacionAdministrativa(); });
-    connect(cboSituaciones, &ListaDatos::Elegido, this, [this] { AlElegirSituacion(); });
+    using R = ReglaDatosPersonales;
+    connect(optActivo, &QRadioButton::toggled, this, [this] { AplicaRegla(R::SituacionAdministrativa); });
+    connect(cboSituaciones, &ListaDatos::Elegido, this, [this] { AplicaRegla(R::Situacion); });
     // Each pair follows one of its options: toggling either runs the same rule.
-    connect(OptSi, &QRadioButton::toggled, this, [this] { AlCambiarDestino(); });
-    connect(optDefinitivo, &QRadioButton::toggled, this, [this] { AlCambiarCaracter(); });
-    connect(optSSOtros, &QRadioButton::toggled, this, [this] { AlCambiarServicio(); });
-    connect(optDiscSi, &QRadioButton::toggled, this, [this] { AlCambiarDiscapacidad(); });
-    connect(optPetConyugeSi, &QRadioButton::toggled, this, [this] { AlCambiarPeticionConyuge(); });
+    connect(OptSi, &QRadioButton::toggled, this, [this] { AplicaRegla(R::Destino); });
+    connect(optDefinitivo, &QRadioButton::toggled, this, [this] { AplicaRegla(R::Caracter); });
+    connect(optSSOtros, &QRadioButton::toggled, this, [this] { AplicaRegla(R::Servicio); });
+    connect(optDiscSi, &QRadioButton::toggled, this, [this] { AplicaRegla(R::Discapacidad); });
+    connect(optPetConyugeSi, &QRadioButton::toggled, this, [this] { AplicaRegla(R::PeticionConyuge); });
     connect(optForzoso, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) AlElegirForzoso();
+        if (on) AplicaRegla(R::Forzoso);
     });
     connect(cboProvinciasReg, &ListaDatos::Elegido, this, [this] { AlElegirProvinciaReg(); });
     connect(cboAreaReg, &ListaDatos::Elegido, this, [this] { AlElegirAreaReg(); });
@@ -589,89 +584,45 @@ void PaginaDatosPersonales::Conecta()
 
 // Option rules -------------------------------------------------------------------------------------
 
-void PaginaDatosPersonales::AlCambiarSituacionAdministrativa()
+OpcionesDatosPersonales PaginaDatosPersonales::Opciones() const
 {
-    if (optActivo->isChecked()) {
-        fraReingreso->setEnabled(false);
-        FijaOpcion(optReingesoSi, false);
-        FijaOpcion(optReingresoNo, true);
-        Muestra({txtFechaSit, lblFechaSit}, false);
-        txtFechaSit->clear();
-        txtSitAdm->hide();
-        txtSitAdm->clear();
-        cboSituaciones->FijaValor(QString());
-        cboSituaciones->hide();
-    } else {
-        fraReingreso->setEnabled(true);
-        if (optOtras->isChecked()) {
-            cboSituaciones->show();
-            txtSitAdm->clear();
+    OpcionesDatosPersonales o;
+    o.activo = optActivo->isChecked();
+    o.otrasSituaciones = optOtras->isChecked();
+    o.situacionEsOtras = cboSituaciones->Columna(QStringLiteral("esOtras")) == QLatin1String("1");
+    o.situacion = cboSituaciones->Columna(QStringLiteral("Situacion"));
+    o.conDestino = OptSi->isChecked();
+    o.definitivo = optDefinitivo->isChecked();
+    o.servicioOtros = optSSOtros->isChecked();
+    o.discapacidad = optDiscSi->isChecked();
+    o.peticionConyuge = optPetConyugeSi->isChecked();
+    return o;
+}
+
+void PaginaDatosPersonales::AplicaRegla(ReglaDatosPersonales regla)
+{
+    using Tipo = PasoRegla::Tipo;
+    for (const PasoRegla& paso : PasosRegla(regla, Opciones())) {
+        QWidget* w = findChild<QWidget*>(paso.control);
+        if (!w) continue;
+        switch (paso.tipo) {
+        case Tipo::Muestra: w->setVisible(paso.valor); break;
+        case Tipo::Habilita: w->setEnabled(paso.valor); break;
+        case Tipo::Marca:
+            if (auto* o = qobject_cast<QRadioButton*>(w)) FijaOpcion(o, paso.valor);
+            break;
+        case Tipo::Vacia:
+            if (auto* t = qobject_cast<QLineEdit*>(w))
+                t->clear();
+            else if (auto* l = qobject_cast<ListaDatos*>(w))
+                l->FijaValor(QString());
+            break;
+        case Tipo::Escribe:
+            if (auto* t = qobject_cast<QLineEdit*>(w)) t->setText(paso.texto);
+            break;
+        case Tipo::Enfoca: w->setFocus(); break;
         }
-        Muestra({txtFechaSit, lblFechaSit}, true);
     }
-}
-
-void PaginaDatosPersonales::AlElegirSituacion()
-{
-    txtSitAdm->clear();
-    if (cboSituaciones->Columna(QStringLiteral("esOtras")) == QLatin1String("1")) {
-        txtSitAdm->show();
-        txtSitAdm->setFocus();
-    } else {
-        txtSitAdm->hide();
-        txtSitAdm->setText(cboSituaciones->Columna(QStringLiteral("Situacion")));
-    }
-}
-
-void PaginaDatosPersonales::AlCambiarDestino()
-{
-    const bool si = OptSi->isChecked();
-    Muestra({Frame7, Frame3, fraDefTemp, txtFecPosesion, lblPosesion}, si);
-    if (!si)
-        for (QLineEdit* t : {txtFecPosesion, txtPuesto, txtLocalidadPuesto, txtProvinciaPuesto, txtSS})
-            t->clear();
-    if (si) AlCambiarCaracter();
-}
-
-void PaginaDatosPersonales::AlCambiarCaracter()
-{
-    const bool definitivo = optDefinitivo->isChecked();
-    Muestra({txtFecPosesion, lblPosesion}, definitivo);
-    if (!definitivo) txtFecPosesion->clear();
-}
-
-void PaginaDatosPersonales::AlCambiarServicio()
-{
-    txtSS->setVisible(optSSOtros->isChecked());
-    if (!optSSOtros->isChecked()) txtSS->clear();
-}
-
-void PaginaDatosPersonales::AlCambiarDiscapacidad()
-{
-    const bool si = optDiscSi->isChecked();
-    Muestra({lblAdap, lblTipoDis, txtAdaptaciones, txtTipoDisc}, si);
-    if (!si) {
-        txtAdaptaciones->clear();
-        txtTipoDisc->clear();
-    }
-}
-
-void PaginaDatosPersonales::AlCambiarPeticionConyuge()
-{
-    const bool si = optPetConyugeSi->isChecked();
-    fraDNIConyuge->setVisible(si);
-    if (!si)
-        for (QLineEdit* t : {txtDNIConyuge, txtConyuApellido1, txtCOnyuApellido2, txtConyuNombre})
-            t->clear();
-}
-
-void PaginaDatosPersonales::AlElegirForzoso()
-{
-    // A forced participant cannot condition the application on a spouse's: both frames go.
-    optPetConyugeNo->setChecked(true);
-    fraDNIConyuge->hide();
-    txtDNIConyuge->clear();
-    fraAcopPetConyu->hide();
 }
 
 // Destination and preference cascades -------------------------------------------------------------

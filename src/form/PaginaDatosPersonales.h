@@ -2,6 +2,7 @@
 #include <QWidget>
 
 #include "RegistroSolicitud.h"
+#include "ReglasDatosPersonales.h"
 
 class QButtonGroup;
 class QGridLayout;
@@ -105,14 +106,9 @@ private:
     void Construye();
     void AsignaClaves();
     void Conecta();
-    void AlElegirSituacion();
-    void AlCambiarSituacionAdministrativa();
-    void AlCambiarDestino();
-    void AlCambiarCaracter();
-    void AlCambiarServicio();
-    void AlCambiarDiscapacidad();
-    void AlCambiarPeticionConyuge();
-    void AlElegirForzoso();
+    // The options as the page's rules read them, and one rule's steps run on the page's controls.
+    OpcionesDatosPersonales Opciones() const;
+    void AplicaRegla(ReglaDatosPersonales regla);
     void AlElegirProvinciaReg();
     void AlElegirAreaReg();
     void AlElegirAreaPreferencia();

@@ -15,7 +15,6 @@
 #include "PaginaLista.h"
 #include "ReglasSolicitud.h"
 #include "Sesion.h"
-#include "frmSolicitudes.h"
 
 namespace marbel {
 
@@ -103,11 +102,10 @@ PaginaDocumentos::PaginaDocumentos(QWidget* parent) : QWidget(parent)
     connect(grdDocumentos, &GrillaDatos::ModificacionPedida, cmdModDoc, &QAbstractButton::click);
 }
 
-void PaginaDocumentos::Prepara(Sesion& sesion, frmSolicitudes& form)
+void PaginaDocumentos::Prepara(Sesion& sesion)
 {
     const bool primera = !m_sesion;
     m_sesion = &sesion;
-    m_form = &form;
     if (!primera) return;
     connect(cmdAceptarDoc, &QPushButton::clicked, this, &PaginaDocumentos::AlAceptar);
     connect(cmdAddDoc, &QPushButton::clicked, this, &PaginaDocumentos::AlAnadir);
@@ -143,16 +141,16 @@ bool PaginaDocumentos::ValidaDocumento()
 
 void PaginaDocumentos::LimpiaDocumento()
 {
-    if (!m_form) return;
+    if (!m_sesion) return;
     for (QLineEdit* t : {txtDoc, txtNumHoras, txtFechaFin, txtCentroFormacion, txtIdDoc})
         t->clear();
     if (isVisible()) txtDoc->setFocus(Qt::OtherFocusReason);
-    m_form->ModoDocumentos = 1;
+    m_modo = ModoEntrada::Alta;
 }
 
 void PaginaDocumentos::AlAceptar()
 {
-    if (!m_form || !ValidaDocumento()) return;
+    if (!m_sesion || !ValidaDocumento()) return;
     const RecordsetPtr t = m_sesion->cat.rsSolDocumentos;
     if (!t) return;
     const auto escribe = [&](const QVariant& id) {
@@ -160,7 +158,7 @@ void PaginaDocumentos::AlAceptar()
         t->SetValue(QStringLiteral("Documento"), txtDoc->text());
         t->SetValue(QStringLiteral("Horas"), txtNumHoras->text());
     };
-    if (m_form->ModoDocumentos == 2) {
+    if (m_modo == ModoEntrada::Modificacion) {
         if (t->RecordCount() > 0) {
             t->MoveFirst();
             t->FindEqual(t->FieldIndex(QStringLiteral("IdDocumento")), txtIdDoc->text());
@@ -170,7 +168,7 @@ void PaginaDocumentos::AlAceptar()
                 t->SetValue(QStringLiteral("Centro"), txtCentroFormacion->text());
             }
         }
-    } else if (m_form->ModoDocumentos == 1) {
+    } else if (m_modo == ModoEntrada::Alta) {
         // Documents are numbered from 1.
         const qint64 id = std::max<qint64>(SiguienteNumero(t, QStringLiteral("Documento"), true), 1);
         t->AddNew();
@@ -189,9 +187,9 @@ void PaginaDocumentos::AlAceptar()
 
 void PaginaDocumentos::AlAnadir()
 {
-    if (!m_form) return;
+    if (!m_sesion) return;
     // The entry texts stay as they are.
-    m_form->ModoDocumentos = 1;
+    m_modo = ModoEntrada::Alta;
     txtDoc->setFocus(Qt::OtherFocusReason);
 }
 
@@ -202,9 +200,9 @@ void PaginaDocumentos::AlCancelar()
 
 void PaginaDocumentos::AlModificar()
 {
-    if (!m_form || !VaASeleccionada(grdDocumentos)) return;
+    if (!m_sesion || !VaASeleccionada(grdDocumentos)) return;
     const RecordsetPtr t = grdDocumentos->Tabla();
-    m_form->ModoDocumentos = 2;
+    m_modo = ModoEntrada::Modificacion;
     txtIdDoc->setText(t->Text(QStringLiteral("IdDocumento")));
     txtDoc->setText(t->Text(QStringLiteral("Documento")));
     txtNumHoras->setText(t->Text(QStringLiteral("Horas")));
@@ -214,7 +212,7 @@ void PaginaDocumentos::AlModificar()
 
 void PaginaDocumentos::AlBorrar()
 {
-    if (!m_form) return;
+    if (!m_sesion) return;
     const RecordsetPtr t = grdDocumentos->Tabla();
     const std::vector<Recordset::Marcador> filas = grdDocumentos->MarcadoresSeleccionados();
     const QString pregunta =

@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+#include "ModoEntrada.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -9,11 +11,10 @@ namespace marbel {
 
 class GrillaDatos;
 class Sesion;
-class frmSolicitudes;
 
 // Page 4 of the application form: completed courses and the documents that prove them, in
-// grdDocumentos over rsSolDocumentos. The entry area makes a new row (mode 1) or changes the row
-// taken from the grid (mode 2, ModoDocumentos). The first document gets IdDocumento 1; ids are
+// grdDocumentos over rsSolDocumentos. The entry area makes a new row (Alta) or changes the row
+// taken from the grid (Modificacion). The first document gets IdDocumento 1; ids are
 // never renumbered. Several rows can be deleted at once.
 class PaginaDocumentos : public QWidget
 {
@@ -22,7 +23,10 @@ public:
     explicit PaginaDocumentos(QWidget* parent = nullptr);
 
     // Gives the page its session and form; the form calls it once its grids are bound.
-    void Prepara(Sesion& sesion, frmSolicitudes& form);
+    void Prepara(Sesion& sesion);
+
+    ModoEntrada Modo() const { return m_modo; }
+    void FijaModo(ModoEntrada modo) { m_modo = modo; }
 
     // The checks of the entry area; false (after its message, with the focus on the field) at the
     // first that fails.
@@ -44,7 +48,7 @@ public:
 
 private:
     Sesion* m_sesion = nullptr;
-    frmSolicitudes* m_form = nullptr;
+    ModoEntrada m_modo = ModoEntrada::Alta;
 };
 
 } // namespace marbel

@@ -18,6 +18,7 @@
 #include <QValidator>
 #include <functional>
 
+#include "CamposEntrada.h"
 #include "ComprobacionesEntrada.h"
 #include "GrillaDatos.h"
 #include "ListaDatos.h"

@@ -11,16 +11,13 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "CamposEntrada.h"
 #include "ComprobacionesEntrada.h"
 #include "GrillaDatos.h"
 #include "ListaDatos.h"
-#include "PaginaDatosPersonales.h"
 #include "PaginaLista.h"
-#include "PaginaResultas.h"
-#include "PaginaVacantes.h"
 #include "Sesion.h"
 #include "frmProgresoGeneral.h"
-#include "frmSolicitudes.h"
 
 namespace marbel {
 
@@ -128,11 +125,11 @@ PaginaPlazas::PaginaPlazas(const Nombres& n, QWidget* parent) : QWidget(parent)
     connect(m_grilla, &GrillaDatos::ModificacionPedida, m_modificar, &QAbstractButton::click);
 }
 
-void PaginaPlazas::Prepara(Sesion& sesion, frmSolicitudes& form)
+void PaginaPlazas::Prepara(Sesion& sesion, std::function<bool()> hayCuerpoOGrupo)
 {
     const bool primera = !m_sesion;
     m_sesion = &sesion;
-    m_form = &form;
+    m_hayCuerpoOGrupo = std::move(hayCuerpoOGrupo);
     if (primera) Conecta();
 }
 
@@ -232,8 +229,7 @@ bool PaginaPlazas::ValidaPlaza(const QString& titulo)
 void PaginaPlazas::AnadeElegida(const PlazaElegida& plaza)
 {
     // Once a post is chosen, the body and group it was chosen for stay.
-    m_form->pagDatos->cboCuerpo->setEnabled(false);
-    m_form->pagDatos->cboGrupo->setEnabled(false);
+    Q_EMIT PlazasElegidas();
     AnadePlaza(Elegidas(), plaza, m_orden->text(), m_sesion->cat.rsAreas, m_sesion->cat.rsZonas);
 }
 
@@ -251,7 +247,7 @@ bool PaginaPlazas::ModificaElegida(const QString& criterioFila)
         orden = t->RecordCount();
         m_orden->setText(QString::number(orden));
     }
-    CambiaOrdenPlaza(t, criterioFila, m_form->OrdenAnterior, orden);
+    CambiaOrdenPlaza(t, criterioFila, m_ordenAnterior, orden);
     return true;
 }
 
@@ -269,11 +265,11 @@ void PaginaPlazas::TomaFilaSeleccionada()
 {
     if (!VaASeleccionada()) return;
     const RecordsetPtr t = Elegidas();
-    Modo() = 2;
+    m_modo = ModoEntrada::Modificacion;
     Bloquea(true);
     m_id->setText(t->Text(QStringLiteral("IdSolicitud")));
     m_orden->setText(t->Text(QStringLiteral("Orden")));
-    m_form->OrdenAnterior = int16_t(t->Value(QStringLiteral("Orden")).toLongLong());
+    m_ordenAnterior = int16_t(t->Value(QStringLiteral("Orden")).toLongLong());
     m_codigo->setText(t->Text(QStringLiteral("CodConvocatoria")));
     MuestraDescripcion(true);
     m_puesto->FijaValor(t->Text(QStringLiteral("CodConvocatoria")));
@@ -303,7 +299,7 @@ void PaginaPlazas::HabilitaCuerpoSiVacias()
 {
     const auto vacia = [](const RecordsetPtr& t) { return !t || t->RecordCount() == 0; };
     if (vacia(m_sesion->cat.rsSolVacantes) && vacia(m_sesion->cat.rsSolResultas))
-        m_form->pagDatos->cboCuerpo->setEnabled(true);
+        Q_EMIT ListasVacias();
 }
 
 void PaginaPlazas::InsertaTodasLasPlazas(bool conDemarcacion)
@@ -326,12 +322,8 @@ void PaginaPlazas::InsertaTodasLasPlazas(bool conDemarcacion)
                                       });
     if (progreso) progreso->close();
     // Posts are chosen now: the body and group they belong to stay, as after "Aceptar".
-    if (anadidas > 0) {
-        m_form->pagDatos->cboCuerpo->setEnabled(false);
-        m_form->pagDatos->cboGrupo->setEnabled(false);
-    }
-    m_form->pagVacantes->grdVacantes->Refresca();
-    m_form->pagResultas->grdResultas->Refresca();
+    if (anadidas > 0) Q_EMIT PlazasElegidas();
+    Q_EMIT ListasCambiadas();
     update();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "ModoEntrada.h"
 #include "OrdenPlazas.h"
 #include "Recordset.h"
 
@@ -18,7 +19,6 @@ namespace marbel {
 class GrillaDatos;
 class ListaDatos;
 class Sesion;
-class frmSolicitudes;
 
 // What the Vacantes and Resultas pages have in common: the five filter lists, the post list, the
 // entry area (code, order, the post's name while a row is modified, its id), the six buttons and
@@ -30,8 +30,26 @@ class PaginaPlazas : public QWidget
 {
     Q_OBJECT
 public:
-    // Gives the page its session and form; the form calls it once its lists are bound.
-    void Prepara(Sesion& sesion, frmSolicitudes& form);
+    // Gives the page its session, and how to know whether the personal page has a body or a group
+    // chosen; the form calls it once its lists are bound.
+    void Prepara(Sesion& sesion, std::function<bool()> hayCuerpoOGrupo);
+
+    ModoEntrada Modo() const { return m_modo; }
+    void FijaModo(ModoEntrada modo) { m_modo = modo; }
+    // The order of the row taken for modification, as it was when taken.
+    int16_t OrdenAnterior() const { return m_ordenAnterior; }
+
+Q_SIGNALS:
+    // Posts were chosen: the body and group they were chosen for must stay.
+    void PlazasElegidas();
+    // Neither list holds a post any longer: the body may be chosen again.
+    void ListasVacias();
+    // Rows went into a list other than by the entry area: every grid shows them.
+    void ListasCambiadas();
+    // The location filters of both pages are to be enabled (or disabled).
+    void CombosPlazas(bool habilitar);
+
+public:
 
     // Applies the page's filter to its post list.
     virtual void Refiltra() = 0;
@@ -50,10 +68,9 @@ protected:
     };
     PaginaPlazas(const Nombres& nombres, QWidget* parent);
 
-    // The page's tables and mode.
+    // The page's tables.
     virtual RecordsetPtr Puestos() const = 0;
     virtual RecordsetPtr Elegidas() const = 0;
-    virtual int16_t& Modo() = 0;
     // Connects the page's own reactions; called by Prepara.
     virtual void Conecta() = 0;
 
@@ -99,7 +116,9 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
     Sesion* m_sesion = nullptr;
-    frmSolicitudes* m_form = nullptr;
+    std::function<bool()> m_hayCuerpoOGrupo;
+    ModoEntrada m_modo = ModoEntrada::Alta;
+    int16_t m_ordenAnterior = 0;
 
     QLabel* m_cabecera;
     ListaDatos *m_provincia, *m_consejeria, *m_localidad, *m_zonas, *m_areas, *m_puesto;

@@ -7,11 +7,9 @@
 #include "FiltroPlazas.h"
 #include "GrillaDatos.h"
 #include "ListaDatos.h"
-#include "PaginaDatosPersonales.h"
 #include "PaginaLista.h"
 #include "ReglasSolicitud.h"
 #include "Sesion.h"
-#include "frmSolicitudes.h"
 
 namespace marbel {
 
@@ -112,11 +110,6 @@ RecordsetPtr PaginaResultas::Puestos() const
 RecordsetPtr PaginaResultas::Elegidas() const
 {
     return m_sesion ? m_sesion->cat.rsSolResultas : nullptr;
-}
-
-int16_t& PaginaResultas::Modo()
-{
-    return m_form->ModoResultas;
 }
 
 void PaginaResultas::Conecta()
@@ -277,8 +270,8 @@ void PaginaResultas::AlCambiarZona()
 
 void PaginaResultas::LimpiaResulta()
 {
-    if (!m_form) return;
-    Modo() = 1;
+    if (!m_sesion) return;
+    m_modo = ModoEntrada::Alta;
     for (QLineEdit* t : {txtOrdenResultas, txtDescResultas, txtIdSolicitudResultas, txtCodResulta})
         t->clear();
     BloqueaResulta(false);
@@ -293,7 +286,7 @@ void PaginaResultas::LimpiaResulta()
             // The list keeps its last filter; the entry area is clear all the same.
         }
     }
-    m_form->HabilitaCombosPlazas(true);
+    Q_EMIT CombosPlazas(true);
 }
 
 bool PaginaResultas::ValidaResulta()
@@ -303,13 +296,13 @@ bool PaginaResultas::ValidaResulta()
 
 void PaginaResultas::AlAceptar()
 {
-    if (!m_form) return;
+    if (!m_sesion) return;
     CompruebaOrden();
     if (!Elegidas()) return;
-    if (Modo() == 1) {
+    if (m_modo == ModoEntrada::Alta) {
         // A Resultas row takes no demarcation from its post.
         if (ValidaResulta()) AnadeElegida(PlazaDelPuesto());
-    } else if (Modo() == 2) {
+    } else if (m_modo == ModoEntrada::Modificacion) {
         // The id as a bare number.
         const qint64 id = LeeOrden(txtIdSolicitudResultas->text()).value_or(-1);
         if (!ModificaElegida(QStringLiteral("IdSolicitud=%1").arg(id))) return;
@@ -320,7 +313,7 @@ void PaginaResultas::AlAceptar()
 
 void PaginaResultas::AlCancelar()
 {
-    if (!m_form) return;
+    if (!m_sesion) return;
     LimpiaResulta();
     RefrescandoListas([this] {
         for (ListaDatos* l : {cboConsejeriaResultas, cboLocalidadResultas, cboProvinciaResultas,
@@ -339,7 +332,7 @@ void PaginaResultas::AlCancelar()
 void PaginaResultas::AlModificar()
 {
     // Exactly one row, or nothing happens.
-    if (!m_form || grdResultas->NumSeleccionadas() != 1) return;
+    if (!m_sesion || grdResultas->NumSeleccionadas() != 1) return;
     AlCancelar();
     TomaFilaSeleccionada();
     txtOrdenResultas->setFocus(Qt::OtherFocusReason);
@@ -347,7 +340,7 @@ void PaginaResultas::AlModificar()
 
 void PaginaResultas::AlBorrar()
 {
-    if (!m_form) return;
+    if (!m_sesion) return;
     // Exactly one row, or nothing is deleted and nothing is asked.
     const std::vector<Recordset::Marcador> filas = grdResultas->MarcadoresSeleccionados();
     if (filas.size() == 1 && Pregunta(QStringLiteral("¿Desea borrar la fila seleccionada?")))
@@ -358,20 +351,20 @@ void PaginaResultas::AlBorrar()
 
 void PaginaResultas::AlAnadir()
 {
-    if (!m_form) return;
+    if (!m_sesion) return;
     txtOrdenResultas->setFocus(Qt::OtherFocusReason);
-    if (!m_form->pagDatos->cboCuerpo->Valor().isEmpty() || !m_form->pagDatos->cboGrupo->Valor().isEmpty())
+    if (m_hayCuerpoOGrupo && m_hayCuerpoOGrupo())
         return;
-    Modo() = 1;
+    m_modo = ModoEntrada::Alta;
     BloqueaResulta(false);
-    m_form->HabilitaCombosPlazas(true);
+    Q_EMIT CombosPlazas(true);
     MuestraDescripcion(false);
     LimpiaResulta();
 }
 
 void PaginaResultas::AlInsertarTodas()
 {
-    if (!m_form) return;
+    if (!m_sesion) return;
     // Without a demarcation, as every Resultas row; once per opening of the form.
     InsertaTodasLasPlazas(false);
     cmdInsertaTodasResultas->setEnabled(false);

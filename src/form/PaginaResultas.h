@@ -43,7 +43,6 @@ public:
 protected:
     RecordsetPtr Puestos() const override;
     RecordsetPtr Elegidas() const override;
-    int16_t& Modo() override;
     void Conecta() override;
 
 private:

@@ -11,11 +11,9 @@
 #include "FiltroPlazas.h"
 #include "GrillaDatos.h"
 #include "ListaDatos.h"
-#include "PaginaDatosPersonales.h"
 #include "PaginaLista.h"
 #include "ReglasSolicitud.h"
 #include "Sesion.h"
-#include "frmSolicitudes.h"
 
 namespace marbel {
 
@@ -140,11 +138,6 @@ RecordsetPtr PaginaVacantes::Puestos() const
 RecordsetPtr PaginaVacantes::Elegidas() const
 {
     return m_sesion ? m_sesion->cat.rsSolVacantes : nullptr;
-}
-
-int16_t& PaginaVacantes::Modo()
-{
-    return m_form->ModoVacantes;
 }
 
 void PaginaVacantes::Conecta()
@@ -360,8 +353,8 @@ void PaginaVacantes::AlCerrarZona()
 
 void PaginaVacantes::LimpiaVacante()
 {
-    if (!m_form) return;
-    Modo() = 1;
+    if (!m_sesion) return;
+    m_modo = ModoEntrada::Alta;
     for (QLineEdit* t :
          {txtOrdenVacante, txtDescVacantes, txtIdSolicitudVacantes, txtCodVacante, txtDemPlaza})
         t->clear();
@@ -379,7 +372,7 @@ void PaginaVacantes::LimpiaVacante()
         }
     }
     lblPlazas->show();
-    m_form->HabilitaCombosPlazas(true);
+    Q_EMIT CombosPlazas(true);
 }
 
 bool PaginaVacantes::ValidaVacante()
@@ -389,17 +382,17 @@ bool PaginaVacantes::ValidaVacante()
 
 void PaginaVacantes::AlAceptar()
 {
-    if (!m_form) return;
+    if (!m_sesion) return;
     CompruebaOrden();
     const RecordsetPtr t = Elegidas();
     if (!t) return;
-    if (Modo() == 1) {
+    if (m_modo == ModoEntrada::Alta) {
         if (ValidaVacante()) {
             PlazaElegida plaza = PlazaDelPuesto();
             plaza.Demarcacion = cboPuestoVacante->Columna(10);
             AnadeElegida(plaza);
         }
-    } else if (Modo() == 2) {
+    } else if (m_modo == ModoEntrada::Modificacion) {
         const QString fila = CriterioIgual(QStringLiteral("IdSolicitud"), txtIdSolicitudVacantes->text());
         if (!ModificaElegida(fila)) return;
         // A modification may also change the demarcation.
@@ -417,10 +410,10 @@ void PaginaVacantes::AlAceptar()
 
 void PaginaVacantes::AlCancelar()
 {
-    if (!m_form) return;
+    if (!m_sesion) return;
     Catalogo& c = m_sesion->cat;
     LimpiaVacante();
-    Modo() = 1;
+    m_modo = ModoEntrada::Alta;
     RefrescandoListas([&] {
         cboConsejeriaVacantes->FijaTexto(QString());
         cboLocalidadVacantes->FijaTexto(QString());
@@ -444,7 +437,7 @@ void PaginaVacantes::AlCancelar()
 
 void PaginaVacantes::AlModificar()
 {
-    if (!m_form) return;
+    if (!m_sesion) return;
     if (grdVacantes->NumSeleccionadas() != 1) {
         m_sesion->Mensajes().Muestra(QStringLiteral("Debe seleccionar una unica plaza para modificar"),
                                      QStringLiteral("Solicitudes"), ServicioMensajes::Icono::Informacion);
@@ -460,7 +453,7 @@ void PaginaVacantes::AlModificar()
 
 void PaginaVacantes::AlBorrar()
 {
-    if (!m_form) return;
+    if (!m_sesion) return;
     const std::vector<Recordset::Marcador> filas = grdVacantes->MarcadoresSeleccionados();
     const bool borra =
         filas.size() == 1
@@ -475,14 +468,14 @@ void PaginaVacantes::AlBorrar()
 
 void PaginaVacantes::AlAnadir()
 {
-    if (!m_form) return;
+    if (!m_sesion) return;
     txtOrdenVacante->setFocus(Qt::OtherFocusReason);
     // With a body chosen, the normal state here, the entry area is already in add mode after
     // every "Aceptar", "Borrar" and "Cancelar".
-    if (!m_form->pagDatos->cboCuerpo->Valor().isEmpty() || !m_form->pagDatos->cboGrupo->Valor().isEmpty())
+    if (m_hayCuerpoOGrupo && m_hayCuerpoOGrupo())
         return;
-    Modo() = 1;
-    m_form->HabilitaCombosPlazas(true);
+    m_modo = ModoEntrada::Alta;
+    Q_EMIT CombosPlazas(true);
     BloqueaVacante(false);
     MuestraDescripcion(false);
     LimpiaVacante();
@@ -490,7 +483,7 @@ void PaginaVacantes::AlAnadir()
 
 void PaginaVacantes::AlInsertarTodas()
 {
-    if (!m_form) return;
+    if (!m_sesion) return;
     InsertaTodasLasPlazas(true);
 }
 

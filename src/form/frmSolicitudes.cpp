@@ -23,6 +23,7 @@
 
 #include "AjustaFormularioCargado.h"
 #include "CodigoBarrasSolicitud.h"
+#include "CamposEntrada.h"
 #include "ComprobacionesEntrada.h"
 #include "GrillaDatos.h"
 #include "GuardadoSolicitud.h"
@@ -334,20 +335,44 @@ void frmSolicitudes::Carga()
     EnlazaCombo(p.cboAreaReg, c.rsAreas2);
     EnlazaCombo(p.cboZBSReg, c.rsZonas2);
     EnlazaCombo(p.cboLocalidadesReg, c.rsLocalidadesClon);
-    ModoCursos = ModoVacantes = ModoResultas = ModoDocumentos = 1;
+    VuelveAAlta();
     m_sesion.VersionWord = QString::number(ObtenVersionWord());
     p.fraAcopPetConyu->setVisible(true);
     // The list pages react once their lists and grids are bound.
-    pagCursos->Prepara(m_sesion, *this);
-    pagVacantes->Prepara(m_sesion, *this);
-    pagResultas->Prepara(m_sesion, *this);
-    pagDocumentos->Prepara(m_sesion, *this);
+    const auto hayCuerpoOGrupo = [this] {
+        return !pagDatos->cboCuerpo->Valor().isEmpty() || !pagDatos->cboGrupo->Valor().isEmpty();
+    };
+    pagCursos->Prepara(m_sesion);
+    pagVacantes->Prepara(m_sesion, hayCuerpoOGrupo);
+    pagResultas->Prepara(m_sesion, hayCuerpoOGrupo);
+    pagDocumentos->Prepara(m_sesion);
     m_cargado = true;
+}
+
+void frmSolicitudes::VuelveAAlta()
+{
+    pagCursos->FijaModo(ModoEntrada::Alta);
+    pagVacantes->FijaModo(ModoEntrada::Alta);
+    pagResultas->FijaModo(ModoEntrada::Alta);
+    pagDocumentos->FijaModo(ModoEntrada::Alta);
 }
 
 void frmSolicitudes::Conecta()
 {
     PaginaDatosPersonales& p = *pagDatos;
+    // What the post pages tell the rest of the form.
+    for (PaginaPlazas* pagina : {static_cast<PaginaPlazas*>(pagVacantes), static_cast<PaginaPlazas*>(pagResultas)}) {
+        connect(pagina, &PaginaPlazas::PlazasElegidas, this, [this] {
+            pagDatos->cboCuerpo->setEnabled(false);
+            pagDatos->cboGrupo->setEnabled(false);
+        });
+        connect(pagina, &PaginaPlazas::ListasVacias, this, [this] { pagDatos->cboCuerpo->setEnabled(true); });
+        connect(pagina, &PaginaPlazas::ListasCambiadas, this, [this] {
+            pagVacantes->grdVacantes->Refresca();
+            pagResultas->grdResultas->Refresca();
+        });
+        connect(pagina, &PaginaPlazas::CombosPlazas, this, &frmSolicitudes::HabilitaCombosPlazas);
+    }
     connect(tabPrincipal, &QTabWidget::currentChanged, this, &frmSolicitudes::AlCambiarPagina);
     connect(p.cboCuerpo, &ListaDatos::Cambiado, this, &frmSolicitudes::AlCambiarCuerpo);
     connect(p.cboCuerpo, &ListaDatos::Elegido, this, [this] { AlElegirCuerpo(); });
@@ -748,7 +773,9 @@ bool frmSolicitudes::RecuperaSolicitud(const QString& fichero)
 void frmSolicitudes::EjecutaMenu(int indice)
 {
     QCoreApplication::processEvents();
-    ModoCursos = ModoResultas = ModoVacantes = 1;
+    pagCursos->FijaModo(ModoEntrada::Alta);
+    pagResultas->FijaModo(ModoEntrada::Alta);
+    pagVacantes->FijaModo(ModoEntrada::Alta);
     // The entry areas start afresh; the document page keeps what is being typed there.
     try {
         pagResultas->LimpiaResulta();

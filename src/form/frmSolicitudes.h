@@ -82,8 +82,6 @@ public:
     QTimer* Timer1;
 
     std::array<ConfTab, 5> aTabs;
-    int16_t ModoCursos = 1, ModoVacantes = 1, ModoResultas = 1, ModoDocumentos = 1;
-    int16_t OrdenAnterior = 0;
     bool SalirSinGuardar = false;
     bool NoPreguntarAlCerrar = false;
 
@@ -96,6 +94,8 @@ private:
     void Carga();
     void CreaMenu();
     void Conecta();
+    // Every list page back to adding rows.
+    void VuelveAAlta();
     void AlCambiarPagina(int indice);
     void AlCambiarCuerpo();
     void AlElegirCuerpo(bool pasaAlSiguiente = true);

@@ -38,6 +38,7 @@ public:
     // Printing (ImpresionSolicitud): to the system's default printer, or to this PDF file when
     // one is given; the printed document stays open until the form's timer closes it.
     void FijaSalidaPdf(const QString& ruta) { m_impresion.FijaSalidaPdf(ruta); }
+    void FijaImpresora(ImpresoraSistema* impresora) { m_impresion.FijaImpresora(impresora); }
     const ImpresionSolicitud& Impresion() const { return m_impresion; }
     bool HayImpresionAbierta() const override { return m_impresion.HayImpresionAbierta(); }
     void CierraImpresion() override { m_impresion.CierraImpresion(); }

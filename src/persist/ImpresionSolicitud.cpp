@@ -369,10 +369,10 @@ bool ImpresionSolicitud::Imprime(DocumentoSolicitud& documento, const RegistroSo
     }
 
     auto impresion = std::make_unique<ImpresionDocumento>(documento.Documento().Modelo());
-    const bool aPdf = !m_salidaPdf.isEmpty() || !ImpresionDocumento::HayImpresora();
+    const bool aPdf = !m_salidaPdf.isEmpty() || !m_impresora || !m_impresora->HayImpresora();
     const QString pdf = m_salidaPdf.isEmpty() ? RutaPdfJuntoASolicitud(parametros) : m_salidaPdf;
     QString fallo;
-    const DestinoImpresion destino = aPdf ? DestinoImpresion::Pdf(pdf) : DestinoImpresion::Predeterminada();
+    const DestinoImpresion destino = aPdf ? DestinoImpresion::Pdf(pdf) : DestinoImpresion::Impresora(m_impresora);
     if (!impresion->Envia(destino, &fallo)) {
         error = QStringLiteral("No se ha impreso la solicitud.\n") + fallo;
         return false;

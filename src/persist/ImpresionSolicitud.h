@@ -9,6 +9,7 @@
 namespace marbel {
 
 class ImpresionDocumento;
+class ImpresoraSistema;
 
 // The printing step of saving an application, on the document just saved (its form fields and
 // courses are in): the first page's barcode in the first cell of the document's second table; the
@@ -47,6 +48,9 @@ public:
     // The PDF file that printing writes instead of using a printer; "" (the default): the
     // system's default printer, or, when it has none, a PDF beside the application's files.
     void FijaSalidaPdf(const QString& ruta) { m_salidaPdf = ruta; }
+    // The system's printer; without one (the support tool, tests) printing writes a PDF file as
+    // on a system without printers.
+    void FijaImpresora(ImpresoraSistema* impresora) { m_impresora = impresora; }
     const QString& SalidaPdf() const { return m_salidaPdf; }
     // The PDF file where the last print went; "" when it went to a printer.
     const QString& UltimoPdf() const { return m_ultimoPdf; }
@@ -65,6 +69,7 @@ public:
 private:
     QString m_salidaPdf;
     QString m_ultimoPdf;
+    ImpresoraSistema* m_impresora = nullptr;
     std::unique_ptr<ImpresionDocumento> m_abierta;
 };
 

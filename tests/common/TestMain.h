@@ -1,14 +1,20 @@
 #pragma once
 // One entry point for every test executable: pins the platform, style, locale and clock so that
 // results do not depend on the machine that runs them.
-#include <QApplication>
+// Tests of the libraries that link Qt Core alone are built with MARBEL_PRUEBA_NUCLEO and run in a
+// QCoreApplication: nothing of theirs may need a screen, fonts or widgets.
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
-#include <QStyleFactory>
 #include <QTest>
 #include <QTranslator>
+#ifdef MARBEL_PRUEBA_NUCLEO
+#include <QCoreApplication>
+#else
+#include <QApplication>
+#include <QStyleFactory>
+#endif
 
 #include "Reloj.h"
 
@@ -26,9 +32,17 @@ inline void PreparaEntorno()
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
 }
 
-inline void PreparaAplicacion(QApplication& app)
+#ifdef MARBEL_PRUEBA_NUCLEO
+using AplicacionPrueba = QCoreApplication;
+#else
+using AplicacionPrueba = QApplication;
+#endif
+
+inline void PreparaAplicacion(AplicacionPrueba& app)
 {
+#ifndef MARBEL_PRUEBA_NUCLEO
     QApplication::setStyle(QStyleFactory::create("Fusion"));
+#endif
     static QTranslator traductor;
     if (traductor.load(QLocale(QLocale::Spanish, QLocale::Spain), "qtbase", "_",
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -43,7 +57,7 @@ inline void PreparaAplicacion(QApplication& app)
     int main(int argc, char** argv)                                                                          \
     {                                                                                                        \
         marbel::pruebas::PreparaEntorno();                                                                   \
-        QApplication app(argc, argv);                                                                        \
+        marbel::pruebas::AplicacionPrueba app(argc, argv);                                                   \
         marbel::pruebas::PreparaAplicacion(app);                                                             \
         Clase prueba;                                                                                        \
         return QTest::qExec(&prueba, argc, argv);                                                            \

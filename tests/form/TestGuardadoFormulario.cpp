@@ -12,8 +12,8 @@
 
 #include <optional>
 
-#include "../persist/ImpresionPrueba.h"
-#include "../persist/PlantillasPrueba.h"
+#include "ImpresionPrueba.h"
+#include "PlantillasPrueba.h"
 #include "BloqueoFichero.h"
 #include "CamposSolicitud.h"
 #include "GrillaDatos.h"

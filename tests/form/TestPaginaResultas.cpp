@@ -175,13 +175,13 @@ private Q_SLOTS:
 
         Selecciona(f.r.grdResultas, {2});
         f.r.cmdUpdateResultas->click();
-        QCOMPARE(f.form.ModoResultas, int16_t(2));
+        QCOMPARE(f.form.pagResultas->Modo(), ModoEntrada::Modificacion);
         QCOMPARE(f.r.txtDescResultas->text(), QStringLiteral("Medicina A1"));
         f.r.txtOrdenResultas->setText("1");
         f.r.cmdAceptarResultas->click();
         QCOMPARE(f.Elegidas(), QStringList({"41001", "41004", "41003"}));
         QCOMPARE(Columna(p.sesion.cat.rsSolResultas, "IdSolicitud"), QStringList({"1", "2", "0"}));
-        QCOMPARE(f.form.ModoResultas, int16_t(1));
+        QCOMPARE(f.form.pagResultas->Modo(), ModoEntrada::Alta);
 
         f.Acepta("41003");
         QCOMPARE(f.Textos(), QStringList{"Este puesto ya ha sido agregado a la solicitud"});
@@ -200,7 +200,7 @@ private Q_SLOTS:
         f.r.cmdUpdateResultas->click();
         QVERIFY(p.mensajes.Mensajes().empty());
         QCOMPARE(f.Elegidas().size(), 4);
-        QCOMPARE(f.form.ModoResultas, int16_t(1));
+        QCOMPARE(f.form.pagResultas->Modo(), ModoEntrada::Alta);
         // One row: asked, deleted, renumbered.
         Selecciona(f.r.grdResultas, {1});
         p.mensajes.Responde(Respuesta::Si);

@@ -8,6 +8,7 @@
 
 #include "ListaDatos.h"
 #include "PaginaLista.h"
+#include "PaginaResultas.h"
 #include "PaginaVacantes.h"
 #include "PlazasPrueba.h"
 #include "TestMain.h"
@@ -286,7 +287,7 @@ private Q_SLOTS:
         QVERIFY(!f.form.pagDatos->cboCuerpo->isEnabled());
         QVERIFY(!f.form.pagDatos->cboGrupo->isEnabled());
         QCOMPARE(f.v.cboPuestoVacante->Valor(), QString());
-        QCOMPARE(f.form.ModoVacantes, int16_t(1));
+        QCOMPARE(f.form.pagVacantes->Modo(), ModoEntrada::Alta);
     }
 
     void aceptarRechaza_data()
@@ -388,6 +389,36 @@ private Q_SLOTS:
         QTRY_COMPARE(f.v.txtOrdenVacante->text(), queda);
     }
 
+    // Each post page keeps the order of the row it took: a row taken on Resultas meanwhile does not
+    // change what "Aceptar" on Vacantes moves.
+    void cadaPaginaGuardaSuOrdenAnterior()
+    {
+        PlazasPrueba p;
+        Vacantes f(p);
+        for (const char* c : {"41001", "41002", "41003", "41004", "41005"})
+            f.Acepta(c);
+        Selecciona(f.v.grdVacantes, {4});
+        f.v.cmdUpdateVacante->click();
+
+        PaginaResultas& r = *f.form.pagResultas;
+        f.form.tabPrincipal->setCurrentIndex(3);
+        for (const char* c : {"41001", "41002"}) {
+            Elige(r.cboPuestoResultas, c);
+            r.txtOrdenResultas->setText({});
+            r.cmdAceptarResultas->click();
+        }
+        Selecciona(r.grdResultas, {1});
+        r.cmdUpdateResultas->click();
+        QCOMPARE(r.OrdenAnterior(), int16_t(2));
+
+        f.form.tabPrincipal->setCurrentIndex(2);
+        QCOMPARE(f.form.pagVacantes->OrdenAnterior(), int16_t(5));
+        f.v.txtOrdenVacante->setText("1");
+        f.v.cmdAceptarVacante->click();
+        QCOMPARE(f.Elegidas(), QStringList({"41005", "41001", "41002", "41003", "41004"}));
+        QCOMPARE(Columna(p.sesion.cat.rsSolVacantes, "Orden"), QStringList({"1", "2", "3", "4", "5"}));
+    }
+
     void modificarCambiaOrdenYDemarcacion()
     {
         PlazasPrueba p;
@@ -396,8 +427,8 @@ private Q_SLOTS:
             f.Acepta(c);
         Selecciona(f.v.grdVacantes, {4});
         f.v.cmdUpdateVacante->click();
-        QCOMPARE(f.form.ModoVacantes, int16_t(2));
-        QCOMPARE(f.form.OrdenAnterior, int16_t(5));
+        QCOMPARE(f.form.pagVacantes->Modo(), ModoEntrada::Modificacion);
+        QCOMPARE(f.form.pagVacantes->OrdenAnterior(), int16_t(5));
         QCOMPARE(f.v.txtOrdenVacante->text(), QStringLiteral("5"));
         QCOMPARE(f.v.txtDescVacantes->text(), QStringLiteral("Medicina G2"));
         QCOMPARE(f.v.txtDemPlaza->text(), QStringLiteral("GR"));
@@ -412,7 +443,7 @@ private Q_SLOTS:
         QCOMPARE(Columna(p.sesion.cat.rsSolVacantes, "IdSolicitud"), QStringList({"0", "4", "1", "2", "3"}));
         QCOMPARE(Columna(p.sesion.cat.rsSolVacantes, "Demarcacion"),
                  QStringList({"AL", "XX", "AL", "PO", "GR"}));
-        QCOMPARE(f.form.ModoVacantes, int16_t(1));
+        QCOMPARE(f.form.pagVacantes->Modo(), ModoEntrada::Alta);
         QVERIFY(f.v.lblPlazas->isVisible());
         QVERIFY(!f.v.txtDescVacantes->isVisible());
 
@@ -435,7 +466,7 @@ private Q_SLOTS:
         f.v.cmdUpdateVacante->click();
         QCOMPARE(f.Textos(), QStringList{"Debe seleccionar una unica plaza para modificar"});
         QCOMPARE(p.mensajes.Mensajes().front().icono, ServicioMensajes::Icono::Informacion);
-        QCOMPARE(f.form.ModoVacantes, int16_t(1));
+        QCOMPARE(f.form.pagVacantes->Modo(), ModoEntrada::Alta);
         p.mensajes.Limpia();
         Selecciona(f.v.grdVacantes, {1});
         f.v.cmdUpdateVacante->click();
@@ -443,7 +474,7 @@ private Q_SLOTS:
         f.v.cmdAceptarVacante->click();
         QCOMPARE(f.Textos(), QStringList{"Debe asignar un orden a esta plaza"});
         QCOMPARE(p.mensajes.Mensajes().front().titulo, QStringLiteral("Error"));
-        QCOMPARE(f.form.ModoVacantes, int16_t(2)); // still modifying
+        QCOMPARE(f.form.pagVacantes->Modo(), ModoEntrada::Modificacion); // still modifying
         QCOMPARE(f.Elegidas(), QStringList({"41001", "41002"}));
     }
 
@@ -504,9 +535,9 @@ private Q_SLOTS:
         f.Acepta("41001");
         Selecciona(f.v.grdVacantes, {0});
         f.v.cmdUpdateVacante->click();
-        QCOMPARE(f.form.ModoVacantes, int16_t(2));
+        QCOMPARE(f.form.pagVacantes->Modo(), ModoEntrada::Modificacion);
         f.form.EjecutaMenu(frmSolicitudes::Ayuda);
-        QCOMPARE(f.form.ModoVacantes, int16_t(1));
+        QCOMPARE(f.form.pagVacantes->Modo(), ModoEntrada::Alta);
         QCOMPARE(f.v.txtOrdenVacante->text(), QString());
         QVERIFY(f.v.cboPuestoVacante->isEnabled());
         QCOMPARE(f.v.grdVacantes->NumSeleccionadas(), 0);

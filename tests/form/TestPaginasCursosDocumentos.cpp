@@ -183,12 +183,12 @@ private Q_SLOTS:
         // Two rows selected: nothing happens.
         Selecciona(f.c.grdCursos, {0, 1});
         f.c.cmdUpdate->click();
-        QCOMPARE(f.form.ModoCursos, int16_t(1));
+        QCOMPARE(f.form.pagCursos->Modo(), ModoEntrada::Alta);
         QCOMPARE(f.c.txtCurso->text(), QString());
         // One row: the entry area takes it, "Aceptar" changes it in place.
         Selecciona(f.c.grdCursos, {0});
         f.c.cmdUpdate->click();
-        QCOMPARE(f.form.ModoCursos, int16_t(2));
+        QCOMPARE(f.form.pagCursos->Modo(), ModoEntrada::Modificacion);
         QCOMPARE(f.c.txtCurso->text(), QStringLiteral("Urgencias"));
         QCOMPARE(f.c.txtHoras->text(), QStringLiteral("20"));
         QCOMPARE(f.c.txtIdCurso->text(), QStringLiteral("0"));
@@ -197,12 +197,12 @@ private Q_SLOTS:
         const RecordsetPtr rs = p.sesion.cat.rsSolCursos;
         QCOMPARE(Columna(rs, "IdCurso"), QStringList({"0", "1"}));
         QCOMPARE(Columna(rs, "NHoras"), QStringList({"45", "30"}));
-        QCOMPARE(f.form.ModoCursos, int16_t(1));
+        QCOMPARE(f.form.pagCursos->Modo(), ModoEntrada::Alta);
         // "Cancelar" and the menu return to add mode too.
         Selecciona(f.c.grdCursos, {1});
         f.c.cmdUpdate->click();
         f.form.EjecutaMenu(frmSolicitudes::Ayuda);
-        QCOMPARE(f.form.ModoCursos, int16_t(1));
+        QCOMPARE(f.form.pagCursos->Modo(), ModoEntrada::Alta);
         QCOMPARE(f.c.txtCurso->text(), QString());
     }
 

@@ -13,7 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "../persist/PlantillasPrueba.h"
+#include "PlantillasPrueba.h"
 #include "GrillaDatos.h"
 #include "GuardadoWord.h"
 #include "ListaDatos.h"

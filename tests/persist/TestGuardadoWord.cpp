@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "../platform/PaqueteDocx.h"
+#include "PaqueteDocx.h"
 #include "DocumentoOoxml.h"
 #include "FicherosPrueba.h"
 #include "GuardadoWord.h"

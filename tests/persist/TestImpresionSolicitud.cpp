@@ -264,18 +264,44 @@ private Q_SLOTS:
         QCOMPARE(registro.split('|').value(2), QByteArray("Gil Ruiz"));
     }
 
-    // Without a printer (or with one that is not there in the tests) the copy goes to a PDF beside
-    // the application, and the user is told where.
-    void sinImpresoraUnPdfJuntoALaSolicitud()
+    // Without a printer the copy goes to a PDF beside the application, and the user is told where;
+    // with one, the pages go to it and no PDF is written.
+    void impresoraDelSistema_data()
     {
-        if (ImpresionDocumento::HayImpresora())
-            QSKIP("Este sistema tiene una impresora: imprimiría en papel");
+        QTest::addColumn<bool>("hayImpresora");
+        QTest::newRow("sin impresora") << false;
+        QTest::newRow("con impresora") << true;
+    }
+    void impresoraDelSistema()
+    {
+        QFETCH(bool, hayImpresora);
+        struct ImpresoraFalsa : ImpresoraSistema
+        {
+            bool hay = false;
+            int paginas = -1;
+            bool HayImpresora() const override { return hay; }
+            bool Imprime(const ImpresionDocumento& impresion, QString*) override
+            {
+                paginas = impresion.NumeroPaginas();
+                return true;
+            }
+        } impresora;
+        impresora.hay = hayImpresora;
         ImpresionPrueba p;
         p.guardado.FijaSalidaPdf(QString());
+        p.guardado.FijaImpresora(&impresora);
         const ResultadoGuardado r = p.Imprime();
         QVERIFY(r.guardado);
         QVERIFY(r.impreso);
         const QString pdf = p.carpeta.RutaTemp() + "12345678ZA5____0A.pdf";
+        if (hayImpresora) {
+            QVERIFY2(impresora.paginas >= 1, qPrintable(QString::number(impresora.paginas)));
+            QVERIFY(!QFile::exists(pdf));
+            QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+            QCOMPARE(p.guardado.Impresion().UltimoPdf(), QString());
+            return;
+        }
+        QCOMPARE(impresora.paginas, -1);
         QVERIFY(QFile::exists(pdf));
         QVERIFY2(r.error.startsWith("No hay ninguna impresora instalada"), qPrintable(r.error));
         QVERIFY(r.error.contains(QDir::toNativeSeparators(pdf)));

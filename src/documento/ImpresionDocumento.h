@@ -1,0 +1,80 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QSizeF>
+#include <functional>
+#include <memory>
+
+#include "DocumentoModelo.h"
+
+class QPainter;
+
+namespace marbel {
+
+class ImpresionDocumento;
+
+// A printer of the system. Qt's printers live in Qt Print Support, which brings Qt Widgets along,
+// so the implementation sits in the widgets library; the engine and saving only ask whether there
+// is one and hand it the laid-out pages.
+class ImpresoraSistema
+{
+public:
+    virtual ~ImpresoraSistema() = default;
+    virtual bool HayImpresora() const = 0;
+    virtual bool Imprime(const ImpresionDocumento& impresion, QString* error) = 0;
+};
+
+// Where a printed document goes: a PDF file or a printer of the system.
+struct DestinoImpresion
+{
+    enum class Tipo
+    {
+        Pdf,
+        Impresora
+    };
+    Tipo tipo = Tipo::Pdf;
+    QString rutaPdf;
+    ImpresoraSistema* impresora = nullptr;
+
+    static DestinoImpresion Pdf(const QString& ruta) { return {Tipo::Pdf, ruta, nullptr}; }
+    static DestinoImpresion Impresora(ImpresoraSistema* impresora) { return {Tipo::Impresora, {}, impresora}; }
+};
+
+// A document laid out on its pages by Qt: the model becomes a QTextDocument (paragraphs, tables
+// with their widths, borders and merged cells, pictures, page breaks) paginated to the page's
+// text area. Each page is drawn by hand, clipped to its area, with pictures kept lossless, so a
+// barcode reaches the PDF or the printer pixel for pixel instead of as a JPEG.
+//
+// Row heights are honoured as minimums, by padding the row's cells; cells have no space above and
+// below their text. A paragraph holding only a picture right after a table (a list's barcode) is
+// kept on the sheet of the table's last row. Otherwise the engine does not hyphenate or keep lines
+// together. Layout measures fonts, so a QGuiApplication must exist (the support tool
+// runs on the offscreen platform).
+class ImpresionDocumento
+{
+public:
+    explicit ImpresionDocumento(const documento::Documento& doc);
+    ~ImpresionDocumento();
+    ImpresionDocumento(const ImpresionDocumento&) = delete;
+    ImpresionDocumento& operator=(const ImpresionDocumento&) = delete;
+
+    int NumeroPaginas() const;
+    // Draws one page (from 0) on a painter whose unit is the point, origin at the page's corner.
+    void DibujaPagina(QPainter& painter, int pagina) const;
+
+    // The PDF, written through GuardaFicheroSeguro.
+    bool EscribePdf(const QString& ruta, QString* error = nullptr) const;
+    bool Pdf(QByteArray& pdf, QString* error = nullptr) const;
+    bool Envia(const DestinoImpresion& destino, QString* error = nullptr) const;
+
+    // The page's size in points, and every page drawn on a painter already begun on a device of
+    // `resolucion` dots an inch; `nuevaPagina` starts each page after the first. For printers.
+    QSizeF TamanoPagina() const;
+    void DibujaPaginas(QPainter& painter, double resolucion, const std::function<void()>& nuevaPagina) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> p;
+};
+
+} // namespace marbel

@@ -1,0 +1,395 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QObject>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "DocumentoWord.h"
+#include "ImpresionDocumento.h"
+#include "TestMain.h"
+
+using marbel::DestinoImpresion;
+using marbel::DocumentoWord;
+using marbel::ImpresionDocumento;
+using namespace marbel::documento;
+
+namespace {
+
+// The program's standard output; nothing when it fails.
+std::optional<QString> Ejecuta(const QString& programa, const QStringList& argumentos)
+{
+    QProcess p;
+    p.start(programa, argumentos);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool HayPoppler()
+{
+    for (const char* h : {"pdftotext", "pdfinfo", "pdfimages", "pdftoppm"})
+        if (QStandardPaths::findExecutable(h).isEmpty()) return false;
+    return true;
+}
+
+int PaginasPdf(const QString& pdf)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression("Pages:\\s+(\\d+)").match(Ejecuta("pdfinfo", {pdf}).value_or(""));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString TextoPagina(const QString& pdf, int pagina)
+{
+    return Ejecuta("pdftotext",
+                   {"-f", QString::number(pagina), "-l", QString::number(pagina), "-layout", pdf, "-"})
+        .value_or("");
+}
+
+// A black-and-white picture like a barcode's: modules of `modulo` pixels from a fixed seed.
+QImage ImagenBarras(int modulosAncho, int modulosAlto, int modulo)
+{
+    QImage img(modulosAncho * modulo, modulosAlto * modulo, QImage::Format_Grayscale8);
+    quint32 semilla = 987654321;
+    for (int y = 0; y < modulosAlto; ++y)
+        for (int x = 0; x < modulosAncho; ++x) {
+            semilla = semilla * 1103515245u + 12345u;
+            const uchar c = (semilla >> 16) & 1 ? 0 : 255;
+            for (int dy = 0; dy < modulo; ++dy)
+                for (int dx = 0; dx < modulo; ++dx)
+                    img.scanLine(y * modulo + dy)[x * modulo + dx] = c;
+        }
+    return img;
+}
+
+// A table of `filas` rows of posts, as the printed application lists them.
+void EscribeTablaPlazas(DocumentoWord& d, int filas)
+{
+    d.AnadeTabla(1, 6);
+    const int t = d.TablaSeleccion();
+    for (int c = 1; c <= 6; ++c) {
+        d.SeleccionaCelda(t, 1, c);
+        d.EscribeTexto(
+            QStringList{"Orden", "Código", "Denominación", "Institución", "Localidad", "Área"}[c - 1]);
+    }
+    for (int f = 2; f <= filas; ++f) {
+        d.AnadeFila(t);
+        d.SeleccionaCelda(t, f, 1);
+        d.EscribeTexto(QStringLiteral("P%1").arg(f - 1, 4, 10, QChar('0')));
+        d.MueveDerecha(DocumentoWord::Unidad::Celda);
+        d.EscribeTexto(QStringLiteral("%1").arg(f * 7 % 100000, 5, 10, QChar('0')));
+        d.MueveDerecha(DocumentoWord::Unidad::Celda);
+        d.EscribeTexto("Médico de Familia de Equipo Básico");
+        d.MueveDerecha(DocumentoWord::Unidad::Celda);
+        d.EscribeTexto("Distrito Sanitario Sierra");
+        d.MueveDerecha(DocumentoWord::Unidad::Celda);
+        d.EscribeTexto("Villanueva del Río (Sevilla)");
+        d.MueveDerecha(DocumentoWord::Unidad::Celda);
+        d.EscribeTexto("Área Norte");
+    }
+}
+
+} // namespace
+
+class TestImpresionDocumento : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!HayPoppler()) QSKIP("poppler-utils (pdftotext, pdfinfo, pdfimages, pdftoppm) no está instalado");
+    }
+
+    // What the document says is in the PDF as text: paragraphs, fields' values, check boxes,
+    // merged table cells.
+    void elTextoLlegaAlPdf()
+    {
+        QTemporaryDir dir;
+        DocumentoWord d;
+        d.FijaNegrita(true);
+        d.FijaTamano(14);
+        d.FijaAlineacion(Alineacion::Centro);
+        d.EscribeTexto("SOLICITUD DE PARTICIPACIÓN\n");
+        d.FijaNegrita(false);
+        d.FijaTamano(10);
+        d.FijaAlineacion(Alineacion::Izquierda);
+        d.EscribeTexto("Primer apellido: ");
+        d.InsertaCampoTexto("PRIMERAPELLIDO", "Peña & Cía");
+        d.EscribeTexto("\nDomicilio: ");
+        d.InsertaCampoTexto("DOMICILIO", "C/ Real, 1\nBajo");
+        d.EscribeTexto("\nActivo ");
+        d.InsertaCasilla("ACTIVO", true);
+        d.EscribeTexto(" Otras ");
+        d.InsertaCasilla("OTRAS", false);
+        d.EscribeTexto("\n");
+        d.AnadeTabla(2, 3);
+        d.EscribeTexto("Orden");
+        d.SeleccionaCelda(1, 1, 2);
+        d.MueveDerecha(DocumentoWord::Unidad::Celda, 1, true);
+        d.CombinaCeldas();
+        d.EscribeTexto("PUESTO DE TRABAJO");
+        d.SeleccionaCelda(1, 2, 3);
+        d.EscribeTexto("Área Sur");
+        d.SeleccionaCelda(1, 2, 2);
+        d.AnadeTabla(1, 2);
+        d.EscribeTexto("anidada");
+
+        const QString pdf = dir.filePath("solicitud.pdf");
+        QString error;
+        QVERIFY2(d.Imprime(DestinoImpresion::Pdf(pdf), &error), qPrintable(error));
+        QCOMPARE(PaginasPdf(pdf), 1);
+        const QString texto = TextoPagina(pdf, 1);
+        for (const char* s : {"SOLICITUD DE PARTICIPACIÓN", "Primer apellido: Peña & Cía", "C/ Real, 1",
+                              "Bajo", "Orden", "PUESTO DE TRABAJO", "Área Sur", "☒", "☐"})
+            QVERIFY2(texto.contains(QString::fromUtf8(s)), s);
+
+        // The PDF goes through the safe writer: a folder that is not there is an error.
+        QVERIFY(!d.Imprime(DestinoImpresion::Pdf(dir.filePath("no/existe.pdf")), &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    // Page breaks start pages; a long table flows over pages row by row, every row printed once
+    // and in order, and nothing is drawn in the bottom margin.
+    void paginas()
+    {
+        QTemporaryDir dir;
+        DocumentoWord d;
+        d.EscribeTexto("Primera");
+        d.InsertaSaltoPagina();
+        d.EscribeTexto("Segunda\n");
+        d.InsertaSaltoPagina();
+        d.EscribeTexto("Tercera\n");
+        EscribeTablaPlazas(d, 301);
+        const ImpresionDocumento impresion(d.Modelo());
+        const int paginas = impresion.NumeroPaginas();
+        QVERIFY2(paginas > 5, qPrintable(QString::number(paginas)));
+
+        const QString pdf = dir.filePath("paginas.pdf");
+        QVERIFY(impresion.EscribePdf(pdf));
+        QCOMPARE(PaginasPdf(pdf), paginas);
+        QVERIFY(TextoPagina(pdf, 1).contains("Primera"));
+        QVERIFY(!TextoPagina(pdf, 1).contains("Segunda"));
+        QVERIFY(TextoPagina(pdf, 2).contains("Segunda"));
+        QVERIFY(TextoPagina(pdf, 3).startsWith("Tercera") ||
+                TextoPagina(pdf, 3).trimmed().startsWith("Tercera"));
+        QString filas;
+        for (int i = 3; i <= paginas; ++i)
+            filas += TextoPagina(pdf, i);
+        const QRegularExpression orden("P(\\d{4})");
+        int esperado = 1;
+        for (auto m = orden.globalMatch(filas); m.hasNext();) {
+            const int n = m.next().captured(1).toInt();
+            QCOMPARE(n, esperado);
+            ++esperado;
+        }
+        QCOMPARE(esperado, 301);
+
+        // Rendered, each page is white below its text area (2 cm on A4 = 30 of 1,169 rows of
+        // pixels at 100 dpi).
+        QVERIFY(Ejecuta("pdftoppm", {"-r", "100", "-gray", "-png", pdf, dir.filePath("p")}));
+        for (const QString& f : QDir(dir.path()).entryList({"p-*.png"})) {
+            const QImage img = QImage(dir.filePath(f)).convertToFormat(QImage::Format_Grayscale8);
+            QVERIFY(!img.isNull());
+            const int margen = int(img.height() * 56.7 / 841.9) - 2;
+            for (int y = img.height() - margen; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    QVERIFY2(img.constScanLine(y)[x] > 200,
+                             qPrintable(QStringLiteral("%1: (%2, %3)").arg(f).arg(x).arg(y)));
+        }
+    }
+
+    // A barcode-like picture reaches the PDF without loss: not as a JPEG, and the picture taken
+    // back out of the PDF is the same, pixel for pixel.
+    void imagenSinPerdida()
+    {
+        QTemporaryDir dir;
+        const QImage barras = ImagenBarras(69 + 17 * 10, 20, 2);
+        const QString bmp = dir.filePath("barras.bmp");
+        QVERIFY(barras.convertToFormat(QImage::Format_Mono).save(bmp, "BMP"));
+
+        DocumentoWord d;
+        d.EscribeTexto("Código de barras:\n");
+        d.AnadeTabla(1, 1);
+        d.FijaAltoFila(1, 1, 120);
+        d.EscribeTexto("\v");
+        QVERIFY(d.AnadeImagen(bmp, QSizeF(300.75, 30)));
+        d.FijaAlineacion(Alineacion::Centro);
+        QVERIFY(QFile::remove(bmp));
+
+        const QString pdf = dir.filePath("barras.pdf");
+        QString error;
+        QVERIFY2(d.Imprime(DestinoImpresion::Pdf(pdf), &error), qPrintable(error));
+        const QString lista = Ejecuta("pdfimages", {"-list", pdf}).value_or("");
+        QVERIFY2(!lista.contains("jpeg") && !lista.contains("jpx"), qPrintable(lista));
+        QVERIFY(Ejecuta("pdfimages", {"-png", pdf, dir.filePath("sacada")}));
+        const QStringList sacadas = QDir(dir.path()).entryList({"sacada-*.png"});
+        QCOMPARE(sacadas.size(), 1);
+        const QImage sacada = QImage(dir.filePath(sacadas[0])).convertToFormat(QImage::Format_Grayscale8);
+        QCOMPARE(sacada.size(), barras.size());
+        for (int y = 0; y < barras.height(); ++y)
+            QVERIFY2(memcmp(sacada.constScanLine(y), barras.constScanLine(y), size_t(barras.width())) == 0,
+                     qPrintable(QStringLiteral("fila %1").arg(y)));
+    }
+
+    // A table drawn as its model says: as wide as its columns, with no line inside merged cells
+    // and the lines between the others. Drawn at one pixel a point: 3 columns of 100 points and
+    // 2 rows of 40 from the top left margin (56.7, 56.7).
+    void tablaDibujada()
+    {
+        DocumentoWord d;
+        d.AnadeTabla(2, 3);
+        for (int c = 1; c <= 3; ++c)
+            d.FijaAnchoColumna(1, c, 100);
+        d.FijaAltoFila(1, 1, 40);
+        d.FijaAltoFila(1, 2, 40);
+        d.SeleccionaCelda(1, 1, 1);
+        d.MueveDerecha(DocumentoWord::Unidad::Celda, 1, true);
+        QVERIFY(d.CombinaCeldas());
+        d.EscribeTexto("AB");
+        d.SeleccionaCelda(1, 1, 2);
+        d.MueveAbajo(1, true);
+        QVERIFY(d.CombinaCeldas());
+        d.SeleccionaCelda(1, 2, 1);
+        d.EscribeTexto("a");
+        const ImpresionDocumento impresion(d.Modelo());
+        QImage img(596, 842, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        impresion.DibujaPagina(painter, 0);
+        painter.end();
+        const auto tinta = [&](int x0, int x1, int y0, int y1) {
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    if (qGray(img.pixel(x, y)) < 160) return true;
+            return false;
+        };
+        QVERIFY2(!tinta(153, 160, 64, 90), "línea dentro de la celda combinada a lo ancho");
+        QVERIFY2(tinta(153, 160, 106, 130), "falta la línea entre columnas de la segunda fila");
+        QVERIFY2(!tinta(262, 350, 92, 104), "línea dentro de la celda combinada a lo alto");
+        QVERIFY2(tinta(100, 150, 92, 104), "falta la línea entre filas de la primera columna");
+        QVERIFY2(tinta(354, 361, 64, 130), "falta el borde derecho");
+        QVERIFY2(!tinta(363, 400, 50, 140), "la tabla es más ancha que sus columnas");
+    }
+
+    // A row's height is a minimum: rows whose text wraps to more lines than the minimum holds
+    // take the height of their text, no more, and short rows are padded up to it. The printed
+    // lists of posts rely on this to fit their rows on a page.
+    void altoMinimoDeFilas_data()
+    {
+        // 8-point lines are some 9.3 points apart.
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<double>("alto"); // the rows' minimum, points
+        QTest::addColumn<bool>("rellena");
+        QTest::newRow("dos líneas, mínimo menor")
+            << "Médico de Urgencias de Atención Primaria" << 16.0 << false;
+        QTest::newRow("salto de línea, mínimo menor") << "Distrito Sanitario\vAlmería" << 16.0 << false;
+        QTest::newRow("una línea, mínimo de tres") << "Médico" << 28.0 << true;
+    }
+    void altoMinimoDeFilas()
+    {
+        QFETCH(QString, texto);
+        QFETCH(double, alto);
+        QFETCH(bool, rellena);
+        const auto paginas = [&](bool conMinimo) {
+            DocumentoWord d;
+            d.FijaTamano(8);
+            d.AnadeTabla(1, 2);
+            d.FijaAnchoColumna(1, 1, 30);
+            d.FijaAnchoColumna(1, 2, 110);
+            for (int f = 1; f <= 150; ++f) {
+                if (f > 1) d.AnadeFila(1);
+                if (conMinimo) d.FijaAltoFila(1, f, alto);
+                d.SeleccionaCelda(1, f, 1);
+                d.EscribeTexto(QString::number(f));
+                d.SeleccionaCelda(1, f, 2);
+                d.EscribeTexto(texto);
+            }
+            return ImpresionDocumento(d.Modelo()).NumeroPaginas();
+        };
+        const int sinMinimo = paginas(false);
+        const int conMinimo = paginas(true);
+        QVERIFY2(sinMinimo >= 2, qPrintable(QString::number(sinMinimo)));
+        if (rellena)
+            QVERIFY2(conMinimo > sinMinimo,
+                     qPrintable(QStringLiteral("%1 %2").arg(conMinimo).arg(sinMinimo)));
+        else
+            QCOMPARE(conMinimo, sinMinimo);
+    }
+
+    // A picture right after a table (a list's barcode) is printed on the sheet of the table's last
+    // row: when the rows fill the sheet, the last of them goes over with the picture.
+    void imagenConLaUltimaFila()
+    {
+        const auto escribe = [](DocumentoWord& d, int filas, bool imagen) {
+            d.AnadeTabla(1, 2);
+            for (int f = 1; f <= filas; ++f) {
+                if (f > 1) d.AnadeFila(1);
+                d.SeleccionaCelda(1, f, 1);
+                d.EscribeTexto(QStringLiteral("Fila%1").arg(f));
+                d.SeleccionaCelda(1, f, 2);
+                d.EscribeTexto("Médico Titular");
+            }
+            if (!imagen) return;
+            d.SeleccionaCelda(1, filas, 1);
+            d.Contrae(true);
+            d.MueveAbajo();
+            QVERIFY(d.AnadeImagen(ImagenBarras(60, 20, 2), QSizeF(300, 60)));
+        };
+        // The most rows one sheet holds.
+        int filas = 10;
+        for (;; ++filas) {
+            DocumentoWord mas;
+            escribe(mas, filas + 1, false);
+            if (ImpresionDocumento(mas.Modelo()).NumeroPaginas() > 1) break;
+        }
+        DocumentoWord d;
+        escribe(d, filas, true);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("pie.pdf");
+        QString error;
+        QVERIFY2(d.Imprime(DestinoImpresion::Pdf(pdf), &error), qPrintable(error));
+        QCOMPARE(PaginasPdf(pdf), 2);
+        const QString ultima = QStringLiteral("Fila%1 ").arg(filas);
+        QVERIFY(TextoPagina(pdf, 1).contains(QStringLiteral("Fila%1 ").arg(filas - 1)));
+        QVERIFY(!TextoPagina(pdf, 1).contains(ultima));
+        QVERIFY2(TextoPagina(pdf, 2).contains(ultima), qPrintable(TextoPagina(pdf, 2)));
+        const QString imagenes = Ejecuta("pdfimages", {"-list", pdf}).value_or("");
+        QVERIFY2(QRegularExpression("\\n\\s*2\\s+0\\s+image").match(imagenes).hasMatch(),
+                 qPrintable(imagenes));
+    }
+
+    // Drawing a page by hand: the first page's text lies inside the margins.
+    void dibujaPagina()
+    {
+        DocumentoWord d;
+        d.FijaTamano(40);
+        d.EscribeTexto("XXXX");
+        const ImpresionDocumento impresion(d.Modelo());
+        QCOMPARE(impresion.NumeroPaginas(), 1);
+        QImage img(596, 842, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        impresion.DibujaPagina(painter, 0);
+        painter.end();
+        QRect tinta;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 128) tinta |= QRect(x, y, 1, 1);
+        QVERIFY(!tinta.isEmpty());
+        QVERIFY2(tinta.left() >= 56 && tinta.top() >= 56 && tinta.bottom() < 56 + 60,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(tinta.x())
+                                .arg(tinta.y())
+                                .arg(tinta.width())
+                                .arg(tinta.height())));
+    }
+};
+
+MARBEL_TEST_MAIN(TestImpresionDocumento)
+#include "TestImpresionDocumento.moc"
