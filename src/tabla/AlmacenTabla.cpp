@@ -156,11 +156,6 @@ void AlmacenTabla::Indexa(int campo, int id)
 
 // Searches --------------------------------------------------------------------------------------
 
-bool AlmacenTabla::Cumple(const ExpresionFiltro& e, int id) const
-{
-    return e.Cumple([&](int campo) { return Celda(campo, id); });
-}
-
 std::optional<ListaCandidatos> AlmacenTabla::Candidatos(const ExpresionFiltro& e)
 {
     using Expr = ExpresionFiltro;

@@ -114,7 +114,10 @@ public:
     // Equality searches use per-field indexes, built on first use and kept up to date as rows
     // change; without them every search is a plain scan.
     void UsaIndices(bool usa);
-    bool Cumple(const ExpresionFiltro& e, int id) const;
+    bool Cumple(const ExpresionFiltro& e, int id) const
+    {
+        return e.Cumple([this, id](int campo) { return Celda(campo, id); });
+    }
     // The indexes' rows for an expression, or nothing when they cannot answer it.
     std::optional<ListaCandidatos> Candidatos(const ExpresionFiltro& e);
     // The live rows that meet `e` (every live row when null), in id order.

@@ -57,21 +57,21 @@ struct ExpresionFiltro
         if (!c.esTexto) {
             // A 64-bit field matches a number bare or in quotes; a never-set value matches nothing.
             if (c.nula || !esNumero) return false;
-            return CumpleOp(esEntero ? Signo(c.numero, entero) : Signo(double(c.numero), real));
+            return CumpleOp(op, esEntero ? Signo(c.numero, entero) : Signo(double(c.numero), real));
         }
         if (!literalTexto) {
             bool ok = false;
             const double v = c.texto.trimmed().toDouble(&ok);
-            if (ok) return CumpleOp(Signo(v, real));
+            if (ok) return CumpleOp(op, Signo(v, real));
         }
         // Texts compare without regard to case.
-        return CumpleOp(c.texto.compare(texto, Qt::CaseInsensitive));
+        return CumpleOp(op, c.texto.compare(texto, Qt::CaseInsensitive));
     }
 
 private:
     template <typename T> static int Signo(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
-    bool CumpleOp(int c) const
+    static bool CumpleOp(Op op, int c)
     {
         switch (op) {
         case Op::Igual: return c == 0;
