@@ -85,6 +85,9 @@ RegistroSolicitud Lleno()
             c.marcado = c.control.endsWith(QLatin1String("No"));
         else
             c.texto = QStringLiteral("Valor de %1 con ñ & <").arg(c.control);
+    // The NIF the file is named after: reloading refuses another person's application.
+    for (CampoSolicitud& c : r.campos)
+        if (c.control == QLatin1String("txtDNI")) c.texto = Fichero.left(9);
     for (int i = 0; i < Plazas; ++i) {
         const RecordsetPtr& t = i % 2 ? r.rsSolResultas : r.rsSolVacantes;
         t->AddNew();
