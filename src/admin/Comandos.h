@@ -27,4 +27,13 @@ bool RegistraComando(const QString& nombre, const QString& ayuda, Comando comand
 // How every usage line of the tool begins, so that all write the folder option the same way.
 inline const QString PrefijoUso = QStringLiteral("marbel-admin [--carpeta DIR] ");
 
+// "Uso:" and the usage lines of one command, as the tool's whole usage writes them.
+inline QString UsoDe(const QString& orden, const QString& ayuda)
+{
+    QString uso = QStringLiteral("Uso:\n");
+    for (const QString& linea : ayuda.split(QLatin1Char('\n')))
+        uso += QStringLiteral("  ") + PrefijoUso + orden + QLatin1Char(' ') + linea + QLatin1Char('\n');
+    return uso;
+}
+
 } // namespace marbel::admin

@@ -26,15 +26,6 @@ const QString AyudaUsuarios = QStringLiteral("alta DNI   (la contraseña se lee 
 const QString AyudaSolicitudes =
     QStringLiteral("DNI   (las solicitudes guardadas del usuario, campos separados por tabuladores)");
 
-// The usage lines of one command, as the tool's whole usage writes them.
-QString UsoDe(const QString& orden, const QString& ayuda)
-{
-    QString uso = QStringLiteral("Uso:\n");
-    for (const QString& linea : ayuda.split(QLatin1Char('\n')))
-        uso += QStringLiteral("  ") + PrefijoUso + orden + QLatin1Char(' ') + linea + QLatin1Char('\n');
-    return uso;
-}
-
 // The DNI as the sign-in form leaves it (padded with "0", upper case), or "" after "DNI no válido".
 QString DNIComprobado(Contexto& ctx, const QString& escrito)
 {
