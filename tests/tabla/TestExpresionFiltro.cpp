@@ -259,11 +259,14 @@ private Q_SLOTS:
         const auto r = AnalizadorFiltro::Analiza(texto, &columnas);
         QVERIFY2(std::holds_alternative<ExpresionFiltro>(r), qPrintable(Lee(texto, &columnas)));
         auto celda = [&](int campo) {
-            if (campo == 0) return CeldaFiltro{true, fila.cod};
-            if (campo == 1) return CeldaFiltro{true, fila.nombre};
-            CeldaFiltro c{false};
-            c.nula = fila.orden.isNull();
-            c.numero = fila.orden.toLongLong();
+            CeldaFiltro c;
+            if (campo == 0) c.texto = fila.cod;
+            else if (campo == 1) c.texto = fila.nombre;
+            else {
+                c.esTexto = false;
+                c.nula = fila.orden.isNull();
+                c.numero = fila.orden.toLongLong();
+            }
             return c;
         };
         QCOMPARE(std::get<ExpresionFiltro>(r).Cumple(celda), cumple);
