@@ -1,12 +1,8 @@
 #include "CodigoBarrasPDF417.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <cstring>
 #include <memory>
 #include <zint.h>
-
-#include "FicheroSeguro.h"
 
 namespace marbel {
 namespace {
@@ -156,22 +152,6 @@ QImage CodigoBarrasPDF417::Imagen(int anchoTwips, int altoTwips, QString* error)
             std::memcpy(imagen.scanLine(y), bits, linea.size());
     }
     return imagen;
-}
-
-bool CodigoBarrasPDF417::GuardaBmp(const QString& ruta, int anchoTwips, int altoTwips, QString* error) const
-{
-    const QImage imagen = Imagen(anchoTwips, altoTwips, error);
-    if (imagen.isNull()) return false;
-    QByteArray bmp;
-    QBuffer buffer(&bmp);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter escritor(&buffer, "bmp");
-    if (!escritor.write(imagen)) {
-        if (error) *error = ruta + QStringLiteral(": ") + escritor.errorString();
-        return false;
-    }
-    // A working file: a link planted at its name is replaced, never written through.
-    return GuardaFicheroSeguro(ruta, bmp, error, EnlaceAlGuardar::SustituyeElEnlace);
 }
 
 } // namespace marbel

@@ -41,10 +41,6 @@ public:
     // or the rectangle is too small to hold it; `error` then says why.
     QImage Imagen(int anchoTwips, int altoTwips, QString* error = nullptr) const;
 
-    // Writes that picture as a 1-bit BMP file at `ruta` (the whole name, extension included). A
-    // symbolic link at `ruta` is replaced by the file; what it points to is left alone.
-    bool GuardaBmp(const QString& ruta, int anchoTwips, int altoTwips, QString* error = nullptr) const;
-
 private:
     void Codifica();
 

@@ -168,27 +168,19 @@ int16_t AltoCodBarras(int16_t alto)
     return int16_t(entero);
 }
 
-QString NombreBaseCodBarras(const QString& rutaTemp, const QDateTime& momento)
-{
-    return rutaTemp + momento.toString(QStringLiteral("yyyyMMddHHmmss")) + momento.toString(QStringLiteral("mm"));
-}
-
-QString GeneraImagenCodBarras(QString& texto, int16_t ancho, int16_t& alto, const QString& rutaTemp,
-                              const QDateTime& momento, QString* error)
+QImage GeneraImagenCodBarras(QString& texto, int16_t ancho, int16_t& alto, QString* error)
 {
     alto = AltoCodBarras(alto);
     texto = SustituyeCaracteresCodBarras(texto);
     // The symbol carries ISO-8859-1: a character outside it is marked, not dropped.
     for (QChar& c : texto)
         if (c.unicode() > 0xFF) c = QLatin1Char('?');
-    const QString base = NombreBaseCodBarras(rutaTemp, momento);
     const CodigoBarrasPDF417 codigo(texto);
     if (!codigo.EsValido()) {
         if (error) *error = codigo.Error();
         return {};
     }
-    if (!codigo.GuardaBmp(base + QStringLiteral(".bmp"), ancho, alto, error)) return {};
-    return base;
+    return codigo.Imagen(ancho, alto, error);
 }
 
 } // namespace marbel

@@ -1,5 +1,5 @@
 #pragma once
-#include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <cstdint>
 
@@ -37,14 +37,10 @@ QString SustituyeCaracteresCodBarras(const QString& texto);
 // The height given for a barcode picture, times 1.3, rounded to the nearest (halves to even).
 int16_t AltoCodBarras(int16_t alto);
 
-// The name (without extension) under which a barcode picture is written: the folder, the date as
-// YYYYMMDD and the time as HHmmss followed by the minutes again.
-QString NombreBaseCodBarras(const QString& rutaTemp, const QDateTime& momento);
-
-// Makes the picture of a barcode: the text is substituted (the caller's text too), the height
-// scaled (and given back), and a PDF417 symbol of `ancho` × `alto` twips written as a BMP at the
-// base name followed by ".bmp". Returns the base name, or "" with `error` set.
-QString GeneraImagenCodBarras(QString& texto, int16_t ancho, int16_t& alto, const QString& rutaTemp,
-                              const QDateTime& momento, QString* error = nullptr);
+// Makes the picture of a barcode, in memory: the text is substituted (the caller's text too), the
+// height scaled (and given back), and a PDF417 symbol drawn for `ancho` × `alto` twips (at
+// CodigoBarrasPDF417::kPuntosPorPulgada). A null picture, with `error` set, when the text does not
+// fit in a symbol or the symbol in the rectangle.
+QImage GeneraImagenCodBarras(QString& texto, int16_t ancho, int16_t& alto, QString* error = nullptr);
 
 } // namespace marbel

@@ -1,7 +1,6 @@
 #include "ImpresionSolicitud.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -44,10 +43,10 @@ private:
 // modules are an even number of its pixels wide, so they stay whole and equal), with black first
 // in its two colours. The PDF writer stores every pixel of a picture in 24 bits: compressing the
 // pictures of many pages of posts at 600 dpi took most of the time of printing them.
-QImage ImagenParaPdf(const QImage& leida)
+QImage ImagenParaPdf(const QImage& simbolo)
 {
     QImage mono =
-        leida.scaled(leida.width() / 2, leida.height() / 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+        simbolo.scaled(simbolo.width() / 2, simbolo.height() / 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
             .convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
     if (mono.isNull() || mono.colorCount() != 2) return mono;
     const QRgb negro = qRgb(0, 0, 0), blanco = qRgb(255, 255, 255);
@@ -58,58 +57,64 @@ QImage ImagenParaPdf(const QImage& leida)
     return mono;
 }
 
-// One barcode of the printed copy: its picture is made from the text (GeneraImagenCodBarras:
-// substituted, the height × 1.3), inserted at the selection unless the copy is a draft, and its
-// file deleted. `donde` names the page for a failure.
+// The barcodes of the printed copy: each picture is made in memory from its text
+// (GeneraImagenCodBarras: substituted, the height × 1.3) and, unless the copy is a draft, placed
+// in the document by table. `donde` names the page for a failure.
 class CodigosImpresion
 {
 public:
     CodigosImpresion(DocumentoWord& doc, const ParametrosGuardado& p) : m_doc(doc), m_p(p) {}
 
-    // Makes the picture and, unless the copy is a draft, puts it at the selection. For a draft a
-    // picture that cannot be made does not matter: none would be inserted.
-    bool Pon(QString texto, int16_t alto, const QString& donde, QString& error)
+    // The picture at the end of a cell's text.
+    bool PonEnCelda(int tabla, int fila, int columna, QString texto, int16_t alto, const QString& donde,
+                    QString& error)
     {
-        int16_t ancho = ImpresionSolicitud::kAnchoCodigo;
-        QString fallo;
-        const QString base = GeneraImagenCodBarras(texto, ancho, alto, m_p.ruta, Reloj::Ahora(), &fallo);
-        if (base.isEmpty()) {
-            // The text, substituted, may not fit in a symbol; or the picture's file could not be written.
-            m_noCabe = !CodigoBarrasPDF417(texto).EsValido();
-            return m_p.borrador || Falla(donde, fallo, error);
-        }
-        const QString fichero = base + QStringLiteral(".bmp");
-        bool bien = true;
-        if (!m_p.borrador) {
-            const QImage imagen = ImagenParaPdf(QImage(fichero));
-            // Twips to points: 20 a point.
-            bien = !imagen.isNull() && m_doc.AnadeImagen(imagen, QSizeF(ancho / 20.0, alto / 20.0));
-            if (!bien) fallo = QStringLiteral("no se puede leer %1").arg(fichero);
-        }
-        QFile::remove(fichero);
-        return bien || Falla(donde, fallo, error);
+        QImage imagen;
+        QSizeF tamano;
+        if (!Haz(std::move(texto), alto, donde, imagen, tamano, error)) return false;
+        return imagen.isNull() || m_doc.InsertaImagenEnCelda(tabla, fila, columna, imagen, tamano) ||
+               Falla(donde, NoSePone(), error);
     }
 
     // The picture in a paragraph of its own, right below the table (before what follows it: the
     // continuation's page break, or the list's marker), centred.
     bool PonDebajo(int tabla, QString texto, const QString& donde, QString& error)
     {
-        if (!m_p.borrador) {
-            m_doc.SeleccionaCelda(tabla, m_doc.NumeroFilas(tabla), 1);
-            m_doc.Contrae(true);
-            m_doc.MueveAbajo();
-            m_doc.EscribeTexto(QStringLiteral("\n"));
-            m_doc.MueveArriba();
-        }
-        if (!Pon(std::move(texto), ImpresionSolicitud::kAltoPaginaPlazas, donde, error)) return false;
-        if (!m_p.borrador) m_doc.FijaAlineacion(documento::Alineacion::Centro);
-        return true;
+        QImage imagen;
+        QSizeF tamano;
+        if (!Haz(std::move(texto), ImpresionSolicitud::kAltoPaginaPlazas, donde, imagen, tamano, error))
+            return false;
+        return imagen.isNull() ||
+               m_doc.InsertaImagenTrasTabla(tabla, imagen, tamano, documento::Alineacion::Centro) ||
+               Falla(donde, NoSePone(), error);
     }
 
     // The last picture that could not be made had too much text for a symbol.
     bool NoCabe() const { return m_noCabe; }
 
 private:
+    // Makes the picture and, unless the copy is a draft, gives it as the page takes it, with its
+    // size on the page; a draft's stays null. For a draft a picture that cannot be made does not
+    // matter: none would be placed.
+    bool Haz(QString texto, int16_t alto, const QString& donde, QImage& imagen, QSizeF& tamano, QString& error)
+    {
+        int16_t ancho = ImpresionSolicitud::kAnchoCodigo;
+        QString fallo;
+        const QImage simbolo = GeneraImagenCodBarras(texto, ancho, alto, &fallo);
+        if (simbolo.isNull()) {
+            // The text, substituted, may not fit in a symbol, or the symbol in its rectangle.
+            m_noCabe = !CodigoBarrasPDF417(texto).EsValido();
+            return m_p.borrador || Falla(donde, fallo, error);
+        }
+        if (m_p.borrador) return true;
+        imagen = ImagenParaPdf(simbolo);
+        // Twips to points: 20 a point.
+        tamano = QSizeF(ancho / 20.0, alto / 20.0);
+        return !imagen.isNull() || Falla(donde, NoSePone(), error);
+    }
+
+    static QString NoSePone() { return QStringLiteral("no se ha podido poner su imagen en el documento"); }
+
     static bool Falla(const QString& donde, const QString& fallo, QString& error)
     {
         error = QStringLiteral("No se ha podido hacer el código de barras de %1: %2").arg(donde, fallo);
@@ -318,24 +323,23 @@ bool ImpresionSolicitud::ComponePaginas(DocumentoSolicitud& documento, const Reg
     const QString clave = ClaveSolicitud(registro) + momento.toString(QStringLiteral("dd/MM/yyyy")) +
                           momento.toString(QStringLiteral("HH:mm:ss"));
 
-    // The first page's barcode: a line break typed over the first cell of the second table
-    // (what it held was only a placeholder), then the picture, centred.
+    // The first page's barcode: a line break in place of what the first cell of the second table
+    // held (only a placeholder), then the picture, centred.
     CodigosImpresion codigos(doc, parametros);
-    const bool hayCelda = doc.SeleccionaCelda(2, 1, 1);
-    if (hayCelda) doc.EscribeTexto(QStringLiteral("\v"));
+    const bool hayCelda = doc.FijaTextoCelda(2, 1, 1, QStringLiteral("\v"));
     if (!hayCelda && !parametros.borrador) {
         error =
             QStringLiteral("La plantilla no tiene la tabla donde va el código de barras de la primera hoja.");
         return false;
     }
-    if (!codigos.Pon(QStringLiteral("U") + clave + QStringLiteral("P001") + parametros.cadenaCodBarras,
-                     kAltoPrimeraPagina, QStringLiteral("la primera hoja"), error)) {
+    if (!codigos.PonEnCelda(2, 1, 1, QStringLiteral("U") + clave + QStringLiteral("P001") + parametros.cadenaCodBarras,
+                            kAltoPrimeraPagina, QStringLiteral("la primera hoja"), error)) {
         // The record holds the personal data as typed: only very long texts make it too long.
         if (codigos.NoCabe())
             error += QStringLiteral("\nAcorte los textos más largos de los datos personales.");
         return false;
     }
-    if (hayCelda) doc.FijaAlineacion(documento::Alineacion::Centro);
+    if (hayCelda) doc.FijaAlineacionCelda(2, 1, 1, documento::Alineacion::Centro);
 
     EscribeDocumentos(documento, registro.rsSolDocumentos, progreso);
     if (!EscribePlazas(documento, ListaSolicitud::Vacantes, registro.rsSolVacantes, parametros, clave,

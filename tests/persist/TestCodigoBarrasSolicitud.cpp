@@ -1,6 +1,4 @@
-#include <QDir>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "CodigoBarrasLectura.h"
@@ -208,26 +206,30 @@ private Q_SLOTS:
 
     void imagenDelCodigo()
     {
-        QTemporaryDir dir;
-        const QString ruta = dir.path() + "/";
         QString texto = QStringLiteral("U12345678Z00005A12/03/202410:30:00P001N|Peña|");
         int16_t alto = 2000;
         QString error;
-        const QDateTime momento(QDate(2024, 3, 12), QTime(9, 5, 7));
-        const QString base = GeneraImagenCodBarras(texto, 6000, alto, ruta, momento, &error);
-        QCOMPARE(base, ruta + "2024031209050705");
+        const QImage imagen = GeneraImagenCodBarras(texto, 6000, alto, &error);
+        QVERIFY2(!imagen.isNull(), qPrintable(error));
         QCOMPARE(alto, int16_t(2600));
         QCOMPARE(texto, QStringLiteral("U12345678Z00005A12/03/202410:30:00P001N|Pe&na|"));
-        const QImage imagen(base + ".bmp");
-        QVERIFY2(!imagen.isNull(), qPrintable(error));
+        // 6000 × 2600 twips at the symbol's 600 dpi.
+        QCOMPARE(imagen.size(), QSize(2500, 1083));
         const QList<QByteArray> leidos = LeeCodigosPDF417(imagen);
         QCOMPARE(leidos.size(), 1);
         QCOMPARE(QString::fromLatin1(leidos.front()), texto);
-        // Too small a picture is an error, not a file.
+        // Too small a picture is an error, not a picture.
         int16_t bajo = 5;
         QString otro = texto;
-        QVERIFY(GeneraImagenCodBarras(otro, 100, bajo, ruta + "x", momento, &error).isEmpty());
+        error.clear();
+        QVERIFY(GeneraImagenCodBarras(otro, 100, bajo, &error).isNull());
         QVERIFY(!error.isEmpty());
+        // A character beyond ISO-8859-1 is marked, and the rest is still encoded.
+        QString euro = QStringLiteral("R001 10 €");
+        int16_t altoPlazas = 900;
+        const QImage conEuro = GeneraImagenCodBarras(euro, 6000, altoPlazas, &error);
+        QCOMPARE(euro, QStringLiteral("R001 10 ?"));
+        QCOMPARE(LeeCodigosPDF417(conEuro), QList<QByteArray>{"R001 10 ?"});
     }
 
     void ethSeLeeComoEnie()
