@@ -408,7 +408,8 @@ int DocumentoWord::MueveArriba(int veces, bool extiende)
 
 int DocumentoWord::MueveDerecha(Unidad unidad, int veces, bool extiende)
 {
-    return unidad == Unidad::Celda ? p->sel.MueveCeldas(veces, extiende) : p->sel.MueveCaracteres(veces, extiende);
+    return unidad == Unidad::Celda ? p->sel.MueveCeldas(veces, extiende)
+                                   : p->sel.MueveCaracteres(veces, extiende);
 }
 
 void DocumentoWord::IrAlInicio()
@@ -627,7 +628,8 @@ bool DocumentoWord::AnadeImagen(const QImage& imagen, QSizeF tamano)
     return true;
 }
 
-bool DocumentoWord::InsertaImagenTrasTabla(int tabla, const QImage& imagen, QSizeF tamano, Alineacion alineacion)
+bool DocumentoWord::InsertaImagenTrasTabla(int tabla, const QImage& imagen, QSizeF tamano,
+                                           Alineacion alineacion)
 {
     TablaWord t(p->doc, tabla);
     Tramo tramo;
@@ -638,7 +640,8 @@ bool DocumentoWord::InsertaImagenTrasTabla(int tabla, const QImage& imagen, QSiz
     return true;
 }
 
-bool DocumentoWord::InsertaImagenEnCelda(int tabla, int fila, int columna, const QImage& imagen, QSizeF tamano)
+bool DocumentoWord::InsertaImagenEnCelda(int tabla, int fila, int columna, const QImage& imagen,
+                                         QSizeF tamano)
 {
     TablaWord t(p->doc, tabla);
     Tramo tramo;

@@ -23,9 +23,10 @@ namespace marbel {
 //
 // The selection (SeleccionWord) is either a stretch of one paragraph (empty: an insertion point) or
 // a block of table cells. Typing replaces it and leaves an insertion point after the typed text.
-// Calls that name a table, a cell or a bookmark instead work on the document without moving it
-// (TablaWord for tables). Lengths are in points (1/72 inch). Operations that name something the document lacks (a field, a bookmark,
-// a table, a cell) return false or nothing and change nothing; none throws.
+// The calls that fill or place by table and cell (FijaTextoCelda, FijaAlineacionCelda,
+// InsertaImagenTrasTabla, InsertaImagenEnCelda) leave it on what it was on. Lengths are in points
+// (1/72 inch). Operations that name something the document lacks (a field, a bookmark, a table, a
+// cell) return false or nothing and change nothing; none throws.
 //
 // A new DocumentoWord holds one empty A4 paragraph, with the insertion point in it.
 class DocumentoWord

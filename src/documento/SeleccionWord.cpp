@@ -546,7 +546,8 @@ void SeleccionWord::TrasInsertarBloque(const Camino& bloque)
 void SeleccionWord::PonDondeSi(const Camino& prefijo, const SeleccionWord& otra)
 {
     const Camino& r = m_sel.ruta;
-    if (r.size() > prefijo.size() && std::equal(prefijo.begin(), prefijo.end(), r.begin())) m_sel = otra.m_sel;
+    if (r.size() > prefijo.size() && std::equal(prefijo.begin(), prefijo.end(), r.begin()))
+        m_sel = otra.m_sel;
 }
 
 } // namespace marbel::documento

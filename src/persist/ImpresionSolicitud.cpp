@@ -46,7 +46,8 @@ private:
 QImage ImagenParaPdf(const QImage& simbolo)
 {
     QImage mono =
-        simbolo.scaled(simbolo.width() / 2, simbolo.height() / 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+        simbolo
+            .scaled(simbolo.width() / 2, simbolo.height() / 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
             .convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
     if (mono.isNull() || mono.colorCount() != 2) return mono;
     const QRgb negro = qRgb(0, 0, 0), blanco = qRgb(255, 255, 255);
@@ -96,7 +97,8 @@ private:
     // Makes the picture and, unless the copy is a draft, gives it as the page takes it, with its
     // size on the page; a draft's stays null. For a draft a picture that cannot be made does not
     // matter: none would be placed.
-    bool Haz(QString texto, int16_t alto, const QString& donde, QImage& imagen, QSizeF& tamano, QString& error)
+    bool Haz(QString texto, int16_t alto, const QString& donde, QImage& imagen, QSizeF& tamano,
+             QString& error)
     {
         int16_t ancho = ImpresionSolicitud::kAnchoCodigo;
         QString fallo;
@@ -332,7 +334,8 @@ bool ImpresionSolicitud::ComponePaginas(DocumentoSolicitud& documento, const Reg
             QStringLiteral("La plantilla no tiene la tabla donde va el código de barras de la primera hoja.");
         return false;
     }
-    if (!codigos.PonEnCelda(2, 1, 1, QStringLiteral("U") + clave + QStringLiteral("P001") + parametros.cadenaCodBarras,
+    if (!codigos.PonEnCelda(2, 1, 1,
+                            QStringLiteral("U") + clave + QStringLiteral("P001") + parametros.cadenaCodBarras,
                             kAltoPrimeraPagina, QStringLiteral("la primera hoja"), error)) {
         // The record holds the personal data as typed: only very long texts make it too long.
         if (codigos.NoCabe())
