@@ -15,16 +15,16 @@ bool EsDePalabra(QChar c)
 
 } // namespace
 
-std::variant<ExpresionFiltro, Fallo> AnalizadorFiltro::Analiza(const QString& texto, const ColumnasFiltro* columnas)
+std::optional<Fallo> AnalizadorFiltro::Analiza(const QString& texto, ExpresionFiltro* salida,
+                                               const ColumnasFiltro* columnas)
 {
-    Expr salida;
-    if (columnas && AnalizaIgualdadTexto(texto, *columnas, &salida)) return salida;
+    if (columnas && AnalizaIgualdadTexto(texto, *columnas, salida)) return std::nullopt;
     AnalizadorFiltro a(texto, columnas);
     try {
-        salida = a.O();
+        *salida = a.O();
         a.Blancos();
         if (a.m_i < a.m_s.size()) a.Falla(QStringLiteral("sobra texto"));
-        return salida;
+        return std::nullopt;
     } catch (const Fallo& f) {
         return f;
     }

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringView>
-#include <variant>
+#include <optional>
 
 #include "ExpresionFiltro.h"
 #include "Fallo.h"
@@ -24,11 +24,12 @@ public:
 class AnalizadorFiltro
 {
 public:
-    // The expression, or the failure that stopped the reading: ArgumentoNoValido saying where and
-    // why, or CampoNoEncontrado for a name that `columnas` does not have. Without columns any name
-    // is taken and left unresolved (campo -1).
-    static std::variant<ExpresionFiltro, Fallo> Analiza(const QString& texto,
-                                                        const ColumnasFiltro* columnas = nullptr);
+    // Reads `texto` into `salida`, or returns the failure that stopped the reading: ArgumentoNoValido
+    // saying where and why, or CampoNoEncontrado for a name that `columnas` does not have. Without
+    // columns any name is taken and left unresolved (campo -1). The expression comes back through
+    // `salida` rather than in the result: finds read one for every search, and moving it costs.
+    static std::optional<Fallo> Analiza(const QString& texto, ExpresionFiltro* salida,
+                                        const ColumnasFiltro* columnas = nullptr);
 
 private:
     AnalizadorFiltro(const QString& s, const ColumnasFiltro* columnas) : m_s(s), m_columnas(columnas) {}

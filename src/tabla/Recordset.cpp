@@ -1,7 +1,6 @@
 #include "Recordset.h"
 
 #include <algorithm>
-#include <variant>
 
 #include "AlmacenTabla.h"
 #include "AnalizadorFiltro.h"
@@ -252,9 +251,9 @@ void Recordset::ReconstruyeVista()
 Recordset::Expresion Recordset::Analiza(const QString& expresion) const
 {
     const ColumnasAlmacen columnas(*d);
-    auto r = AnalizadorFiltro::Analiza(expresion, &columnas);
-    if (auto* fallo = std::get_if<Fallo>(&r)) throw *fallo;
-    return std::move(std::get<Expresion>(r));
+    Expresion e;
+    if (auto fallo = AnalizadorFiltro::Analiza(expresion, &e, &columnas)) throw *fallo;
+    return e;
 }
 
 void Recordset::SetFilter(const QVariant& filtro)
@@ -329,8 +328,8 @@ QString Recordset::Sort() const
 
 bool Recordset::ValidaExpresion(const QString& expresion, QString* error)
 {
-    const auto r = AnalizadorFiltro::Analiza(expresion);
-    const auto* fallo = std::get_if<Fallo>(&r);
+    Expresion e;
+    const auto fallo = AnalizadorFiltro::Analiza(expresion, &e);
     if (fallo && error) *error = fallo->Descripcion();
     return !fallo;
 }

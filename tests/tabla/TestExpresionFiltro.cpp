@@ -47,9 +47,10 @@ QString Describe(const ExpresionFiltro& e)
 // The tree read from `texto`, or "fallo N: description".
 QString Lee(const QString& texto, const ColumnasFiltro* columnas)
 {
-    const auto r = AnalizadorFiltro::Analiza(texto, columnas);
-    if (const auto* f = std::get_if<Fallo>(&r)) return QString("fallo %1: %2").arg(f->Numero()).arg(f->Descripcion());
-    return Describe(std::get<ExpresionFiltro>(r));
+    ExpresionFiltro e;
+    if (const auto f = AnalizadorFiltro::Analiza(texto, &e, columnas))
+        return QString("fallo %1: %2").arg(f->Numero()).arg(f->Descripcion());
+    return Describe(e);
 }
 
 QString NoValida(const QString& texto, int posicion, const QString& motivo)
@@ -256,8 +257,8 @@ private Q_SLOTS:
         QFETCH(Fila, fila);
         QFETCH(bool, cumple);
         const Columnas columnas;
-        const auto r = AnalizadorFiltro::Analiza(texto, &columnas);
-        QVERIFY2(std::holds_alternative<ExpresionFiltro>(r), qPrintable(Lee(texto, &columnas)));
+        ExpresionFiltro e;
+        QVERIFY2(!AnalizadorFiltro::Analiza(texto, &e, &columnas), qPrintable(Lee(texto, &columnas)));
         auto celda = [&](int campo) {
             CeldaFiltro c;
             if (campo == 0) c.texto = fila.cod;
@@ -269,7 +270,7 @@ private Q_SLOTS:
             }
             return c;
         };
-        QCOMPARE(std::get<ExpresionFiltro>(r).Cumple(celda), cumple);
+        QCOMPARE(e.Cumple(celda), cumple);
     }
 };
 
