@@ -268,14 +268,14 @@ void CascadaVacantes(benchmark::State& estado)
     entrada.rsVacantes = CreaPlazas();
     CreaRsPlazas(entrada.rsResultas);
     sesion.cat.aPlazasCuerpo.push_back(entrada);
-    sesion.DNIUsuario = QStringLiteral("12345678Z");
+    sesion.usuario.DNIUsuario = QStringLiteral("12345678Z");
     GuardadoNoDisponible guardado;
     frmSolicitudes form(sesion, guardado);
-    form.pagDatos->txtDNI->setText(sesion.DNIUsuario);
+    form.pagDatos->txtDNI->setText(sesion.usuario.DNIUsuario);
     form.pagDatos->cboCuerpo->FijaValor(QStringLiteral("B20000"));
     Q_EMIT form.pagDatos->cboCuerpo->Elegido();
     PaginaVacantes& v = *form.pagVacantes;
-    const RecordsetPtr plazas = sesion.rsPuestosVacantes;
+    const RecordsetPtr plazas = sesion.tablas.rsPuestosVacantes;
 
     double tiempo = 0, suelo = 0;
     int i = 0;

@@ -77,8 +77,8 @@ void FijaContrasena(benchmark::State& state)
         Sesion sesion(c.dir.path(), mensajes);
         state.ResumeTiming();
         if (antes) {
-            CargaUsuarios(sesion, sesion.RutaUsuarios);
-            BajaPorPosiciones(*sesion.xmlUsuarios, dni);
+            CargaUsuarios(sesion, sesion.rutas.RutaUsuarios);
+            BajaPorPosiciones(*sesion.usuario.xmlUsuarios, dni);
             AltaUsuario(sesion, dni, QStringLiteral("NUEVA"));
         } else if (!FijaPwdUsuario(sesion, dni, QStringLiteral("NUEVA"))) {
             state.SkipWithError("no se ha podido fijar la contraseña");

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano)
     MensajesMudos mensajes;
     Sesion sesion(carpeta, mensajes);
     MARBEL_FUZZ_EXIGE(CargaUsuarios(sesion, ruta));
-    const bool danado = !sesion.FalloUsuarios.isEmpty();
+    const bool danado = !sesion.usuario.FalloUsuarios.isEmpty();
     const int antes = CuentaUsuarios(sesion);
     if (danado) MARBEL_FUZZ_EXIGE(antes == 0);
     for (const QString& dni : {kDni, kOtrosDni[0], kOtrosDni[1]}) {
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano)
     // Read back from the file, as the next sign-in reads it.
     Sesion despues(carpeta, mensajes);
     MARBEL_FUZZ_EXIGE(CargaUsuarios(despues, ruta));
-    MARBEL_FUZZ_EXIGE(despues.FalloUsuarios.isEmpty());
+    MARBEL_FUZZ_EXIGE(despues.usuario.FalloUsuarios.isEmpty());
     MARBEL_FUZZ_EXIGE(ValidaUsuario(despues, kDni, kPwd));
     MARBEL_FUZZ_EXIGE(!ValidaUsuario(despues, kDni, QStringLiteral("OTRA")));
     int otrosDespues = 0;

@@ -24,8 +24,8 @@ void AbreSolicitud(Sesion& sesion)
 
 bool CargaYAbreSolicitud(Sesion& sesion, const MuestraModal& muestra, QWidget* padre)
 {
-    frmProgreso progreso(sesion.CarpetaPrograma(), sesion.RutaFicheros, sesion.cat, sesion.Mensajes(), padre,
-                         sesion.RutaTrabajo);
+    frmProgreso progreso(sesion.CarpetaPrograma(), sesion.rutas.RutaFicheros, sesion.cat, sesion.Mensajes(), padre,
+                         sesion.rutas.RutaTrabajo);
     muestra(progreso);
     // After "error al cargar plazas" nothing may go on; after any other failure the form opens
     // with the tables loaded so far.
@@ -38,7 +38,7 @@ void Main(Sesion& sesion, const MuestraModal& muestra)
 {
     // The folders were fixed when the session was made from the program folder.
     const ResultadoCarga cuerpos =
-        CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, sesion.Mensajes(), sesion.RutaTrabajo);
+        CargaCuerposInicio(sesion.rutas.RutaFicheros, sesion.cat, sesion.Mensajes(), sesion.rutas.RutaTrabajo);
     if (!cuerpos.Terminada()) {
         // No body table, no program: say why and end.
         sesion.Mensajes().Muestra(
@@ -56,17 +56,17 @@ void Main(Sesion& sesion, const MuestraModal& muestra)
         else
             usuario.exec(); // says why nobody can sign in, without showing the form
     }
-    if (!sesion.UsuarioValidado) return;
+    if (!sesion.usuario.UsuarioValidado) return;
 
     QStringList ajenas;
-    const int solicitudes = CuentaSolicitudes(sesion, sesion.DNIUsuario, &ajenas);
+    const int solicitudes = CuentaSolicitudes(sesion, sesion.usuario.DNIUsuario, &ajenas);
     if (!ajenas.isEmpty())
         sesion.Mensajes().Aviso(
             QStringLiteral("Estas solicitudes llevan su NIF en el nombre, pero guardan los datos de otra persona: no se "
                            "muestran ni se abren.\n\n%1")
                 .arg(ajenas.join(u'\n')));
     if (solicitudes < 1) {
-        sesion.FicheroSolicitud.clear();
+        sesion.solicitud.FicheroSolicitud.clear();
         CargaYAbreSolicitud(sesion, muestra);
         return;
     }

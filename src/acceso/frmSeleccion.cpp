@@ -96,7 +96,7 @@ frmSeleccion::frmSeleccion(Sesion& sesion, MuestraModal muestra, QWidget* parent
     connect(cboSolicitudes->lineEdit(), &QLineEdit::textChanged, this, &frmSeleccion::ActualizaAyuda);
 
     // The first (or only) application is chosen: "Cargar Solicitud" then loads it at once.
-    if (m_sesion.rsSolicitudesUsuario && m_sesion.rsSolicitudesUsuario->RecordCount() > 0) {
+    if (m_sesion.tablas.rsSolicitudesUsuario && m_sesion.tablas.rsSolicitudesUsuario->RecordCount() > 0) {
         EnlazaLista();
         EligePrimera();
     } else {
@@ -147,7 +147,7 @@ void frmSeleccion::EnlazaLista()
 {
     // The list shows a copy of the session's table that reads as words: the closed list names the
     // body and group, and the code loses the "_" that pads it in the file name.
-    const RecordsetPtr vista = VistaSolicitudes(m_sesion.rsSolicitudesUsuario);
+    const RecordsetPtr vista = VistaSolicitudes(m_sesion.tablas.rsSolicitudesUsuario);
     cboSolicitudes->Enlaza(vista, QStringLiteral("Fichero"), QStringLiteral("Solicitud"));
     ActualizaAyuda();
 }
@@ -189,13 +189,13 @@ void frmSeleccion::Cargar()
 {
     const QString fichero = Elegida();
     if (fichero.isEmpty()) return;
-    m_sesion.FicheroSolicitud = fichero;
+    m_sesion.solicitud.FicheroSolicitud = fichero;
     Continua();
 }
 
 void frmSeleccion::Nueva()
 {
-    m_sesion.FicheroSolicitud.clear();
+    m_sesion.solicitud.FicheroSolicitud.clear();
     Continua();
 }
 
@@ -207,10 +207,10 @@ void frmSeleccion::Borrar()
                                       QStringLiteral("Borrar")))
         return;
 
-    m_sesion.FicheroSolicitud = fichero;
+    m_sesion.solicitud.FicheroSolicitud = fichero;
     // Either file may already be gone: a failed removal is not reported.
-    QFile::remove(m_sesion.RutaTemp + fichero);
-    QFile::remove(m_sesion.RutaTemp + NombreFicheroLista(fichero));
+    QFile::remove(m_sesion.rutas.RutaTemp + fichero);
+    QFile::remove(m_sesion.rutas.RutaTemp + NombreFicheroLista(fichero));
 
     if (CuentaSolicitudes(m_sesion, fichero.left(9)) > 0) {
         EnlazaLista();
@@ -218,10 +218,10 @@ void frmSeleccion::Borrar()
         cmdCargar->setEnabled(false);
         cmdBorrar->setEnabled(false);
         cmdNueva->setDefault(true);
-        cboSolicitudes->FijaTabla(VistaSolicitudes(m_sesion.rsSolicitudesUsuario));
+        cboSolicitudes->FijaTabla(VistaSolicitudes(m_sesion.tablas.rsSolicitudesUsuario));
     }
     cboSolicitudes->FijaTexto(QString());
-    m_sesion.FicheroSolicitud.clear();
+    m_sesion.solicitud.FicheroSolicitud.clear();
 }
 
 } // namespace marbel

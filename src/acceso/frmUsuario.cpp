@@ -90,7 +90,7 @@ frmUsuario::frmUsuario(Sesion& sesion, QWidget* parent) : QDialog(parent), m_ses
 
     // A damaged user file lets nobody in: its entries are there, unread, and letting every DNI in
     // without a password would open every user's saved applications.
-    m_cargado = CargaUsuarios(m_sesion, m_sesion.RutaUsuarios) && m_sesion.FalloUsuarios.isEmpty();
+    m_cargado = CargaUsuarios(m_sesion, m_sesion.rutas.RutaUsuarios) && m_sesion.usuario.FalloUsuarios.isEmpty();
 }
 
 int frmUsuario::exec()
@@ -98,11 +98,11 @@ int frmUsuario::exec()
     // Without the user file nobody can sign in: the form closes before it is shown, saying why
     // when the file is damaged.
     if (!m_cargado) {
-        if (!m_sesion.FalloUsuarios.isEmpty())
+        if (!m_sesion.usuario.FalloUsuarios.isEmpty())
             m_sesion.Mensajes().Muestra(
                 QStringLiteral("El fichero de usuarios está dañado: %1.\nNadie puede entrar en el programa "
                                "hasta que el servicio de soporte lo repare o lo retire.\n%2")
-                    .arg(m_sesion.FalloUsuarios, m_sesion.RutaUsuarios),
+                    .arg(m_sesion.usuario.FalloUsuarios, m_sesion.rutas.RutaUsuarios),
                 ServicioMensajes::TituloPrograma, ServicioMensajes::Icono::Critico);
         setResult(Rejected);
         return Rejected;
@@ -192,13 +192,13 @@ void frmUsuario::AceptarDNI()
         txtDNI->setEnabled(false);
         // Two live "Aceptar" buttons would leave the user wondering which one to press.
         cmdAceptarDNI->setEnabled(false);
-        m_sesion.UsuarioRegistrado = true;
+        m_sesion.usuario.UsuarioRegistrado = true;
         txtPwd->setFocus(Qt::OtherFocusReason);
         return;
     }
-    m_sesion.DNIUsuario = dni;
-    m_sesion.UsuarioRegistrado = false;
-    m_sesion.UsuarioValidado = true;
+    m_sesion.usuario.DNIUsuario = dni;
+    m_sesion.usuario.UsuarioRegistrado = false;
+    m_sesion.usuario.UsuarioValidado = true;
     accept();
 }
 
@@ -216,8 +216,8 @@ void frmUsuario::AceptarPwd()
         txtPwd->selectAll();
         return;
     }
-    m_sesion.DNIUsuario = txtDNI->text();
-    m_sesion.UsuarioValidado = true;
+    m_sesion.usuario.DNIUsuario = txtDNI->text();
+    m_sesion.usuario.UsuarioValidado = true;
     accept();
 }
 

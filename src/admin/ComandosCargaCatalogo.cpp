@@ -29,15 +29,15 @@ bool CargaTodo(Contexto& ctx, Sesion& sesion, ServicioMensajes& mensajes)
 {
     ctx.errores.flush();
     const ResultadoCarga cuerpos =
-        CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes, sesion.RutaTrabajo);
+        CargaCuerposInicio(sesion.rutas.RutaFicheros, sesion.cat, mensajes, sesion.rutas.RutaTrabajo);
     if (!cuerpos.Terminada()) {
         ctx.errores << ServicioMensajes::TituloPrograma << ": " << cuerpos.descripcion << " "
                     << cuerpos.numero << cuerpos.lineasFichero << "\n";
         return false;
     }
     ProgresoCarga sinPantalla;
-    return CargaCatalogo(sesion.CarpetaPrograma(), sesion.RutaFicheros, sesion.cat, mensajes, sinPantalla,
-                         sesion.RutaTrabajo)
+    return CargaCatalogo(sesion.CarpetaPrograma(), sesion.rutas.RutaFicheros, sesion.cat, mensajes, sinPantalla,
+                         sesion.rutas.RutaTrabajo)
         .Terminada();
 }
 

@@ -126,7 +126,7 @@ int Ejemplo(Contexto& ctx)
     // Built in a folder of its own beside the saved applications, and put in place of the old
     // one only once whole: a failed or killed run leaves the old application, and two runs at
     // once each build their own.
-    const QString rutaTemp = sesion.RutaTemp;
+    const QString rutaTemp = sesion.rutas.RutaTemp;
     // Named after the run, so that the next run removes what a killed one left.
     QuitaRestosHuerfanos(rutaTemp, QStringLiteral(".ejemplo-"));
     QTemporaryDir obra(rutaTemp + QStringLiteral(".ejemplo-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
@@ -134,11 +134,11 @@ int Ejemplo(Contexto& ctx)
         ctx.errores << "No se puede crear una carpeta de trabajo en " << rutaTemp << ": " << obra.errorString() << "\n";
         return 1;
     }
-    sesion.RutaTemp = obra.path() + QLatin1Char('/');
+    sesion.rutas.RutaTemp = obra.path() + QLatin1Char('/');
     GuardadoWord guardado(sesion.CarpetaDatos());
     // Its user signs in without a password, as any new user.
     InstalaFormularioSolicitud(sesion, guardado, SinContrasena(nullptr));
-    sesion.DNIUsuario = dni;
+    sesion.usuario.DNIUsuario = dni;
     frmSolicitudes* formulario = AbreFormulario(sesion, mensajes);
     if (!formulario) return 1;
 
@@ -200,18 +200,18 @@ int Ejemplo(Contexto& ctx)
     }
     if (bien) {
         formulario->EjecutaMenu(frmSolicitudes::Guardar);
-        if (fichero.isEmpty() || !QFileInfo(sesion.RutaTemp + fichero).isFile()) {
+        if (fichero.isEmpty() || !QFileInfo(sesion.rutas.RutaTemp + fichero).isFile()) {
             error = QStringLiteral("No se ha guardado la solicitud de ejemplo");
             bien = false;
         }
     }
     CierraImpresionYFormulario(formulario);
-    if (bien) bien = GuardadoWord::InstalaPar(fichero, sesion.RutaTemp, rutaTemp, &error);
+    if (bien) bien = GuardadoWord::InstalaPar(fichero, sesion.rutas.RutaTemp, rutaTemp, &error);
     if (!bien) {
         ctx.errores << error << "\n";
         return 1;
     }
-    sesion.RutaTemp = rutaTemp;
+    sesion.rutas.RutaTemp = rutaTemp;
     ctx.salida << "Solicitud de ejemplo de " << dni << ": " << rutaTemp + fichero << "\n";
     return 0;
 }

@@ -99,8 +99,8 @@ int Imprimir(Contexto& ctx)
 
     MensajesImprimir mensajes(borrador);
     Sesion sesion(ctx.carpetas, mensajes);
-    if (QFileInfo(fichero).fileName() != fichero || !QFileInfo(sesion.RutaTemp + fichero).isFile()) {
-        ctx.errores << "No existe la solicitud " << sesion.RutaTemp + fichero << "\n";
+    if (QFileInfo(fichero).fileName() != fichero || !QFileInfo(sesion.rutas.RutaTemp + fichero).isFile()) {
+        ctx.errores << "No existe la solicitud " << sesion.rutas.RutaTemp + fichero << "\n";
         return 1;
     }
     GuardadoWord guardado(sesion.CarpetaDatos());
@@ -111,7 +111,7 @@ int Imprimir(Contexto& ctx)
         guardado.FijaSalidaPdf(pdf.absoluteFilePath());
     InstalaFormularioSolicitud(sesion, guardado, SinContrasena(&ctx.errores));
     // The signed-in user is the application's owner: its file name starts with the DNI.
-    sesion.DNIUsuario = fichero.left(9);
+    sesion.usuario.DNIUsuario = fichero.left(9);
     frmSolicitudes* formulario = AbreFormulario(sesion, mensajes);
     if (!formulario) return 1;
     if (!formulario->RecuperaSolicitud(fichero)) {

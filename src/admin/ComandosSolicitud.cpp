@@ -28,12 +28,12 @@ int Comprobar(Contexto& ctx)
     Sesion sesion(ctx.carpetas, mensajes);
     GuardadoWord guardado(sesion.CarpetaDatos());
     InstalaFormularioSolicitud(sesion, guardado);
-    sesion.DNIUsuario = QStringLiteral("000000000");
+    sesion.usuario.DNIUsuario = QStringLiteral("000000000");
     frmSolicitudes* formulario = AbreFormulario(sesion, mensajes);
     if (!formulario) return 1;
     ctx.salida << "Título: " << formulario->windowTitle() << "\n";
-    ctx.salida << "ClaveTabs: " << sesion.ClaveTabs << "\n";
-    ctx.salida << "Plazas por página: " << sesion.NumPlazasPorPag << "\n";
+    ctx.salida << "ClaveTabs: " << sesion.solicitud.ClaveTabs << "\n";
+    ctx.salida << "Plazas por página: " << sesion.solicitud.NumPlazasPorPag << "\n";
     for (int i = 0; i < 5; ++i)
         ctx.salida << "Página " << i << ": " << formulario->tabPrincipal->tabText(i)
                    << (formulario->tabPrincipal->isTabVisible(i) ? "" : " (oculta)") << "\n";
@@ -60,14 +60,14 @@ int Volcar(Contexto& ctx, const QString& fichero)
 {
     ServicioMensajesConsola mensajes;
     Sesion sesion(ctx.carpetas, mensajes);
-    if (QFileInfo(fichero).fileName() != fichero || !QFileInfo(sesion.RutaTemp + fichero).isFile()) {
-        ctx.errores << "No existe la solicitud " << sesion.RutaTemp + fichero << "\n";
+    if (QFileInfo(fichero).fileName() != fichero || !QFileInfo(sesion.rutas.RutaTemp + fichero).isFile()) {
+        ctx.errores << "No existe la solicitud " << sesion.rutas.RutaTemp + fichero << "\n";
         return 1;
     }
     GuardadoWord guardado(sesion.CarpetaDatos());
     InstalaFormularioSolicitud(sesion, guardado);
     // The signed-in user is the application's owner: its file name starts with the DNI.
-    sesion.DNIUsuario = fichero.left(9);
+    sesion.usuario.DNIUsuario = fichero.left(9);
     frmSolicitudes* formulario = AbreFormulario(sesion, mensajes);
     if (!formulario) return 1;
     if (!formulario->RecuperaSolicitud(fichero)) {

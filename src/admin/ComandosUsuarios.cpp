@@ -140,15 +140,15 @@ int Usuarios(Contexto& ctx)
     }
     ServicioMensajesConsola mensajes;
     Sesion sesion(ctx.carpetas, mensajes);
-    if (!CargaUsuarios(sesion, sesion.RutaUsuarios)) {
-        ctx.errores << "No se puede leer " << sesion.RutaUsuarios << "\n";
+    if (!CargaUsuarios(sesion, sesion.rutas.RutaUsuarios)) {
+        ctx.errores << "No se puede leer " << sesion.rutas.RutaUsuarios << "\n";
         return 1;
     }
     // A count of 0 or "no entry" would hide from support that the entries are there but unread.
-    if (!sesion.FalloUsuarios.isEmpty()) {
-        ctx.errores << "El fichero de usuarios está dañado y no se ha modificado: " << sesion.FalloUsuarios
+    if (!sesion.usuario.FalloUsuarios.isEmpty()) {
+        ctx.errores << "El fichero de usuarios está dañado y no se ha modificado: " << sesion.usuario.FalloUsuarios
                     << "\n"
-                    << sesion.RutaUsuarios << "\n";
+                    << sesion.rutas.RutaUsuarios << "\n";
         return 1;
     }
     if (orden == QLatin1String("listar")) {
@@ -173,7 +173,7 @@ int Solicitudes(Contexto& ctx)
     Sesion sesion(ctx.carpetas, mensajes);
     // Without the body catalog the applications are still listed, with empty descriptions.
     const ResultadoCarga cuerpos =
-        CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes, sesion.RutaTrabajo);
+        CargaCuerposInicio(sesion.rutas.RutaFicheros, sesion.cat, mensajes, sesion.rutas.RutaTrabajo);
     if (!cuerpos.Terminada())
         ctx.errores << "No se han cargado los cuerpos: " << cuerpos.descripcion << " (" << cuerpos.numero
                     << ")" << cuerpos.lineasFichero << "\n";
@@ -181,7 +181,7 @@ int Solicitudes(Contexto& ctx)
     CuentaSolicitudes(sesion, dni, &ajenas);
     for (const QString& ajena : ajenas)
         ctx.errores << ajena << ": guarda los datos de otro NIF; no se lista\n";
-    Recordset& rs = *sesion.rsSolicitudesUsuario;
+    Recordset& rs = *sesion.tablas.rsSolicitudesUsuario;
     for (int fila = 0; fila < rs.RecordCount(); ++fila) {
         QStringList campos;
         for (int campo = 0; campo < rs.FieldCount(); ++campo)

@@ -16,10 +16,10 @@ namespace marbel::admin {
 
 frmSolicitudes* AbreFormulario(Sesion& sesion, ServicioMensajes& mensajes)
 {
-    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.RutaFicheros, sesion.cat, mensajes, sesion.RutaTrabajo);
+    const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.rutas.RutaFicheros, sesion.cat, mensajes, sesion.rutas.RutaTrabajo);
     ProgresoCarga sinPantalla;
     if (!cuerpos.Terminada() ||
-        !CargaCatalogo(sesion.CarpetaPrograma(), sesion.RutaFicheros, sesion.cat, mensajes, sinPantalla, sesion.RutaTrabajo)
+        !CargaCatalogo(sesion.CarpetaPrograma(), sesion.rutas.RutaFicheros, sesion.cat, mensajes, sinPantalla, sesion.rutas.RutaTrabajo)
              .Terminada())
         return nullptr;
     AbreSolicitud(sesion);

@@ -49,31 +49,31 @@ Sesion::Sesion(const CarpetasPrograma& carpetas, ServicioMensajes& mensajes)
     m_carpetas.programa = SinBarraFinal(m_carpetas.programa);
     m_carpetas.datos = SinBarraFinal(m_carpetas.datos);
     m_carpetas.usuarios = SinBarraFinal(m_carpetas.usuarios);
-    RutaFicheros = m_carpetas.programa + "/ficheros/";
-    RutaTrabajo = m_carpetas.datos + "/ficheros/";
-    RutaTemp = m_carpetas.datos + "/ficheros/temp/";
-    RutaUsuarios = m_carpetas.usuarios + "/usuarios.xml";
+    rutas.RutaFicheros = m_carpetas.programa + "/ficheros/";
+    rutas.RutaTrabajo = m_carpetas.datos + "/ficheros/";
+    rutas.RutaTemp = m_carpetas.datos + "/ficheros/temp/";
+    rutas.RutaUsuarios = m_carpetas.usuarios + "/usuarios.xml";
 }
 
 void Sesion::CierraRecordsets()
 {
     // rsSolDocumentos and the catalog tables not listed here go when the session ends.
-    RecordsetPtr* const tablas[] = {
-        &rsPuestosVacantes,  &rsPuestosResultas,     &cat.rsLocalidadesVac, &cat.rsLocalidadesRes,
+    RecordsetPtr* const abiertas[] = {
+        &tablas.rsPuestosVacantes, &tablas.rsPuestosResultas,    &cat.rsLocalidadesVac, &cat.rsLocalidadesRes,
         &cat.rsConsejerias,  &cat.rsProvincias,      &cat.rsProvincias2,    &cat.rsCuerpos,
         &cat.rsGrupos,       &cat.rsLocalidades,     &cat.rsSolCursos,      &cat.rsSolVacantes,
         &cat.rsSolResultas,  &cat.rsConvocatorias10, &cat.rsConvocatorias9, &cat.rsPlazasCuerpos,
-        &cat.rsPlazasGrupos, &cat.rsOfertaVacantes,  &cat.rsOfertaResultas, &rsSolicitudesUsuario,
+        &cat.rsPlazasGrupos, &cat.rsOfertaVacantes,  &cat.rsOfertaResultas, &tablas.rsSolicitudesUsuario,
     };
     // Each table is tried whatever happened to the one before: a failure here must not stop the
     // program from closing.
-    for (RecordsetPtr* tabla : tablas) {
+    for (RecordsetPtr* tabla : abiertas) {
         try {
             if (*tabla && (*tabla)->State() == Recordset::adStateOpen) (*tabla)->Close();
         } catch (...) {
         }
     }
-    for (RecordsetPtr* tabla : tablas)
+    for (RecordsetPtr* tabla : abiertas)
         tabla->reset();
 }
 

@@ -11,6 +11,47 @@
 
 namespace marbel {
 
+// Where the session's files are; set from the folders when the session is made.
+struct RutasSesion
+{
+    QString RutaFicheros; // program folder + "/ficheros/": catalog, templates
+    QString RutaTrabajo;  // data folder + "/ficheros/": the catalog's working file
+    QString RutaTemp;     // data folder + "/ficheros/temp/": saved applications
+    QString RutaUsuarios; // full path of usuarios.xml
+};
+
+// The signed-in person and the users file.
+struct UsuarioSesion
+{
+    QString DNIUsuario;
+    bool UsuarioValidado = false;
+    bool UsuarioRegistrado = false;
+    std::shared_ptr<XmlDocumento> xmlUsuarios;
+    // Why usuarios.xml was there but could not be read when it was loaded; empty when it was read
+    // or did not exist. While set, the file is never written (it may hold other users' entries).
+    QString FalloUsuarios;
+};
+
+// The application being worked on and the settings of its form, from conf.xml.
+struct SolicitudSesion
+{
+    QString FicheroSolicitud;
+    int NumPlazasPorPag = 0; // chosen posts printed on one sheet, 1 to 500 once conf.xml is read
+    QString ClaveTabs;       // "DOT_" and "1" or "0" per visible page
+    int VersionWord = 0;     // the word processor's major version: chooses the template
+    QString CadenaCodBarras;
+    QString ProvinciaVacantesAnterior;
+};
+
+// The session's own tables beside the catalog's.
+struct TablasSesion
+{
+    RecordsetPtr rsSolicitudesUsuario;
+    RecordsetPtr rsPuestosVacantes, rsPuestosResultas;
+    // Cursors of their own over rsAreas and rsZonas, made by the application form for the Resultas page.
+    RecordsetPtr rsAreasClon, rsZonasClon;
+};
+
 // The state of one run of the program: folders, the signed-in user, the chosen application file,
 // every table and the settings read from conf.xml. Forms receive it; nothing reaches it through a
 // global.
@@ -27,31 +68,11 @@ public:
     const QString& CarpetaPrograma() const { return m_carpetas.programa; }
     // Where this person's work is written: saved applications, the catalog's working file, traces.
     const QString& CarpetaDatos() const { return m_carpetas.datos; }
-    QString RutaFicheros;  // program folder + "/ficheros/": catalog, templates
-    QString RutaTrabajo;   // data folder + "/ficheros/": the catalog's working file
-    QString RutaTemp;      // data folder + "/ficheros/temp/": saved applications
-    QString RutaUsuarios;  // full path of usuarios.xml
-
-    QString DNIUsuario;
-    bool UsuarioValidado = false;
-    bool UsuarioRegistrado = false;
-    QString FicheroSolicitud;
-    std::shared_ptr<XmlDocumento> xmlUsuarios;
-    // Why usuarios.xml was there but could not be read when it was loaded; empty when it was read
-    // or did not exist. While set, the file is never written (it may hold other users' entries).
-    QString FalloUsuarios;
-
-    QString NumPlazasPorPag;
-    QString ClaveTabs;
-    QString VersionWord;
-    QString CadenaCodBarras;
-    QString ProvinciaVacantesAnterior;
-
+    RutasSesion rutas;
+    UsuarioSesion usuario;
+    SolicitudSesion solicitud;
     Catalogo cat;
-    RecordsetPtr rsSolicitudesUsuario;
-    RecordsetPtr rsPuestosVacantes, rsPuestosResultas;
-    // Cursors of their own over rsAreas and rsZonas, made by the application form for the Resultas page.
-    RecordsetPtr rsAreasClon, rsZonasClon;
+    TablasSesion tablas;
 
     // Opens the application form; installed by the layer that owns that form.
     std::function<void(Sesion&)> AbreSolicitud;

@@ -24,8 +24,8 @@ const QString RutaEntradas = QStringLiteral("/Usuarios/*");
 XmlDocumento& Documento(const Sesion& sesion)
 {
     Sesion& s = const_cast<Sesion&>(sesion);
-    if (!s.xmlUsuarios && !CargaUsuarios(s, s.RutaUsuarios)) s.xmlUsuarios = std::make_shared<XmlDocumento>();
-    return *s.xmlUsuarios;
+    if (!s.usuario.xmlUsuarios && !CargaUsuarios(s, s.rutas.RutaUsuarios)) s.usuario.xmlUsuarios = std::make_shared<XmlDocumento>();
+    return *s.usuario.xmlUsuarios;
 }
 
 // Whether the file at `ruta` exists and holds something other than blanks: then a failed load
@@ -47,10 +47,10 @@ bool TieneContenido(const QString& ruta)
 // False, with the reason in `error`, when the user file was there but could not be read.
 bool SePuedeEscribir(const Sesion& sesion, QString* error)
 {
-    if (sesion.FalloUsuarios.isEmpty()) return true;
+    if (sesion.usuario.FalloUsuarios.isEmpty()) return true;
     if (error)
         *error = QStringLiteral("El fichero de usuarios está dañado y no se ha modificado: ") +
-                 sesion.FalloUsuarios + QStringLiteral("\n") + sesion.RutaUsuarios;
+                 sesion.usuario.FalloUsuarios + QStringLiteral("\n") + sesion.rutas.RutaUsuarios;
     return false;
 }
 
@@ -72,7 +72,7 @@ QString AvisoCarpetaUsuarios()
 // write the file never interleave and lose each other's entries.
 bool ConBloqueo(const Sesion& sesion, QString* error, const std::function<bool()>& cambio)
 {
-    const QString ruta = sesion.RutaUsuarios + QStringLiteral(".lock");
+    const QString ruta = sesion.rutas.RutaUsuarios + QStringLiteral(".lock");
     QLockFile bloqueo(ruta);
     if (!bloqueo.tryLock(EsperaBloqueoMs)) {
         if (error) {
@@ -80,7 +80,7 @@ bool ConBloqueo(const Sesion& sesion, QString* error, const std::function<bool()
             case QLockFile::LockFailedError:
                 *error = QStringLiteral("El fichero de usuarios está en uso por otro programa (Marbel o "
                                         "marbel-admin) y no se ha modificado; inténtelo de nuevo.\n") +
-                         sesion.RutaUsuarios;
+                         sesion.rutas.RutaUsuarios;
                 break;
             case QLockFile::PermissionError:
                 // Installed, the shared folder admits the members of one group; otherwise this is
@@ -114,8 +114,8 @@ bool ConBloqueo(const Sesion& sesion, QString* error, const std::function<bool()
 // run read when it started, is what the change applies to.
 bool RecargaParaCambiar(Sesion& sesion, QString* error)
 {
-    if (!CargaUsuarios(sesion, sesion.RutaUsuarios)) {
-        if (error) *error = QStringLiteral("No se puede leer el fichero de usuarios\n") + sesion.RutaUsuarios;
+    if (!CargaUsuarios(sesion, sesion.rutas.RutaUsuarios)) {
+        if (error) *error = QStringLiteral("No se puede leer el fichero de usuarios\n") + sesion.rutas.RutaUsuarios;
         return false;
     }
     return SePuedeEscribir(sesion, error);
@@ -134,14 +134,14 @@ QString TextoHijo(const XmlNodo& entrada, const QString& nombre)
 bool CargaUsuarios(Sesion& sesion, const QString& ruta)
 {
     try {
-        sesion.xmlUsuarios = std::make_shared<XmlDocumento>();
-        sesion.FalloUsuarios.clear();
+        sesion.usuario.xmlUsuarios = std::make_shared<XmlDocumento>();
+        sesion.usuario.FalloUsuarios.clear();
         // A missing or blank file leaves the document empty: nobody has a password yet. One with
         // content that could not be read or parsed is damaged: nobody signs in and it is never
         // saved over.
-        if (!sesion.xmlUsuarios->Carga(ruta) && TieneContenido(ruta))
-            sesion.FalloUsuarios = sesion.xmlUsuarios->Motivo();
-        sesion.RutaUsuarios = ruta;
+        if (!sesion.usuario.xmlUsuarios->Carga(ruta) && TieneContenido(ruta))
+            sesion.usuario.FalloUsuarios = sesion.usuario.xmlUsuarios->Motivo();
+        sesion.rutas.RutaUsuarios = ruta;
         return true;
     } catch (...) {
         return false;
@@ -184,7 +184,7 @@ bool AltaUsuario(Sesion& sesion, const QString& dni, const QString& pwd, QString
             // Another root element: there is nowhere to put the entry without discarding it.
             if (error)
                 *error = QStringLiteral("El fichero de usuarios no tiene el elemento Usuarios: «%1»")
-                             .arg(sesion.RutaUsuarios);
+                             .arg(sesion.rutas.RutaUsuarios);
             return false;
         }
         usuarios = xml.Documento().AnadeElemento(QStringLiteral("Usuarios"));
@@ -219,7 +219,7 @@ bool GuardaUsuarios(const Sesion& sesion, QString* error)
 {
     const XmlDocumento& xml = Documento(sesion);
     if (!SePuedeEscribir(sesion, error)) return false;
-    if (xml.Guarda(sesion.RutaUsuarios)) return true;
+    if (xml.Guarda(sesion.rutas.RutaUsuarios)) return true;
     if (error) *error = xml.Error();
     return false;
 }

@@ -104,7 +104,7 @@ PaginaResultas::PaginaResultas(QWidget* parent)
 
 RecordsetPtr PaginaResultas::Puestos() const
 {
-    return m_sesion ? m_sesion->rsPuestosResultas : nullptr;
+    return m_sesion ? m_sesion->tablas.rsPuestosResultas : nullptr;
 }
 
 RecordsetPtr PaginaResultas::Elegidas() const
@@ -160,7 +160,7 @@ void PaginaResultas::FiltraPorProvincia()
 {
     const QString enProvincia = CriterioIgual(QStringLiteral("CodProvincia"), cboProvinciaResultas->Valor());
     for (const RecordsetPtr& t :
-         {m_sesion->cat.rsLocalidadesRes, m_sesion->rsAreasClon, m_sesion->rsZonasClon})
+         {m_sesion->cat.rsLocalidadesRes, m_sesion->tablas.rsAreasClon, m_sesion->tablas.rsZonasClon})
         Filtra(t, enProvincia);
 }
 
@@ -190,8 +190,8 @@ void PaginaResultas::AlCambiarProvincia()
     RefrescandoListas([this] {
         if (!cboProvinciaResultas->EsElemento()) {
             VaciaValor(cboProvinciaResultas);
-            for (const RecordsetPtr& t : {m_sesion->cat.rsLocalidadesRes, m_sesion->rsAreasClon,
-                                          m_sesion->rsZonasClon, m_sesion->cat.rsConsejerias2})
+            for (const RecordsetPtr& t : {m_sesion->cat.rsLocalidadesRes, m_sesion->tablas.rsAreasClon,
+                                          m_sesion->tablas.rsZonasClon, m_sesion->cat.rsConsejerias2})
                 QuitaFiltro(t);
             for (ListaDatos* l : {cboAreasResultas, cboZonasResultas, cboConsejeriaResultas})
                 VaciaValor(l);
@@ -237,7 +237,7 @@ void PaginaResultas::AlElegirArea()
     RefrescandoListas([this] {
         VaciaValor(cboZonasResultas);
         const QString enArea = CriterioIgual(QStringLiteral("CodArea"), cboAreasResultas->Valor());
-        Filtra(m_sesion->rsZonasClon, enArea);
+        Filtra(m_sesion->tablas.rsZonasClon, enArea);
         Filtra(m_sesion->cat.rsConsejerias2, enArea);
     });
     TrasElegir(cboAreasResultas);
@@ -248,11 +248,11 @@ void PaginaResultas::AlCambiarArea()
     RefrescandoListas([this] {
         if (!cboAreasResultas->EsElemento()) {
             VaciaValor(cboAreasResultas);
-            QuitaFiltro(m_sesion->rsZonasClon);
+            QuitaFiltro(m_sesion->tablas.rsZonasClon);
             QuitaFiltro(m_sesion->cat.rsConsejerias2);
         } else {
             const QString enArea = CriterioIgual(QStringLiteral("CodArea"), cboAreasResultas->Valor());
-            Filtra(m_sesion->rsZonasClon, enArea);
+            Filtra(m_sesion->tablas.rsZonasClon, enArea);
             Filtra(m_sesion->cat.rsConsejerias2, enArea);
         }
     });
@@ -321,7 +321,7 @@ void PaginaResultas::AlCancelar()
             l->FijaValor(QString());
         txtCodResulta->clear();
         cboZonasResultas->setEnabled(true);
-        for (const RecordsetPtr& t : {m_sesion->rsAreasClon, m_sesion->rsZonasClon,
+        for (const RecordsetPtr& t : {m_sesion->tablas.rsAreasClon, m_sesion->tablas.rsZonasClon,
                                       m_sesion->cat.rsLocalidadesRes, m_sesion->cat.rsConsejerias2})
             QuitaFiltro(t);
         txtCodResulta->setEnabled(true);

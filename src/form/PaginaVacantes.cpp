@@ -132,7 +132,7 @@ PaginaVacantes::PaginaVacantes(QWidget* parent)
 
 RecordsetPtr PaginaVacantes::Puestos() const
 {
-    return m_sesion ? m_sesion->rsPuestosVacantes : nullptr;
+    return m_sesion ? m_sesion->tablas.rsPuestosVacantes : nullptr;
 }
 
 RecordsetPtr PaginaVacantes::Elegidas() const
@@ -268,8 +268,8 @@ void PaginaVacantes::AlElegirProvincia(bool pasaAlSiguiente)
 void PaginaVacantes::AlCambiarProvincia()
 {
     const QString texto = cboProvinciaVacantes->Texto();
-    if (texto != m_sesion->ProvinciaVacantesAnterior) {
-        m_sesion->ProvinciaVacantesAnterior = texto;
+    if (texto != m_sesion->solicitud.ProvinciaVacantesAnterior) {
+        m_sesion->solicitud.ProvinciaVacantesAnterior = texto;
         CancelaConservandoProvincia();
     }
     ActualizaFiltrosVacantes(QString());
@@ -279,8 +279,8 @@ void PaginaVacantes::AlCambiarProvincia()
 
 void PaginaVacantes::AlSalirProvincia()
 {
-    const bool habiaProvincia = !m_sesion->ProvinciaVacantesAnterior.isEmpty();
-    m_sesion->ProvinciaVacantesAnterior = cboProvinciaVacantes->Texto();
+    const bool habiaProvincia = !m_sesion->solicitud.ProvinciaVacantesAnterior.isEmpty();
+    m_sesion->solicitud.ProvinciaVacantesAnterior = cboProvinciaVacantes->Texto();
     if (habiaProvincia) CancelaConservandoProvincia();
     // The focus has moved on already.
     AlElegirProvincia(false);
@@ -288,7 +288,7 @@ void PaginaVacantes::AlSalirProvincia()
 
 void PaginaVacantes::CancelaConservandoProvincia()
 {
-    const QString texto = m_sesion->ProvinciaVacantesAnterior;
+    const QString texto = m_sesion->solicitud.ProvinciaVacantesAnterior;
     QLineEdit* edicion = cboProvinciaVacantes->lineEdit();
     const int cursor = edicion->cursorPosition();
     const int inicio = edicion->selectionStart();
@@ -417,7 +417,7 @@ void PaginaVacantes::AlCancelar()
     RefrescandoListas([&] {
         cboConsejeriaVacantes->FijaTexto(QString());
         cboLocalidadVacantes->FijaTexto(QString());
-        if (m_sesion->ProvinciaVacantesAnterior.isEmpty()) cboProvinciaVacantes->FijaTexto(QString());
+        if (m_sesion->solicitud.ProvinciaVacantesAnterior.isEmpty()) cboProvinciaVacantes->FijaTexto(QString());
         txtCodVacante->clear();
         for (ListaDatos* l :
              {cboConsejeriaVacantes, cboLocalidadVacantes, cboProvinciaVacantes, cboAreasVacantes})

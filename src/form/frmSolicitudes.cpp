@@ -279,8 +279,8 @@ bool frmSolicitudes::LeeConfiguracion()
 {
     ConfiguracionSolicitud conf;
     if (!LeeConfiguracionSolicitud(m_sesion.CarpetaPrograma(), conf, &m_errorCarga)) return false;
-    m_sesion.NumPlazasPorPag = conf.NumPlazasPorPag;
-    m_sesion.ClaveTabs = conf.ClaveTabs;
+    m_sesion.solicitud.NumPlazasPorPag = conf.NumPlazasPorPag.toInt(); // checked when conf.xml was read: 1 to 500
+    m_sesion.solicitud.ClaveTabs = conf.ClaveTabs;
     aTabs = conf.aTabs;
     QLabel* cabeceras[] = {pagDatos->lblGrid, pagCursos->lblGrid, pagVacantes->lblGrid, pagResultas->lblGrid,
                            pagDocumentos->lblGrid};
@@ -300,7 +300,7 @@ void frmSolicitudes::Carga()
     PaginaDatosPersonales& p = *pagDatos;
 
     EnlazaCombo(p.cboPrefLocalidad, c.rsLocalidades);
-    if (!m_sesion.UsuarioRegistrado) m_menu[CambiarContrasena]->setVisible(false);
+    if (!m_sesion.usuario.UsuarioRegistrado) m_menu[CambiarContrasena]->setVisible(false);
     if (c.rsCuerpos) {
         // Bodies of group "X" are never offered.
         c.rsCuerpos->SetFilter(0);
@@ -320,11 +320,11 @@ void frmSolicitudes::Carga()
     EnlazaCombo(pagVacantes->cboConsejeriaVacantes, c.rsConsejerias);
     EnlazaCombo(p.cboPrefArea, c.rsAreas ? c.rsAreas->Clone() : nullptr);
     // The Resultas page filters cursors of its own over the same zones and areas.
-    m_sesion.rsZonasClon = c.rsZonas ? c.rsZonas->Clone() : nullptr;
-    m_sesion.rsAreasClon = c.rsAreas ? c.rsAreas->Clone() : nullptr;
-    EnlazaCombo(pagResultas->cboAreasResultas, m_sesion.rsAreasClon);
+    m_sesion.tablas.rsZonasClon = c.rsZonas ? c.rsZonas->Clone() : nullptr;
+    m_sesion.tablas.rsAreasClon = c.rsAreas ? c.rsAreas->Clone() : nullptr;
+    EnlazaCombo(pagResultas->cboAreasResultas, m_sesion.tablas.rsAreasClon);
     EnlazaCombo(pagVacantes->cboAreasVacantes, c.rsAreas);
-    EnlazaCombo(pagResultas->cboZonasResultas, m_sesion.rsZonasClon);
+    EnlazaCombo(pagResultas->cboZonasResultas, m_sesion.tablas.rsZonasClon);
     EnlazaCombo(pagVacantes->cboZonasVacantes, c.rsZonas);
     EnlazaCombo(p.cboSituaciones, c.rsSituaciones);
     pagCursos->grdCursos->FijaTabla(c.rsSolCursos);
@@ -336,7 +336,7 @@ void frmSolicitudes::Carga()
     EnlazaCombo(p.cboZBSReg, c.rsZonas2);
     EnlazaCombo(p.cboLocalidadesReg, c.rsLocalidadesClon);
     VuelveAAlta();
-    m_sesion.VersionWord = QString::number(ObtenVersionWord());
+    m_sesion.solicitud.VersionWord = ObtenVersionWord();
     p.fraAcopPetConyu->setVisible(true);
     // The list pages react once their lists and grids are bound.
     const auto hayCuerpoOGrupo = [this] {
@@ -442,8 +442,8 @@ void frmSolicitudes::AlElegirCuerpo(bool pasaAlSiguiente)
             p.lblCat->setText(cuerpo->Columna(QStringLiteral("DescCuerpo")));
         }
     } else {
-        m_sesion.rsPuestosVacantes.reset();
-        m_sesion.rsPuestosResultas.reset();
+        m_sesion.tablas.rsPuestosVacantes.reset();
+        m_sesion.tablas.rsPuestosResultas.reset();
         HabilitaCombosPlazas(false);
     }
     if (pasaAlSiguiente) PulsaTab(cuerpo);
@@ -464,8 +464,8 @@ void frmSolicitudes::AlElegirGrupo()
     if (CompruebaSolicitudExistente()) return;
     if (!grupo->EsElemento()) {
         m_sesion.Mensajes().Aviso(QStringLiteral("El grupo seleccionado no es válido"), QStringLiteral("Grupo Erróneo"));
-        m_sesion.rsPuestosVacantes.reset();
-        m_sesion.rsPuestosResultas.reset();
+        m_sesion.tablas.rsPuestosVacantes.reset();
+        m_sesion.tablas.rsPuestosResultas.reset();
         grupo->setFocus();
         HabilitaCombosPlazas(false);
         return;
@@ -490,15 +490,15 @@ void frmSolicitudes::SeleccionaPlazasRS()
         return;
     }
     const PlazasCuerpo& entrada = m_sesion.cat.aPlazasCuerpo[size_t(i)];
-    m_sesion.rsPuestosVacantes = entrada.rsVacantes;
-    if (m_sesion.rsPuestosVacantes) {
-        m_sesion.rsPuestosVacantes->SetSort(QStringLiteral("CodConvocatoria"));
+    m_sesion.tablas.rsPuestosVacantes = entrada.rsVacantes;
+    if (m_sesion.tablas.rsPuestosVacantes) {
+        m_sesion.tablas.rsPuestosVacantes->SetSort(QStringLiteral("CodConvocatoria"));
         pagVacantes->lblPlazas->setText(QStringLiteral("Códigos Localizados: ") +
-                                        QString::number(m_sesion.rsPuestosVacantes->RecordCount()));
+                                        QString::number(m_sesion.tablas.rsPuestosVacantes->RecordCount()));
     }
-    EnlazaCombo(pagVacantes->cboPuestoVacante, m_sesion.rsPuestosVacantes);
-    m_sesion.rsPuestosResultas = entrada.rsResultas;
-    EnlazaCombo(pagResultas->cboPuestoResultas, m_sesion.rsPuestosResultas);
+    EnlazaCombo(pagVacantes->cboPuestoVacante, m_sesion.tablas.rsPuestosVacantes);
+    m_sesion.tablas.rsPuestosResultas = entrada.rsResultas;
+    EnlazaCombo(pagResultas->cboPuestoResultas, m_sesion.tablas.rsPuestosResultas);
 }
 
 void frmSolicitudes::HabilitaCombosPlazas(bool habilitar)
@@ -519,7 +519,7 @@ bool frmSolicitudes::CompruebaSolicitudExistente()
 {
     if (!ClaveCompleta()) return false;
     const QString fichero = NombreFichero();
-    if (fichero.isEmpty() || !QFile::exists(m_sesion.RutaTemp + fichero)) return false;
+    if (fichero.isEmpty() || !QFile::exists(m_sesion.rutas.RutaTemp + fichero)) return false;
     const Respuesta r = m_sesion.Mensajes().Muestra(
         QStringLiteral("Ya existe una solicitud con estos datos, si continúa puede sobreescribir los datos "
                        "anteriormente guardados. ¿Qué desea hacer? Sí para cerrar la aplicación. No para teclear "
@@ -579,19 +579,19 @@ void frmSolicitudes::OfreceContrasena()
     pwd.strDNI = dni;
     m_muestra(pwd);
     m_menu[CambiarContrasena]->setVisible(true);
-    m_sesion.UsuarioRegistrado = true;
+    m_sesion.usuario.UsuarioRegistrado = true;
 }
 
 bool frmSolicitudes::Guarda(bool imprimir, bool borrador)
 {
     ParametrosGuardado par;
     par.fichero = NombreFichero();
-    par.ruta = m_sesion.RutaTemp;
-    par.rutaFicheros = m_sesion.RutaFicheros;
-    par.claveTabs = m_sesion.ClaveTabs;
-    par.numPlazasPorPag = m_sesion.NumPlazasPorPag;
-    par.versionWord = m_sesion.VersionWord;
-    par.cadenaCodBarras = m_sesion.CadenaCodBarras;
+    par.ruta = m_sesion.rutas.RutaTemp;
+    par.rutaFicheros = m_sesion.rutas.RutaFicheros;
+    par.claveTabs = m_sesion.solicitud.ClaveTabs;
+    par.numPlazasPorPag = QString::number(m_sesion.solicitud.NumPlazasPorPag);
+    par.versionWord = QString::number(m_sesion.solicitud.VersionWord);
+    par.cadenaCodBarras = m_sesion.solicitud.CadenaCodBarras;
     par.imprimir = imprimir;
     par.borrador = borrador;
     // Installed, each person's applications are readable by that person alone.
@@ -633,7 +633,7 @@ bool frmSolicitudes::Guarda(bool imprimir, bool borrador)
     // Said where it stays in sight: what was saved, and when.
     if (r.guardado)
         statusBar()->showMessage(QStringLiteral("Solicitud guardada en %1 a las %2")
-                                     .arg(QDir::toNativeSeparators(m_sesion.RutaTemp + par.fichero),
+                                     .arg(QDir::toNativeSeparators(m_sesion.rutas.RutaTemp + par.fichero),
                                           Reloj::Ahora().time().toString(QStringLiteral("HH:mm:ss"))));
     return r.guardado;
 }
@@ -682,7 +682,7 @@ QStringList CodigosDesconocidos(const RecordsetPtr& elegidas, const RecordsetPtr
 void frmSolicitudes::VuelveASeleccion(bool conNueva)
 {
     // The list is read again: it may now hold the application saved in this form.
-    CuentaSolicitudes(m_sesion, m_sesion.DNIUsuario);
+    CuentaSolicitudes(m_sesion, m_sesion.usuario.DNIUsuario);
     auto* seleccion = new frmSeleccion(m_sesion, m_muestra);
     seleccion->setAttribute(Qt::WA_DeleteOnClose);
     if (!conNueva)
@@ -701,7 +701,7 @@ bool frmSolicitudes::RecuperaSolicitud(const QString& fichero)
         frmProgresoGeneral progreso(this);
         progreso.show();
         progreso.FijaAccion(QStringLiteral("Recuperando información de la solicitud ..."));
-        r = m_guardado.Recupera(fichero, m_sesion.RutaTemp, registro, progreso);
+        r = m_guardado.Recupera(fichero, m_sesion.rutas.RutaTemp, registro, progreso);
         progreso.close();
     }
     ServicioMensajes& mensajes = m_sesion.Mensajes();
@@ -719,7 +719,7 @@ bool frmSolicitudes::RecuperaSolicitud(const QString& fichero)
             return false;
         }
         QString error;
-        const QString apartado = m_guardado.ApartaListas(fichero, m_sesion.RutaTemp, &error);
+        const QString apartado = m_guardado.ApartaListas(fichero, m_sesion.rutas.RutaTemp, &error);
         if (apartado.isEmpty()) {
             mensajes.Muestra(error, ServicioMensajes::TituloPrograma, Icono::Critico);
             m_guardado.Libera();
@@ -750,8 +750,8 @@ bool frmSolicitudes::RecuperaSolicitud(const QString& fichero)
     HabilitaMenuClave(true);
     // Posts the catalog no longer has stay chosen, for the applicant to see and remove.
     const std::pair<const char*, QStringList> desconocidas[] = {
-        {"Vacantes", CodigosDesconocidos(m_sesion.cat.rsSolVacantes, m_sesion.rsPuestosVacantes)},
-        {"Resultas", CodigosDesconocidos(m_sesion.cat.rsSolResultas, m_sesion.rsPuestosResultas)}};
+        {"Vacantes", CodigosDesconocidos(m_sesion.cat.rsSolVacantes, m_sesion.tablas.rsPuestosVacantes)},
+        {"Resultas", CodigosDesconocidos(m_sesion.cat.rsSolResultas, m_sesion.tablas.rsPuestosResultas)}};
     for (const auto& [lista, codigos] : desconocidas)
         if (!codigos.isEmpty())
             r.avisos << QStringLiteral("En %1 hay %2 que no %3 en el catálogo de este cuerpo: %4. Elimínela%5 "
@@ -791,7 +791,7 @@ void frmSolicitudes::EjecutaMenu(int indice)
     switch (indice) {
     case Imprimir:
         if (ValidaDatos()) {
-            m_sesion.CadenaCodBarras = CadenaCodBarrasDe(ComponeCodBarras(Registro()));
+            m_sesion.solicitud.CadenaCodBarras = CadenaCodBarrasDe(ComponeCodBarras(Registro()));
             GuardarSolicitud(true, false);
         } else if (mensajes.Muestra(QStringLiteral("Faltan datos por rellenar. ¿Desea imprimir una copia borrador de "
                                                    "la solicitud?"),
@@ -948,9 +948,9 @@ void InstalaFormularioSolicitud(Sesion& sesion, GuardadoSolicitud& guardado, Mue
         // The whole screen: the personal page holds many fields.
         if (QScreen* pantalla = formulario->screen()) formulario->setGeometry(pantalla->availableGeometry());
         formulario->showMaximized();
-        formulario->pagDatos->txtDNI->setText(s.DNIUsuario);
+        formulario->pagDatos->txtDNI->setText(s.usuario.DNIUsuario);
         formulario->pagDatos->txtDNI->setEnabled(false);
-        if (!s.FicheroSolicitud.isEmpty() && !formulario->RecuperaSolicitud(s.FicheroSolicitud)) {
+        if (!s.solicitud.FicheroSolicitud.isEmpty() && !formulario->RecuperaSolicitud(s.solicitud.FicheroSolicitud)) {
             // An empty form in its place would invite saving over it: back to the choice of application.
             formulario->VuelveASeleccion();
         }

@@ -62,18 +62,18 @@ QString NifGuardado(const QString& rutaDocumento)
 
 int CuentaSolicitudes(Sesion& sesion, const QString& dni, QStringList* ajenas)
 {
-    sesion.rsSolicitudesUsuario = CreaRsSolicitudes();
-    Recordset& rs = *sesion.rsSolicitudesUsuario;
+    sesion.tablas.rsSolicitudesUsuario = CreaRsSolicitudes();
+    Recordset& rs = *sesion.tablas.rsSolicitudesUsuario;
     // Only the files that lie directly in the folder; by name, so the list reads the same each time.
     const QStringList nombres =
-        QDir(sesion.RutaTemp)
+        QDir(sesion.rutas.RutaTemp)
             .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
     int cuenta = 0;
     for (const QString& nombre : nombres) {
         if (!EsSolicitudDe(nombre, dni)) continue;
-        const QString nif = NifGuardado(sesion.RutaTemp + nombre);
+        const QString nif = NifGuardado(sesion.rutas.RutaTemp + nombre);
         if (!nif.isEmpty() && nif.compare(dni, Qt::CaseInsensitive) != 0) {
-            if (ajenas) *ajenas << sesion.RutaTemp + nombre;
+            if (ajenas) *ajenas << sesion.rutas.RutaTemp + nombre;
             continue;
         }
         ++cuenta;

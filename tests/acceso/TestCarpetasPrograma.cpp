@@ -138,10 +138,10 @@ private Q_SLOTS:
             mensajes);
         QCOMPARE(s.CarpetaPrograma(), QString("/usr/lib/marbel"));
         QCOMPARE(s.CarpetaDatos(), QString("/home/ana/.local/share/Marbel"));
-        QCOMPARE(s.RutaFicheros, QString("/usr/lib/marbel/ficheros/"));
-        QCOMPARE(s.RutaTrabajo, QString("/home/ana/.local/share/Marbel/ficheros/"));
-        QCOMPARE(s.RutaTemp, QString("/home/ana/.local/share/Marbel/ficheros/temp/"));
-        QCOMPARE(s.RutaUsuarios, QString("/var/lib/marbel/usuarios.xml"));
+        QCOMPARE(s.rutas.RutaFicheros, QString("/usr/lib/marbel/ficheros/"));
+        QCOMPARE(s.rutas.RutaTrabajo, QString("/home/ana/.local/share/Marbel/ficheros/"));
+        QCOMPARE(s.rutas.RutaTemp, QString("/home/ana/.local/share/Marbel/ficheros/temp/"));
+        QCOMPARE(s.rutas.RutaUsuarios, QString("/var/lib/marbel/usuarios.xml"));
     }
 
     // An installed program folder that nobody can write: the catalog still loads, the sign-in form
@@ -173,7 +173,7 @@ private Q_SLOTS:
         usadas.usuarios = compartida;
         Sesion s(usadas, mensajes);
         const marbel::ResultadoCarga cuerpos =
-            marbel::CargaCuerposInicio(s.RutaFicheros, s.cat, mensajes, s.RutaTrabajo);
+            marbel::CargaCuerposInicio(s.rutas.RutaFicheros, s.cat, mensajes, s.rutas.RutaTrabajo);
         QVERIFY2(cuerpos.Terminada(), qPrintable(cuerpos.descripcion + cuerpos.lineasFichero));
         QVERIFY(s.cat.rsCuerpos->RecordCount() > 0);
         // The working files went to the data folder (the program folder is read-only) and are gone.

@@ -122,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(!u.cmdAceptarPwd->isVisible());
         // The button that set a password for any DNI without asking for the current one is gone.
         QVERIFY(!u.f.findChild<QWidget*>("Command1"));
-        QCOMPARE(u.e.sesion->RutaUsuarios, u.e.RutaUsuarios());
+        QCOMPARE(u.e.sesion->rutas.RutaUsuarios, u.e.RutaUsuarios());
     }
 
     void ficheroDanadoNoDejaEntrar_data()
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(!f.Cargado());
         QCOMPARE(f.exec(), int(QDialog::Rejected));
         QVERIFY(!f.isVisible());
-        QVERIFY(!e.sesion->UsuarioValidado);
+        QVERIFY(!e.sesion->usuario.UsuarioValidado);
         QCOMPARE(e.mensajes.Mensajes().size(), size_t(1));
         const auto& m = e.mensajes.Mensajes()[0];
         QVERIFY2(m.texto.startsWith("El fichero de usuarios está dañado: " + motivo), qPrintable(m.texto));
@@ -189,8 +189,8 @@ private Q_SLOTS:
         Hijo<QLineEdit>(f, "txtDNI")->setText("12345678Z");
         Hijo<QPushButton>(f, "cmdAceptarDNI")->click();
         QCOMPARE(f.result(), int(QDialog::Accepted));
-        QVERIFY(e.sesion->UsuarioValidado);
-        QVERIFY(!e.sesion->UsuarioRegistrado);
+        QVERIFY(e.sesion->usuario.UsuarioValidado);
+        QVERIFY(!e.sesion->usuario.UsuarioRegistrado);
     }
 
     void dniSinEntradaEntraEnseguida_data()
@@ -213,9 +213,9 @@ private Q_SLOTS:
         QVERIFY(u.e.mensajes.Mensajes().empty());
         QCOMPARE(u.f.result(), int(QDialog::Accepted));
         QVERIFY(u.Cerrado());
-        QVERIFY(u.e.sesion->UsuarioValidado);
-        QVERIFY(!u.e.sesion->UsuarioRegistrado);
-        QCOMPARE(u.e.sesion->DNIUsuario, dni);
+        QVERIFY(u.e.sesion->usuario.UsuarioValidado);
+        QVERIFY(!u.e.sesion->usuario.UsuarioRegistrado);
+        QCOMPARE(u.e.sesion->usuario.DNIUsuario, dni);
     }
 
     void dniRegistradoPideContrasena_data()
@@ -243,16 +243,16 @@ private Q_SLOTS:
         // Only the password's "Aceptar" is left to press.
         QVERIFY(!u.cmdAceptarDNI->isEnabled());
         QVERIFY(u.txtPwd->hasFocus());
-        QVERIFY(u.e.sesion->UsuarioRegistrado);
-        QVERIFY(!u.e.sesion->UsuarioValidado);
+        QVERIFY(u.e.sesion->usuario.UsuarioRegistrado);
+        QVERIFY(!u.e.sesion->usuario.UsuarioValidado);
 
         QTest::keyClicks(u.txtPwd, pwd);
         QTest::keyClick(u.txtPwd, Qt::Key_Return); // the password's button is the default one now
         QVERIFY(u.e.mensajes.Mensajes().empty());
         QVERIFY(u.Cerrado());
         QCOMPARE(u.f.result(), int(QDialog::Accepted));
-        QVERIFY(u.e.sesion->UsuarioValidado);
-        QCOMPARE(u.e.sesion->DNIUsuario, QString("12345678Z"));
+        QVERIFY(u.e.sesion->usuario.UsuarioValidado);
+        QCOMPARE(u.e.sesion->usuario.DNIUsuario, QString("12345678Z"));
     }
 
     void contrasenaRechazada_data()
@@ -279,14 +279,14 @@ private Q_SLOTS:
         QCOMPARE(u.e.mensajes.Mensajes().size(), size_t(1));
         CompruebaMensaje(u.e.mensajes.Mensajes()[0], mensaje, "Marbel", Icono::Exclamacion);
         QVERIFY(!u.Cerrado());
-        QVERIFY(!u.e.sesion->UsuarioValidado);
+        QVERIFY(!u.e.sesion->usuario.UsuarioValidado);
         QCOMPARE(u.txtDNI->text(), QString("12345678Z"));
         QCOMPARE(u.txtPwd->text(), pwd);
 
         // The right password still gets in afterwards.
         u.txtPwd->setText("secreto");
         u.cmdAceptarPwd->click();
-        QVERIFY(u.e.sesion->UsuarioValidado);
+        QVERIFY(u.e.sesion->usuario.UsuarioValidado);
     }
 
     // After a refused password the person types the right one over it, with the keyboard alone.
@@ -323,8 +323,8 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(u.e.mensajes.Textos(), QStringList{"Usuario no válido"});
         QVERIFY(u.Cerrado());
-        QVERIFY(u.e.sesion->UsuarioValidado);
-        QCOMPARE(u.e.sesion->DNIUsuario, QString("12345678Z"));
+        QVERIFY(u.e.sesion->usuario.UsuarioValidado);
+        QCOMPARE(u.e.sesion->usuario.DNIUsuario, QString("12345678Z"));
     }
 
     void dniNoValidoAlAceptar()
@@ -338,7 +338,7 @@ private Q_SLOTS:
         CompruebaMensaje(m[0], "DNI no válido", "Error en DNI", Icono::Exclamacion);
         CompruebaMensaje(m[1], "El DNI introducido no es válido", "Marbel", Icono::Exclamacion);
         QVERIFY(!u.Cerrado());
-        QVERIFY(!u.e.sesion->UsuarioValidado);
+        QVERIFY(!u.e.sesion->usuario.UsuarioValidado);
         QVERIFY(!u.txtPwd->isVisible());
 
         // An empty field does nothing at all.
@@ -379,8 +379,8 @@ private Q_SLOTS:
         QVERIFY(u.e.mensajes.Mensajes().empty());
         QVERIFY(u.Cerrado());
         QCOMPARE(u.f.result(), int(QDialog::Rejected));
-        QVERIFY(!u.e.sesion->UsuarioValidado);
-        QVERIFY(u.e.sesion->DNIUsuario.isEmpty());
+        QVERIFY(!u.e.sesion->usuario.UsuarioValidado);
+        QVERIFY(u.e.sesion->usuario.DNIUsuario.isEmpty());
     }
 
     void teclasDelDNI()
@@ -458,7 +458,7 @@ private Q_SLOTS:
         QCOMPARE(u.e.mensajes.Textos(), QStringList{"DNI no válido"});
         QVERIFY(u.txtDNI->text().isEmpty());
         QVERIFY(u.txtDNI->hasFocus());
-        QVERIFY(!u.e.sesion->UsuarioValidado);
+        QVERIFY(!u.e.sesion->usuario.UsuarioValidado);
         QVERIFY(!u.Cerrado());
     }
 
@@ -506,7 +506,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(u.Cerrado());
         QVERIFY(u.e.mensajes.Mensajes().empty());
-        QVERIFY(!u.e.sesion->UsuarioValidado);
+        QVERIFY(!u.e.sesion->usuario.UsuarioValidado);
     }
 
     // ---- frmCreaPwd

@@ -31,15 +31,15 @@ struct Entorno
 
     explicit Entorno(bool conCuerpos = true, bool conFormulario = true)
     {
-        QDir().mkpath(sesion.RutaTemp);
+        QDir().mkpath(sesion.rutas.RutaTemp);
         if (conCuerpos) {
-            QFile f(sesion.RutaFicheros + "F0004.enc");
+            QFile f(sesion.rutas.RutaFicheros + "F0004.enc");
             if (f.open(QIODevice::WriteOnly))
                 for (const QString l : {"A11001Médicos de Familia", "B20002Enfermería"})
                     f.write(pagina_codigo::AWindows1252(CifraLinea(l)) + "\r\n");
         }
-        QFile(sesion.RutaTemp + "12345678ZA110010A.doc").open(QIODevice::WriteOnly);
-        if (conFormulario) sesion.AbreSolicitud = [this](Sesion& s) { abiertas << s.FicheroSolicitud; };
+        QFile(sesion.rutas.RutaTemp + "12345678ZA110010A.doc").open(QIODevice::WriteOnly);
+        if (conFormulario) sesion.AbreSolicitud = [this](Sesion& s) { abiertas << s.solicitud.FicheroSolicitud; };
     }
 
     // Plays the user at each modal form: types the DNI on the sign-in form and accepts it (or
@@ -109,8 +109,8 @@ private Q_SLOTS:
         QVERIFY(e.mensajes.Mensajes().empty());
         QCOMPARE(e.modales, modales);
         QCOMPARE(e.abiertas, abiertas);
-        QCOMPARE(e.sesion.UsuarioValidado, !dni.isEmpty());
-        QCOMPARE(e.sesion.DNIUsuario, dni);
+        QCOMPARE(e.sesion.usuario.UsuarioValidado, !dni.isEmpty());
+        QCOMPARE(e.sesion.usuario.DNIUsuario, dni);
         QVERIFY(e.sesion.cat.rsCuerpos);
         QCOMPARE(e.sesion.cat.rsCuerpos->RecordCount(), 2);
 
@@ -124,8 +124,8 @@ private Q_SLOTS:
         QWidget* f = visibles[0];
         QCOMPARE(f->objectName(), QString("frmSeleccion"));
         QVERIFY(!f->isModal());
-        QCOMPARE(e.sesion.rsSolicitudesUsuario->RecordCount(), 1);
-        QCOMPARE(e.sesion.rsSolicitudesUsuario->TextAt(0, 3), QString("Médicos de Familia"));
+        QCOMPARE(e.sesion.tablas.rsSolicitudesUsuario->RecordCount(), 1);
+        QCOMPARE(e.sesion.tablas.rsSolicitudesUsuario->TextAt(0, 3), QString("Médicos de Familia"));
         delete f;
     }
 
@@ -133,20 +133,20 @@ private Q_SLOTS:
     {
         // Nobody signs in: the program says why and ends without showing a form.
         Entorno e;
-        QFile f(e.sesion.RutaUsuarios);
+        QFile f(e.sesion.rutas.RutaUsuarios);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("<Usuarios><Usuario><DNI>");
         f.close();
         e.dniTecleado = "12345678Z";
         Main(e.sesion, e.Usuario());
         QVERIFY(e.modales.isEmpty());
-        QVERIFY(!e.sesion.UsuarioValidado);
+        QVERIFY(!e.sesion.usuario.UsuarioValidado);
         QVERIFY(e.abiertas.isEmpty());
         QVERIFY(Visibles().isEmpty());
         const auto& m = e.mensajes.Mensajes();
         QCOMPARE(m.size(), size_t(1));
         QVERIFY2(m[0].texto.startsWith("El fichero de usuarios está dañado: "), qPrintable(m[0].texto));
-        QVERIFY(m[0].texto.endsWith("\n" + e.sesion.RutaUsuarios));
+        QVERIFY(m[0].texto.endsWith("\n" + e.sesion.rutas.RutaUsuarios));
         QCOMPARE(int(m[0].icono), int(ServicioMensajes::Icono::Critico));
     }
 
@@ -161,8 +161,8 @@ private Q_SLOTS:
         QVERIFY(m[0].texto.startsWith("Se ha producido el siguiente error "));
         QVERIFY(m[1].texto.startsWith("Se ha producido el error '"));
         // Both name the catalog file.
-        QVERIFY2(m[0].texto.contains("\n" + e.sesion.RutaFicheros + "F0004.enc"), qPrintable(m[0].texto));
-        QVERIFY2(m[1].texto.endsWith("\n" + e.sesion.RutaFicheros + "F0004.enc"), qPrintable(m[1].texto));
+        QVERIFY2(m[0].texto.contains("\n" + e.sesion.rutas.RutaFicheros + "F0004.enc"), qPrintable(m[0].texto));
+        QVERIFY2(m[1].texto.endsWith("\n" + e.sesion.rutas.RutaFicheros + "F0004.enc"), qPrintable(m[1].texto));
         QCOMPARE(int(m[1].icono), int(ServicioMensajes::Icono::Critico));
         QCOMPARE(m[1].titulo, QString("Marbel"));
         QVERIFY(e.modales.isEmpty());

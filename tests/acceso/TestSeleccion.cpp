@@ -81,17 +81,17 @@ struct Entorno
 
     Entorno()
     {
-        QDir().mkpath(sesion.RutaTemp);
+        QDir().mkpath(sesion.rutas.RutaTemp);
         for (const QString& f : {Medicos, Corto, Comilla}) {
-            Toca(sesion.RutaTemp + f);
-            Toca(sesion.RutaTemp + f.left(17) + ".xml");
+            Toca(sesion.rutas.RutaTemp + f);
+            Toca(sesion.rutas.RutaTemp + f.left(17) + ".xml");
         }
         for (const QString& f : Ajenos)
-            Toca(sesion.RutaTemp + f);
+            Toca(sesion.rutas.RutaTemp + f);
         // A folder named like a saved application is not one.
-        QDir().mkpath(sesion.RutaTemp + "12345678ZA110030D.doc");
+        QDir().mkpath(sesion.rutas.RutaTemp + "12345678ZA110030D.doc");
         sesion.cat.rsCuerpos = Cuerpos();
-        sesion.AbreSolicitud = [this](Sesion& s) { abiertas << s.FicheroSolicitud; };
+        sesion.AbreSolicitud = [this](Sesion& s) { abiertas << s.solicitud.FicheroSolicitud; };
     }
     MuestraModal Muestra()
     {
@@ -100,7 +100,7 @@ struct Entorno
             return int(QDialog::Accepted);
         };
     }
-    bool Existe(const QString& nombre) const { return QFile::exists(sesion.RutaTemp + nombre); }
+    bool Existe(const QString& nombre) const { return QFile::exists(sesion.rutas.RutaTemp + nombre); }
 };
 
 // Dni's rows of the list as "Fichero|DNI|Cuerpo|DescCuerpo|Grupo", sorted.
@@ -130,7 +130,7 @@ struct Seleccion
     explicit Seleccion(const QStringList& mas = {})
     {
         for (const QString& f : mas)
-            Toca(e.sesion.RutaTemp + f);
+            Toca(e.sesion.rutas.RutaTemp + f);
         CuentaSolicitudes(e.sesion, Dni);
         f = std::make_unique<frmSeleccion>(e.sesion, e.Muestra());
         cbo = f->findChild<ListaDatos*>("cboSolicitudes");
@@ -162,7 +162,7 @@ private Q_SLOTS:
     {
         Entorno e;
         QCOMPARE(CuentaSolicitudes(e.sesion, Dni), 3);
-        const RecordsetPtr rs = e.sesion.rsSolicitudesUsuario;
+        const RecordsetPtr rs = e.sesion.tablas.rsSolicitudesUsuario;
         QCOMPARE(rs->FieldCount(), 5);
         const QStringList campos = {"Fichero", "DNI", "Cuerpo", "DescCuerpo", "Grupo"};
         const int tamanos[] = {21, 9, 6, 60, 2};
@@ -202,13 +202,13 @@ private Q_SLOTS:
         QTemporaryDir dir;
         ServicioMensajesGuion mensajes;
         Sesion sesion(dir.path(), mensajes);
-        QVERIFY(QDir().mkpath(sesion.RutaTemp));
-        Toca(sesion.RutaTemp + fichero);
+        QVERIFY(QDir().mkpath(sesion.rutas.RutaTemp));
+        Toca(sesion.rutas.RutaTemp + fichero);
         sesion.cat.rsCuerpos = Cuerpos();
         QCOMPARE(CuentaSolicitudes(sesion, Dni), 1);
         // The code keeps its padding in the list: names are built from it.
-        QCOMPARE(sesion.rsSolicitudesUsuario->TextAt(0, 2), fichero.mid(9, 6));
-        QCOMPARE(sesion.rsSolicitudesUsuario->TextAt(0, 3), descripcion);
+        QCOMPARE(sesion.tablas.rsSolicitudesUsuario->TextAt(0, 2), fichero.mid(9, 6));
+        QCOMPARE(sesion.tablas.rsSolicitudesUsuario->TextAt(0, 3), descripcion);
     }
 
     void cuentaConOtroDNIOSinCarpeta_data()
@@ -227,10 +227,10 @@ private Q_SLOTS:
         QFETCH(bool, borraCarpeta);
         QFETCH(int, cuenta);
         Entorno e;
-        if (borraCarpeta) QVERIFY(QDir(e.sesion.RutaTemp).removeRecursively());
+        if (borraCarpeta) QVERIFY(QDir(e.sesion.rutas.RutaTemp).removeRecursively());
         CuentaSolicitudes(e.sesion, Dni); // a previous list is replaced, not added to
         QCOMPARE(CuentaSolicitudes(e.sesion, dni), cuenta);
-        QCOMPARE(e.sesion.rsSolicitudesUsuario->RecordCount(), cuenta);
+        QCOMPARE(e.sesion.tablas.rsSolicitudesUsuario->RecordCount(), cuenta);
     }
 
     void cuentaSinTablaDeCuerpos_data()
@@ -251,7 +251,7 @@ private Q_SLOTS:
         }
         QCOMPARE(CuentaSolicitudes(e.sesion, Dni), 3);
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(e.sesion.rsSolicitudesUsuario->TextAt(i, 3), QString());
+            QCOMPARE(e.sesion.tablas.rsSolicitudesUsuario->TextAt(i, 3), QString());
     }
 
     void formulario()
@@ -315,9 +315,9 @@ private Q_SLOTS:
         QFETCH(QStringList, categorias);
         Entorno e;
         for (const QString& f : {Medicos, Corto, Comilla})
-            QFile::remove(e.sesion.RutaTemp + f);
+            QFile::remove(e.sesion.rutas.RutaTemp + f);
         for (const QString& f : ficheros)
-            Toca(e.sesion.RutaTemp + f);
+            Toca(e.sesion.rutas.RutaTemp + f);
         QCOMPARE(CuentaSolicitudes(e.sesion, Dni), ficheros.size());
         frmSeleccion f(e.sesion, e.Muestra());
         f.show();
@@ -373,7 +373,7 @@ private Q_SLOTS:
         QVERIFY(s.f->isVisible());
         QVERIFY(s.e.modales.isEmpty());
         QVERIFY(s.e.abiertas.isEmpty());
-        QCOMPARE(QDir(s.e.sesion.RutaTemp).entryList(QDir::Files).size(), 6 + Ajenos.size());
+        QCOMPARE(QDir(s.e.sesion.rutas.RutaTemp).entryList(QDir::Files).size(), 6 + Ajenos.size());
     }
 
     void cargarYNueva_data()
@@ -403,7 +403,7 @@ private Q_SLOTS:
         QCOMPARE(s.e.abiertas.size(), 1);
         QCOMPARE(s.e.abiertas[0], abierta);
         QVERIFY(!s.f->isVisible());
-        QCOMPARE(QDir(s.e.sesion.RutaTemp).entryList(QDir::Files).size(), 6 + Ajenos.size());
+        QCOMPARE(QDir(s.e.sesion.rutas.RutaTemp).entryList(QDir::Files).size(), 6 + Ajenos.size());
     }
 
     void borrarPreguntaAntes_data()
@@ -416,7 +416,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, si);
         Seleccion s;
-        s.e.sesion.FicheroSolicitud.clear();
+        s.e.sesion.solicitud.FicheroSolicitud.clear();
         s.cbo->FijaValor(Medicos);
         s.e.mensajes.Responde(si ? Respuesta::Si : Respuesta::No);
         s.cmdBorrar->click();
@@ -433,7 +433,7 @@ private Q_SLOTS:
         QVERIFY(s.e.modales.isEmpty());
         QCOMPARE(s.Filas(), si ? 2 : 3);
         QCOMPARE(s.cbo->Texto().isEmpty(), si);
-        QVERIFY(s.e.sesion.FicheroSolicitud.isEmpty());
+        QVERIFY(s.e.sesion.solicitud.FicheroSolicitud.isEmpty());
         QVERIFY(s.cmdCargar->isEnabled() && s.cmdBorrar->isEnabled() && s.cmdNueva->isEnabled());
     }
 
@@ -441,7 +441,7 @@ private Q_SLOTS:
     {
         Seleccion s;
         // One list file is already gone: its absence is not reported.
-        QVERIFY(QFile::remove(s.e.sesion.RutaTemp + Corto.left(17) + ".xml"));
+        QVERIFY(QFile::remove(s.e.sesion.rutas.RutaTemp + Corto.left(17) + ".xml"));
         int quedan = 3;
         for (const QString& f : {Corto, Medicos, Comilla}) {
             s.cbo->FijaValor(f);
@@ -456,7 +456,7 @@ private Q_SLOTS:
         QVERIFY(!s.cmdBorrar->isEnabled());
         QVERIFY(s.cmdNueva->isEnabled());
         QVERIFY(s.cbo->Texto().isEmpty());
-        QCOMPARE(s.e.sesion.rsSolicitudesUsuario->RecordCount(), 0);
+        QCOMPARE(s.e.sesion.tablas.rsSolicitudesUsuario->RecordCount(), 0);
         for (const QString& f : Ajenos)
             QVERIFY(s.e.Existe(f));
 

@@ -42,7 +42,7 @@ struct FormularioPlazas
     explicit FormularioPlazas(PlazasPrueba& p, int pagina = 2)
         : prueba(p), form(p.sesion, guardado, SinEsperar)
     {
-        form.pagDatos->txtDNI->setText(p.sesion.DNIUsuario);
+        form.pagDatos->txtDNI->setText(p.sesion.usuario.DNIUsuario);
         form.pagDatos->txtDNI->setEnabled(false);
         form.show();
         QApplication::setActiveWindow(&form);

@@ -117,8 +117,8 @@ public:
         soloOferta.Codigo = QStringLiteral("C40000");
         c.aPlazasCuerpo.push_back(soloOferta);
 
-        sesion.DNIUsuario = QStringLiteral("12345678Z");
-        sesion.UsuarioValidado = true;
+        sesion.usuario.DNIUsuario = QStringLiteral("12345678Z");
+        sesion.usuario.UsuarioValidado = true;
     }
 
     void EscribeConf(const QByteArray& conf)
@@ -130,7 +130,7 @@ public:
     // Leaves an application document file in RutaTemp.
     void CreaSolicitudGuardada(const QString& nombre)
     {
-        QFile f(sesion.RutaTemp + nombre);
+        QFile f(sesion.rutas.RutaTemp + nombre);
         if (f.open(QIODevice::WriteOnly)) f.write("doc");
     }
 

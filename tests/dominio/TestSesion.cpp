@@ -44,11 +44,11 @@ private Q_SLOTS:
         marbel::ServicioMensajesGuion mensajes;
         const Sesion s(carpeta, mensajes);
         QCOMPARE(s.CarpetaPrograma(), QString("/opt/marbel"));
-        QCOMPARE(s.RutaFicheros, QString("/opt/marbel/ficheros/"));
-        QCOMPARE(s.RutaTemp, QString("/opt/marbel/ficheros/temp/"));
-        QCOMPARE(s.RutaUsuarios, QString("/opt/marbel/usuarios.xml"));
-        QVERIFY(!s.UsuarioValidado);
-        QVERIFY(s.FicheroSolicitud.isEmpty());
+        QCOMPARE(s.rutas.RutaFicheros, QString("/opt/marbel/ficheros/"));
+        QCOMPARE(s.rutas.RutaTemp, QString("/opt/marbel/ficheros/temp/"));
+        QCOMPARE(s.rutas.RutaUsuarios, QString("/opt/marbel/usuarios.xml"));
+        QVERIFY(!s.usuario.UsuarioValidado);
+        QVERIFY(s.solicitud.FicheroSolicitud.isEmpty());
     }
 
     void nombreFichero_data()
@@ -210,19 +210,19 @@ private Q_SLOTS:
         s.cat.rsSolCursos = TablaAbierta();
         s.cat.rsOfertaResultas = TablaAbierta();
         s.cat.aPlazasCuerpo.push_back({"A1", false, TablaAbierta(), TablaAbierta()});
-        s.rsPuestosVacantes = s.cat.aPlazasCuerpo[0].rsVacantes;
-        s.rsSolicitudesUsuario = TablaAbierta();
-        s.rsSolicitudesUsuario->Close();
+        s.tablas.rsPuestosVacantes = s.cat.aPlazasCuerpo[0].rsVacantes;
+        s.tablas.rsSolicitudesUsuario = TablaAbierta();
+        s.tablas.rsSolicitudesUsuario->Close();
 
         const std::vector<RecordsetPtr> existian = {s.cat.rsCuerpos,     s.cat.rsGrupos,
                                                     s.cat.rsSolCursos,   s.cat.rsOfertaResultas,
-                                                    s.rsPuestosVacantes, s.rsSolicitudesUsuario};
+                                                    s.tablas.rsPuestosVacantes, s.tablas.rsSolicitudesUsuario};
         s.CierraRecordsets();
 
         for (const RecordsetPtr& t : existian)
             QCOMPARE(t->State(), int(Recordset::adStateClosed));
         QVERIFY(!s.cat.rsCuerpos && !s.cat.rsGrupos && !s.cat.rsSolCursos && !s.cat.rsOfertaResultas);
-        QVERIFY(!s.rsPuestosVacantes && !s.rsPuestosResultas && !s.rsSolicitudesUsuario);
+        QVERIFY(!s.tablas.rsPuestosVacantes && !s.tablas.rsPuestosResultas && !s.tablas.rsSolicitudesUsuario);
         QVERIFY(mensajes.Mensajes().empty());
 
         // A second call, with nothing left, is harmless.

@@ -132,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(!ExisteUsuario(*c.sesion, "12345678Z"));
         QCOMPARE(ObtenPwd(*c.sesion, "12345678Z"), QString());
         QVERIFY(!ValidaUsuario(*c.sesion, "12345678Z", ""));
-        QCOMPARE(c.sesion->RutaUsuarios, c.Ruta());
+        QCOMPARE(c.sesion->rutas.RutaUsuarios, c.Ruta());
     }
 
     void altaCreaLaRaizCuandoFalta()
@@ -347,7 +347,7 @@ private Q_SLOTS:
     {
         const QByteArray danado = "<Usuarios>" + Entrada("12345678Z", "PRIMERA").toUtf8();
         Carpeta c(QString::fromUtf8(danado));
-        QVERIFY(!c.sesion->FalloUsuarios.isEmpty());
+        QVERIFY(!c.sesion->usuario.FalloUsuarios.isEmpty());
         QString error;
         QVERIFY(!FijaPwdUsuario(*c.sesion, "00000000T", "CLAVE", &error));
         QVERIFY2(error.startsWith(
@@ -367,14 +367,14 @@ private Q_SLOTS:
         QVERIFY(disco.PasaASoloLectura());
         ServicioMensajesGuion mensajes;
         Sesion sesion(disco.Ruta(), mensajes);
-        QVERIFY(CargaUsuarios(sesion, sesion.RutaUsuarios));
+        QVERIFY(CargaUsuarios(sesion, sesion.rutas.RutaUsuarios));
         QVERIFY(ValidaUsuario(sesion, "12345678Z", "PRIMERA"));
         QString error;
         QVERIFY(!FijaPwdUsuario(sesion, "11111111H", "CLAVE", &error));
-        QVERIFY2(error.contains(sesion.RutaUsuarios + ".lock"), qPrintable(error));
+        QVERIFY2(error.contains(sesion.rutas.RutaUsuarios + ".lock"), qPrintable(error));
         QVERIFY2(error.endsWith(AvisoCarpetaSoloLectura), qPrintable(error));
         QVERIFY(AvisoCarpetaSoloLectura.contains("--carpeta"));
-        QCOMPARE(Lee(sesion.RutaUsuarios), Dos.toUtf8());
+        QCOMPARE(Lee(sesion.rutas.RutaUsuarios), Dos.toUtf8());
     }
 
     void unaCarpetaEnLugarDelFicheroEstaDanada()
@@ -382,7 +382,7 @@ private Q_SLOTS:
         Carpeta c;
         QVERIFY(QDir(c.dir.path()).mkdir("usuarios.xml"));
         QVERIFY(CargaUsuarios(*c.sesion, c.Ruta()));
-        QCOMPARE(c.sesion->FalloUsuarios, QString("no se puede leer: es una carpeta, no un fichero"));
+        QCOMPARE(c.sesion->usuario.FalloUsuarios, QString("no se puede leer: es una carpeta, no un fichero"));
     }
 
     void caracteresDeLaContrasena_data()

@@ -43,7 +43,7 @@ int SinEsperar(QDialog&)
 // A session with its templates and the program's saving.
 struct Entorno
 {
-    Entorno() : guardado(prueba.sesion.CarpetaPrograma()) { GeneraPlantillasEn(prueba.sesion.RutaFicheros); }
+    Entorno() : guardado(prueba.sesion.CarpetaPrograma()) { GeneraPlantillasEn(prueba.sesion.rutas.RutaFicheros); }
     SolicitudPrueba prueba;
     GuardadoWord guardado;
 };
@@ -53,7 +53,7 @@ struct Formulario
 {
     explicit Formulario(Entorno& e) : form(e.prueba.sesion, e.guardado, SinEsperar)
     {
-        form.pagDatos->txtDNI->setText(e.prueba.sesion.DNIUsuario);
+        form.pagDatos->txtDNI->setText(e.prueba.sesion.usuario.DNIUsuario);
         form.pagDatos->txtDNI->setEnabled(false);
         form.show();
     }
@@ -235,8 +235,8 @@ private Q_SLOTS:
             f.form.GuardarSolicitud(false, false);
             QCOMPARE(e.prueba.mensajes.Textos(), QStringList());
             fichero = f.form.NombreFichero();
-            QVERIFY(QFile::exists(e.prueba.sesion.RutaTemp + fichero));
-            QVERIFY(QFile::exists(e.prueba.sesion.RutaTemp + GuardadoWord::NombreFicheroListas(fichero)));
+            QVERIFY(QFile::exists(e.prueba.sesion.rutas.RutaTemp + fichero));
+            QVERIFY(QFile::exists(e.prueba.sesion.rutas.RutaTemp + GuardadoWord::NombreFicheroListas(fichero)));
             esperado = Describe(f.form.Registro());
             const Catalogo& c = e.prueba.sesion.cat;
             vacantes = Filas(c.rsSolVacantes);
@@ -249,9 +249,9 @@ private Q_SLOTS:
         // Another session opens it, as "Cargar Solicitud" does.
         Entorno otro;
         for (const QString& nombre : {fichero, GuardadoWord::NombreFicheroListas(fichero)})
-            QVERIFY(QFile::copy(e.prueba.sesion.RutaTemp + nombre, otro.prueba.sesion.RutaTemp + nombre));
+            QVERIFY(QFile::copy(e.prueba.sesion.rutas.RutaTemp + nombre, otro.prueba.sesion.rutas.RutaTemp + nombre));
         InstalaFormularioSolicitud(otro.prueba.sesion, otro.guardado, SinEsperar);
-        otro.prueba.sesion.FicheroSolicitud = fichero;
+        otro.prueba.sesion.solicitud.FicheroSolicitud = fichero;
         AbreSolicitud(otro.prueba.sesion);
         frmSolicitudes* form = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -321,7 +321,7 @@ private Q_SLOTS:
             f.form.NoPreguntarAlCerrar = true;
             f.form.close(); // lets the application go, as closing the window does
         }
-        const QString listas = e.prueba.sesion.RutaTemp + GuardadoWord::NombreFicheroListas(fichero);
+        const QString listas = e.prueba.sesion.rutas.RutaTemp + GuardadoWord::NombreFicheroListas(fichero);
         QFile f(listas);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QByteArray bytes = f.readAll();
@@ -334,18 +334,18 @@ private Q_SLOTS:
         else if (caso == "ordenes")
             bytes.replace("<Orden>3</Orden>", "<Orden>1</Orden>");
         else if (caso == "bloqueada") {
-            otraVentana.emplace(e.prueba.sesion.RutaTemp + GuardadoWord::NombreBloqueo(fichero));
+            otraVentana.emplace(e.prueba.sesion.rutas.RutaTemp + GuardadoWord::NombreBloqueo(fichero));
             QCOMPARE(otraVentana->Toma(), BloqueoFichero::Resultado::Tomado);
         }
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
         f.close();
 
         Entorno otro;
-        otro.prueba.sesion.RutaTemp = e.prueba.sesion.RutaTemp;
+        otro.prueba.sesion.rutas.RutaTemp = e.prueba.sesion.rutas.RutaTemp;
         e.prueba.mensajes.Limpia();
         otro.prueba.mensajes.Responde(acepta ? Respuesta::Si : Respuesta::No);
         InstalaFormularioSolicitud(otro.prueba.sesion, otro.guardado, SinEsperar);
-        otro.prueba.sesion.FicheroSolicitud = fichero;
+        otro.prueba.sesion.solicitud.FicheroSolicitud = fichero;
         AbreSolicitud(otro.prueba.sesion);
         QCoreApplication::processEvents();
         frmSolicitudes* form = nullptr;
@@ -398,7 +398,7 @@ private Q_SLOTS:
         Formulario f(e);
         f.Elige(f.pag().cboCuerpo, "A11000");
         f.pag().txtNombre->setText(QStringLiteral("Lucía"));
-        const QString ruta = e.prueba.sesion.RutaTemp + f.form.NombreFichero();
+        const QString ruta = e.prueba.sesion.rutas.RutaTemp + f.form.NombreFichero();
         e.prueba.mensajes.Limpia();
         e.prueba.mensajes.Responde(Respuesta::Si);
         if (alCerrar) {
@@ -509,7 +509,7 @@ private Q_SLOTS:
         Entorno e;
         for (VarianteWord v : {VarianteWord::W97, VarianteWord::WXP}) {
             DocumentoWord doc;
-            QVERIFY(doc.AbrePlantilla(e.prueba.sesion.RutaFicheros + "DOT_11111/" + NombrePlantilla(v)));
+            QVERIFY(doc.AbrePlantilla(e.prueba.sesion.rutas.RutaFicheros + "DOT_11111/" + NombrePlantilla(v)));
             QStringList esperados;
             for (const DefinicionCampo& d : CamposDatosPersonales()) {
                 const QString clave = QString::fromUtf8(d.clave);

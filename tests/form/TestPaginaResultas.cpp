@@ -18,7 +18,7 @@ struct Resultas : FormularioPlazas
 {
     explicit Resultas(PlazasPrueba& p) : FormularioPlazas(p, 3), r(*form.pagResultas) {}
 
-    QStringList Plazas() const { return Columna(prueba.sesion.rsPuestosResultas, "CodConvocatoria"); }
+    QStringList Plazas() const { return Columna(prueba.sesion.tablas.rsPuestosResultas, "CodConvocatoria"); }
     QStringList Elegidas() const { return Columna(prueba.sesion.cat.rsSolResultas, "CodConvocatoria"); }
     void Acepta(const QString& codigo, const QString& orden = {})
     {
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(f.r.cboZonasResultas->count(), 1);
         Elige(f.r.cboProvinciaResultas, "04");
         Elige(f.r.cboAreasResultas, "02");
-        QCOMPARE(Columna(p.sesion.rsZonasClon, "CodZona"), QStringList{"03"});
+        QCOMPARE(Columna(p.sesion.tablas.rsZonasClon, "CodZona"), QStringList{"03"});
         QCOMPARE(Columna(p.sesion.cat.rsConsejerias2, "CodConsejeria"), QStringList{"020"});
         // A locality disables the zones; a text that is no locality gives them back.
         Elige(f.r.cboZonasResultas, "03");
@@ -121,7 +121,7 @@ private Q_SLOTS:
         Escribe(f.r.cboProvinciaResultas, "Xx");
         QCOMPARE(f.r.cboAreasResultas->Valor(), QString());
         QCOMPARE(f.r.cboZonasResultas->Valor(), QString());
-        QVERIFY(!p.sesion.rsAreasClon->HasFilter());
+        QVERIFY(!p.sesion.tablas.rsAreasClon->HasFilter());
         QCOMPARE(f.Plazas().size(), 6);
     }
 
@@ -136,7 +136,7 @@ private Q_SLOTS:
         const Catalogo& c = p.sesion.cat;
         const QVariant filtros[] = {c.rsAreas->Filter(),          c.rsZonas->Filter(),
                                     c.rsLocalidadesVac->Filter(), c.rsConsejerias->Filter(),
-                                    c.rsProvincias->Filter(),     p.sesion.rsPuestosVacantes->Filter()};
+                                    c.rsProvincias->Filter(),     p.sesion.tablas.rsPuestosVacantes->Filter()};
 
         Elige(f.r.cboProvinciaResultas, "18");
         Elige(f.r.cboAreasResultas, "05");
@@ -147,7 +147,7 @@ private Q_SLOTS:
 
         const QVariant despues[] = {c.rsAreas->Filter(),          c.rsZonas->Filter(),
                                     c.rsLocalidadesVac->Filter(), c.rsConsejerias->Filter(),
-                                    c.rsProvincias->Filter(),     p.sesion.rsPuestosVacantes->Filter()};
+                                    c.rsProvincias->Filter(),     p.sesion.tablas.rsPuestosVacantes->Filter()};
         for (int i = 0; i < 6; ++i)
             QCOMPARE(despues[i], filtros[i]);
         QCOMPARE(v.cboProvinciaVacantes->Valor(), QStringLiteral("04"));

@@ -23,7 +23,7 @@ struct Vacantes : FormularioPlazas
 {
     explicit Vacantes(PlazasPrueba& p) : FormularioPlazas(p, 2), v(*form.pagVacantes) {}
 
-    QStringList Plazas() const { return Columna(prueba.sesion.rsPuestosVacantes, "CodConvocatoria"); }
+    QStringList Plazas() const { return Columna(prueba.sesion.tablas.rsPuestosVacantes, "CodConvocatoria"); }
     QStringList Elegidas() const { return Columna(prueba.sesion.cat.rsSolVacantes, "CodConvocatoria"); }
     // The user chooses a post and presses "Aceptar", with an order typed or not.
     void Acepta(const QString& codigo, const QString& orden = {})
@@ -228,7 +228,7 @@ private Q_SLOTS:
         PlazasPrueba p;
         Vacantes f(p);
         f.CambiaProvincia("Almería");
-        QCOMPARE(p.sesion.ProvinciaVacantesAnterior, QStringLiteral("Almería"));
+        QCOMPARE(p.sesion.solicitud.ProvinciaVacantesAnterior, QStringLiteral("Almería"));
         Elige(f.v.cboConsejeriaVacantes, "010");
         Elige(f.v.cboAreasVacantes, "01");
         f.v.txtCodVacante->setText("41001");
@@ -255,12 +255,12 @@ private Q_SLOTS:
         Vacantes f(p);
         Elige(f.v.cboProvinciaVacantes, "04");
         Q_EMIT f.v.cboProvinciaVacantes->Abandonado();
-        QTRY_COMPARE(p.sesion.ProvinciaVacantesAnterior, QStringLiteral("Almería"));
+        QTRY_COMPARE(p.sesion.solicitud.ProvinciaVacantesAnterior, QStringLiteral("Almería"));
         Elige(f.v.cboAreasVacantes, "02");
         f.v.txtCodVacante->setFocus();
         Elige(f.v.cboProvinciaVacantes, "18");
         Q_EMIT f.v.cboProvinciaVacantes->Abandonado();
-        QTRY_COMPARE(p.sesion.ProvinciaVacantesAnterior, QStringLiteral("Granada"));
+        QTRY_COMPARE(p.sesion.solicitud.ProvinciaVacantesAnterior, QStringLiteral("Granada"));
         QCOMPARE(f.v.cboAreasVacantes->Valor(), QString());
         QCOMPARE(f.v.cboProvinciaVacantes->Valor(), QStringLiteral("18"));
         QCOMPARE(f.Plazas(), QStringList({"41004", "41005"}));

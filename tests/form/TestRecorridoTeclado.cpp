@@ -87,11 +87,11 @@ struct Entorno
 {
     Entorno() : guardado(prueba.sesion.CarpetaPrograma())
     {
-        GeneraPlantillasEn(prueba.sesion.RutaFicheros);
-        QFile usuarios(prueba.sesion.RutaUsuarios);
+        GeneraPlantillasEn(prueba.sesion.rutas.RutaFicheros);
+        QFile usuarios(prueba.sesion.rutas.RutaUsuarios);
         if (usuarios.open(QIODevice::WriteOnly)) usuarios.write("<Usuarios></Usuarios>");
-        prueba.sesion.DNIUsuario.clear();
-        prueba.sesion.UsuarioValidado = false;
+        prueba.sesion.usuario.DNIUsuario.clear();
+        prueba.sesion.usuario.UsuarioValidado = false;
     }
     PlazasPrueba prueba;
     GuardadoWord guardado;
@@ -158,12 +158,12 @@ private Q_SLOTS:
             Teclea("12345678z");
             Pulsa(Qt::Key_Return);
             QVERIFY(!entrada.isVisible());
-            QVERIFY(sesion.UsuarioValidado);
-            QCOMPARE(sesion.DNIUsuario, QString("12345678Z"));
+            QVERIFY(sesion.usuario.UsuarioValidado);
+            QCOMPARE(sesion.usuario.DNIUsuario, QString("12345678Z"));
         }
 
         // No saved application yet: the loading form, then the application form.
-        QCOMPARE(CuentaSolicitudes(sesion, sesion.DNIUsuario), 0);
+        QCOMPARE(CuentaSolicitudes(sesion, sesion.usuario.DNIUsuario), 0);
         QVERIFY(CargaYAbreSolicitud(sesion, modales, nullptr));
         frmSolicitudes* form = FormularioAbierto();
         QVERIFY(form);
@@ -266,12 +266,12 @@ private Q_SLOTS:
         const QStringList antes = e.prueba.mensajes.Textos();
         Pulsa(Qt::Key_S, Qt::ControlModifier);
         const QString fichero = "12345678ZB200000B.doc";
-        QVERIFY(QFile::exists(sesion.RutaTemp + fichero));
+        QVERIFY(QFile::exists(sesion.rutas.RutaTemp + fichero));
         QCOMPARE(e.prueba.mensajes.Textos(), antes); // nothing went wrong
         QVERIFY(form->statusBar()->currentMessage().startsWith("Solicitud guardada en "));
         QVERIFY(form->statusBar()->currentMessage().contains(fichero));
         QVERIFY(form->statusBar()->currentMessage().endsWith("10:30:00"));
-        QVERIFY(sesion.UsuarioRegistrado);
+        QVERIFY(sesion.usuario.UsuarioRegistrado);
 
         // "Cargar otra solicitud" from the menu with its mnemonic, without saving again.
         e.prueba.mensajes.Responde(Respuesta::No);

@@ -46,7 +46,7 @@ struct Formulario
 {
     explicit Formulario(SolicitudPrueba& p) : prueba(p), form(p.sesion, guardado, SinEsperar)
     {
-        form.pagDatos->txtDNI->setText(p.sesion.DNIUsuario);
+        form.pagDatos->txtDNI->setText(p.sesion.usuario.DNIUsuario);
         form.pagDatos->txtDNI->setEnabled(false);
         form.show();
     }
@@ -86,8 +86,8 @@ private Q_SLOTS:
         SolicitudPrueba p(ConfXml(visibles));
         Formulario f(p);
         QVERIFY(f.form.Cargado());
-        QCOMPARE(p.sesion.ClaveTabs, clave);
-        QCOMPARE(p.sesion.NumPlazasPorPag, QStringLiteral("35"));
+        QCOMPARE(p.sesion.solicitud.ClaveTabs, clave);
+        QCOMPARE(p.sesion.solicitud.NumPlazasPorPag, 35);
         for (int i = 0; i < 5; ++i) {
             QCOMPARE(f.form.tabPrincipal->isTabVisible(i), visibles[i] == 'S');
             // The caption of conf.xml, with a letter of its own for Alt.
@@ -109,7 +109,7 @@ private Q_SLOTS:
     void estadoInicialDelMenu()
     {
         SolicitudPrueba p;
-        p.sesion.UsuarioRegistrado = false;
+        p.sesion.usuario.UsuarioRegistrado = false;
         Formulario f(p);
         for (int i : {frmSolicitudes::Imprimir, frmSolicitudes::Guardar, frmSolicitudes::CargarOtra})
             QVERIFY(!f.form.ElementoMenu(i)->isEnabled());
@@ -163,7 +163,7 @@ private Q_SLOTS:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* f = qobject_cast<frmSolicitudes*>(w); f && f->isVisible()) form = f;
         QVERIFY(form);
-        QCOMPARE(form->pagDatos->txtDNI->text(), p.sesion.DNIUsuario);
+        QCOMPARE(form->pagDatos->txtDNI->text(), p.sesion.usuario.DNIUsuario);
         QVERIFY(!form->pagDatos->txtDNI->isEnabled());
         QVERIFY(p.mensajes.Mensajes().empty());
         form->NoPreguntarAlCerrar = true;
@@ -198,11 +198,11 @@ private Q_SLOTS:
         QVERIFY(!f.pag().cboGrupo->isEnabled());
         QCOMPARE(f.pag().lblCat->text(), QStringLiteral("Enfermería"));
         QCOMPARE(f.form.pagVacantes->lblPlazas->text(), QStringLiteral("Códigos Localizados: 3"));
-        QVERIFY(p.sesion.rsPuestosVacantes);
-        QCOMPARE(p.sesion.rsPuestosVacantes, p.sesion.cat.aPlazasCuerpo[2].rsVacantes);
-        QCOMPARE(p.sesion.rsPuestosResultas, p.sesion.cat.aPlazasCuerpo[2].rsResultas);
-        QCOMPARE(f.form.pagVacantes->cboPuestoVacante->Tabla(), p.sesion.rsPuestosVacantes);
-        QCOMPARE(f.form.findChild<ListaDatos*>("cboPuestoResultas")->Tabla(), p.sesion.rsPuestosResultas);
+        QVERIFY(p.sesion.tablas.rsPuestosVacantes);
+        QCOMPARE(p.sesion.tablas.rsPuestosVacantes, p.sesion.cat.aPlazasCuerpo[2].rsVacantes);
+        QCOMPARE(p.sesion.tablas.rsPuestosResultas, p.sesion.cat.aPlazasCuerpo[2].rsResultas);
+        QCOMPARE(f.form.pagVacantes->cboPuestoVacante->Tabla(), p.sesion.tablas.rsPuestosVacantes);
+        QCOMPARE(f.form.findChild<ListaDatos*>("cboPuestoResultas")->Tabla(), p.sesion.tablas.rsPuestosResultas);
         QVERIFY(f.form.pagVacantes->cboProvinciaVacantes->isEnabled());
         QVERIFY(!f.form.pagVacantes->cboLocalidadVacantes->isEnabled()); // no province chosen yet
         QVERIFY(f.form.ElementoMenu(frmSolicitudes::Guardar)->isEnabled());
@@ -233,8 +233,8 @@ private Q_SLOTS:
         QCOMPARE(p.mensajes.Mensajes().size(), size_t(1));
         QCOMPARE(p.mensajes.Mensajes().front().titulo, QStringLiteral("Cuerpo no válido"));
         QVERIFY(p.mensajes.Mensajes().front().texto.startsWith("Error en la carga de datos."));
-        QVERIFY(!p.sesion.rsPuestosVacantes);
-        QVERIFY(!p.sesion.rsPuestosResultas);
+        QVERIFY(!p.sesion.tablas.rsPuestosVacantes);
+        QVERIFY(!p.sesion.tablas.rsPuestosResultas);
     }
 
     void grupoNoValido()
@@ -246,7 +246,7 @@ private Q_SLOTS:
         Q_EMIT f.pag().cboGrupo->Elegido();
         QCOMPARE(f.Textos(), QStringList{"El grupo seleccionado no es válido"});
         QCOMPARE(p.mensajes.Mensajes().front().titulo, QStringLiteral("Grupo Erróneo"));
-        QVERIFY(!p.sesion.rsPuestosVacantes);
+        QVERIFY(!p.sesion.tablas.rsPuestosVacantes);
         QVERIFY(!f.form.pagVacantes->cboLocalidadVacantes->isEnabled());
         QVERIFY(!f.form.findChild<ListaDatos*>("cboConsejeriaResultas")->isEnabled());
     }
@@ -478,11 +478,11 @@ private Q_SLOTS:
         ListaDatos* cuerpo = f.pag().cboCuerpo;
         cuerpo->setFocus();
         QTest::keyClicks(cuerpo, "enf");
-        QVERIFY(!p.sesion.rsPuestosVacantes);
+        QVERIFY(!p.sesion.tablas.rsPuestosVacantes);
         QTest::keyClick(cuerpo, conIntro ? Qt::Key_Return : Qt::Key_Tab);
-        QTRY_VERIFY(p.sesion.rsPuestosVacantes != nullptr);
-        QCOMPARE(p.sesion.rsPuestosVacantes->RecordCount(), 3);
-        QVERIFY(p.sesion.rsPuestosResultas);
+        QTRY_VERIFY(p.sesion.tablas.rsPuestosVacantes != nullptr);
+        QCOMPARE(p.sesion.tablas.rsPuestosVacantes->RecordCount(), 3);
+        QVERIFY(p.sesion.tablas.rsPuestosResultas);
         QCOMPARE(f.pag().cboGrupo->Valor(), QString("B"));
         QVERIFY(!f.pag().cboGrupo->isEnabled());
         // One step on, not two.
@@ -766,7 +766,7 @@ private Q_SLOTS:
         QVERIFY(f.guardado.registros.empty());
         QVERIFY(!p.sesion.cat.rsCuerpos);
         // The post lists were never selected for the existing application.
-        QVERIFY(!p.sesion.rsPuestosVacantes);
+        QVERIFY(!p.sesion.tablas.rsPuestosVacantes);
     }
 
     void solicitudExistenteNoVaciaCuerpoYGrupo()
@@ -823,8 +823,8 @@ private Q_SLOTS:
             QVERIFY(!f.pag().cboCuerpo->isEnabled());
         }
         if (borrador == -1) {
-            QVERIFY(p.sesion.CadenaCodBarras.startsWith("N|Peña||Lucía|12345678Z|20010403||N|"));
-            QCOMPARE(f.guardado.llamadas.front().cadenaCodBarras, p.sesion.CadenaCodBarras);
+            QVERIFY(p.sesion.solicitud.CadenaCodBarras.startsWith("N|Peña||Lucía|12345678Z|20010403||N|"));
+            QCOMPARE(f.guardado.llamadas.front().cadenaCodBarras, p.sesion.solicitud.CadenaCodBarras);
         }
     }
 
@@ -866,7 +866,7 @@ private Q_SLOTS:
         SolicitudPrueba p;
         Formulario f(p);
         f.EligeCuerpo("B20000");
-        const QString pdf = p.sesion.RutaTemp + "12345678ZB200000B.pdf";
+        const QString pdf = p.sesion.rutas.RutaTemp + "12345678ZB200000B.pdf";
         QFile fichero(pdf);
         QVERIFY(fichero.open(QIODevice::WriteOnly));
         fichero.close();
@@ -957,20 +957,20 @@ private Q_SLOTS:
     void usuarioSinContrasenaLaCreaAlGuardar()
     {
         SolicitudPrueba p;
-        p.sesion.UsuarioRegistrado = false;
+        p.sesion.usuario.UsuarioRegistrado = false;
         int mostrados = 0;
         GuardadoPrueba guardado;
         frmSolicitudes form(p.sesion, guardado, [&](QDialog& d) {
             mostrados += d.objectName() == QLatin1String("frmCreaPwd");
             return QDialog::Rejected;
         });
-        form.pagDatos->txtDNI->setText(p.sesion.DNIUsuario);
+        form.pagDatos->txtDNI->setText(p.sesion.usuario.DNIUsuario);
         form.pagDatos->cboCuerpo->FijaValor("A11000");
         Q_EMIT form.pagDatos->cboCuerpo->Elegido();
         form.EjecutaMenu(frmSolicitudes::Guardar);
         QCOMPARE(mostrados, 1);
         QVERIFY(form.ElementoMenu(frmSolicitudes::CambiarContrasena)->isVisible());
-        QVERIFY(p.sesion.UsuarioRegistrado);
+        QVERIFY(p.sesion.usuario.UsuarioRegistrado);
         QCOMPARE(guardado.llamadas.size(), size_t(1));
         form.NoPreguntarAlCerrar = true;
     }
@@ -980,7 +980,7 @@ private Q_SLOTS:
         SolicitudPrueba p;
         GuardadoNoDisponible guardado;
         frmSolicitudes form(p.sesion, guardado, SinEsperar);
-        form.pagDatos->txtDNI->setText(p.sesion.DNIUsuario);
+        form.pagDatos->txtDNI->setText(p.sesion.usuario.DNIUsuario);
         form.pagDatos->cboCuerpo->FijaValor("A11000");
         Q_EMIT form.pagDatos->cboCuerpo->Elegido();
         form.EjecutaMenu(frmSolicitudes::Guardar);
