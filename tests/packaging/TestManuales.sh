@@ -90,6 +90,7 @@ while read -r forma; do
   done
 done <<<"$formas"
 echo "ok: marbel-admin(1) explica las $(wc -l <<<"$formas") formas de orden de --help"
-comprueba "marbel-admin(1): leer --help" grep -q 'marbel-admin leer --help' "$trabajo/marbel-admin.txt"
+# Justified lines put more than one blank between words.
+comprueba "marbel-admin(1): leer --help" grep -q 'marbel-admin leer --help' <(tr -s ' ' <"$trabajo/marbel-admin.txt")
 
 TerminaComprobaciones "Las páginas de manual dicen lo que hacen marbel y marbel-admin"
