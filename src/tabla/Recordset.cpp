@@ -231,7 +231,6 @@ void Recordset::SincronizaLento() const
     m_idActual = nueva < n ? IdEn(nueva) : -1;
 }
 
-
 void Recordset::ReconstruyeVista()
 {
     m_posicionesValidas = false;
