@@ -52,20 +52,30 @@ struct ExpresionFiltro
         return false;
     }
 
+    // Texts and numbers apart: a scan runs this for every row, and a text passed on its own stays
+    // in registers.
     bool CumpleComparacion(const CeldaFiltro& c) const
     {
-        if (!c.esTexto) {
-            // A 64-bit field matches a number bare or in quotes; a never-set value matches nothing.
-            if (c.nula || !esNumero) return false;
-            return CumpleOp(op, esEntero ? Signo(c.numero, entero) : Signo(double(c.numero), real));
-        }
+        return c.esTexto ? CumpleTexto(c.texto) : CumpleNumero(c.nula, c.numero);
+    }
+
+    // A 64-bit field matches a number bare or in quotes; a never-set value matches nothing.
+    bool CumpleNumero(bool nula, qint64 v) const
+    {
+        if (nula || !esNumero) return false;
+        return CumpleOp(op, esEntero ? Signo(v, entero) : Signo(double(v), real));
+    }
+
+    // A bare number against a text that reads as a number compares as numbers.
+    bool CumpleTexto(QStringView s) const
+    {
         if (!literalTexto) {
             bool ok = false;
-            const double v = c.texto.trimmed().toDouble(&ok);
+            const double v = s.trimmed().toDouble(&ok);
             if (ok) return CumpleOp(op, Signo(v, real));
         }
         // Texts compare without regard to case.
-        return CumpleOp(op, c.texto.compare(texto, Qt::CaseInsensitive));
+        return CumpleOp(op, s.compare(texto, Qt::CaseInsensitive));
     }
 
 private:
