@@ -156,6 +156,27 @@ void AlmacenTabla::Indexa(int campo, int id)
 
 // Searches --------------------------------------------------------------------------------------
 
+// The tree walked here rather than through ExpresionFiltro::Cumple: a filter's OR of many values
+// is walked for every candidate row, and the generic walk costs a call through the cell reader at
+// each node.
+bool AlmacenTabla::Cumple(const ExpresionFiltro& e, int id) const
+{
+    switch (e.tipo) {
+    case ExpresionFiltro::Tipo::Comparacion:
+        return EsTexto(e.campo) ? e.CumpleTexto(TextoDe(e.campo, id))
+                                : e.CumpleNumero(EsNulo(e.campo, id), NumeroDe(e.campo, id));
+    case ExpresionFiltro::Tipo::Y:
+        for (const auto& h : e.hijos)
+            if (!Cumple(h, id)) return false;
+        return true;
+    case ExpresionFiltro::Tipo::O:
+        for (const auto& h : e.hijos)
+            if (Cumple(h, id)) return true;
+        return false;
+    }
+    return false;
+}
+
 std::optional<ListaCandidatos> AlmacenTabla::Candidatos(const ExpresionFiltro& e)
 {
     using Expr = ExpresionFiltro;

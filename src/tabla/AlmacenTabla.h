@@ -78,12 +78,6 @@ public:
         if (EsTexto(campo)) return TextoDe(campo, id).toString();
         return EsNulo(campo, id) ? QString() : QString::number(NumeroDe(campo, id));
     }
-    CeldaFiltro Celda(int campo, int id) const
-    {
-        if (EsTexto(campo)) return CeldaFiltro{true, TextoDe(campo, id), false, 0};
-        const size_t i = Num(campo, id);
-        return CeldaFiltro{false, {}, m_nulos[i] != 0, m_numeros[i]};
-    }
 
     // Texts: a lasting copy in this table's blocks, for AsignaTexto.
     QStringView GuardaTexto(QStringView texto) { return m_bloques->Guarda(texto); }
@@ -114,10 +108,7 @@ public:
     // Equality searches use per-field indexes, built on first use and kept up to date as rows
     // change; without them every search is a plain scan.
     void UsaIndices(bool usa);
-    bool Cumple(const ExpresionFiltro& e, int id) const
-    {
-        return e.Cumple([this, id](int campo) { return Celda(campo, id); });
-    }
+    bool Cumple(const ExpresionFiltro& e, int id) const;
     // The indexes' rows for an expression, or nothing when they cannot answer it.
     std::optional<ListaCandidatos> Candidatos(const ExpresionFiltro& e);
     // The live rows that meet `e` (every live row when null), in id order.
