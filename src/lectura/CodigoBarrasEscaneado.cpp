@@ -661,9 +661,18 @@ LecturaPaginaPDF417 LeeCodigosPDF417Escaneados(const QImage& pagina)
         leidos.push_back({l.posicion.boundingRect().top(), std::move(l.bytes)});
         ++sueltos;
     }
+    // Two symbols never overlap on a page: what is seen across a symbol that was read (a stretch
+    // of its rows, or the print around it, taken for a symbol of a finer module) is that symbol.
+    // Only zones this search found count: zxing's positions are not always right.
+    std::vector<QRectF> leidas;
+    for (qsizetype i = 0; i < vistos.size(); ++i)
+        if (grupoLeido[grupo[i]]) leidas.push_back(vistos[i].zona);
+    const auto sobreLeida = [&leidas](const QRectF& zona) {
+        return std::any_of(leidas.begin(), leidas.end(), [&](const QRectF& r) { return r.intersects(zona); });
+    };
     int perdidos = 0;
     for (qsizetype i = 0; i < vistos.size(); ++i)
-        perdidos += grupo[i] == int(i) && !grupoLeido[i];
+        perdidos += grupo[i] == int(i) && !grupoLeido[i] && !sobreLeida(vistos[i].zona);
     lectura.sinLeer = std::max(0, perdidos - sueltos);
 
     std::stable_sort(leidos.begin(), leidos.end(),

@@ -7,9 +7,9 @@
 using namespace marbel;
 
 // Pages of the sample application printed by the support tool and rendered at 200 dpi, on which
-// the reader reads every symbol and yet counts one more that it "sees" and cannot read: the batch
-// then reports an unreadable barcode that is not on the page. The false sighting depends on the
-// printed text (its time), so it comes with a few printings in fifty. Kept here until it is mended.
+// the reader read every symbol and yet counted one more that it "saw" across the one it read (a
+// strip of finer module inside or beside it): the batch then reported an unreadable barcode that
+// was not on the page. It depends on the printed text (its time): a few printings in fifty.
 class TestAvistamientos : public QObject
 {
     Q_OBJECT
@@ -30,7 +30,6 @@ private Q_SLOTS:
         QVERIFY(!pagina.isNull());
         const LecturaPaginaPDF417 lectura = LeeCodigosPDF417Escaneados(pagina);
         QCOMPARE(int(lectura.codigos.size()), simbolos);
-        QEXPECT_FAIL("", "the reader still counts a symbol it sees and cannot read on these pages", Continue);
         QCOMPARE(lectura.sinLeer, 0);
     }
 };
