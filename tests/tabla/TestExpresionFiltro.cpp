@@ -210,15 +210,8 @@ private Q_SLOTS:
                                              << NoValida("Orden=x AND Otro=1", 7, kSinValor);
     }
 
-    void campoDesconocido()
-    {
-        QFETCH(QString, texto);
-        QFETCH(QString, conColumnas);
-        QFETCH(QString, sinColumnas);
-        const Columnas columnas;
-        QCOMPARE(Lee(texto, &columnas), conColumnas);
-        QCOMPARE(Lee(texto, nullptr), sinColumnas);
-    }
+    // The same check as acepta(), over its own table.
+    void campoDesconocido() { acepta(); }
 
     // The evaluator against one row, handed over cell by cell: how numbers and texts meet.
     void evalua_data()
