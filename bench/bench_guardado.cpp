@@ -7,9 +7,15 @@
 // for a ratio of wall times), and the files' sizes.
 //
 // The templates are made here from the description the build uses (data/plantillas/).
+//
+// With --volcado=FOLDER it measures nothing: it saves a few applications (the measured one, an
+// empty one, one with every character the list file escapes) with both variants and leaves their
+// files there, to compare what one build writes with another's. The clock is fixed; the save's
+// mark and the ZIP's dates still take the random generator and the system's time.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <ctime>
 #include <benchmark/benchmark.h>
@@ -21,6 +27,7 @@
 #include "FicheroSeguro.h"
 #include "GuardadoWord.h"
 #include "PlantillasSolicitud.h"
+#include "Reloj.h"
 #include "TablasCatalogo.h"
 #include "XmlDocumento.h"
 
@@ -256,6 +263,72 @@ void Recupera(benchmark::State& estado)
     Informa(estado, pared, cpu, suelo);
 }
 
+// Texts with what the list file must escape or refer to: markup, "]]>", a carriage return, blanks,
+// characters Latin-1 lacks (one outside the basic plane), a lone surrogate.
+RegistroSolicitud Raro()
+{
+    RegistroSolicitud r = Lleno();
+    const QString raros[] = {
+        QStringLiteral("a & b < c > d ]]> e \"f\" 'g'"),
+        QStringLiteral("línea\r\notra\tfin\r"),
+        QStringLiteral("€ Ā Ω \u2013 ") + QString::fromUcs4(U"\U0001F600") + QStringLiteral(" ñ ÿ \u00a0"),
+        QString(QChar(0xD83D)) + QStringLiteral("x") + QString(QChar(0xDE00)),
+        QStringLiteral("  espacios  "),
+        QString(),
+    };
+    int i = 0;
+    for (const RecordsetPtr& t : {r.rsSolVacantes, r.rsSolResultas, r.rsSolCursos, r.rsSolDocumentos}) {
+        t->MoveFirst();
+        for (int fila = 0; fila < 6 && !t->Eof(); ++fila, t->MoveNext())
+            for (int c = 0; c < t->FieldCount(); ++c)
+                if (t->FieldType(c) == Recordset::adVarChar) t->SetValue(c, raros[(i++) % 6]);
+    }
+    for (CampoSolicitud& c : r.campos)
+        if (c.tipo != CampoSolicitud::Tipo::Opcion && c.control != QLatin1String("txtDNI")) c.texto = raros[(i++) % 6];
+    return r;
+}
+
+// A control character XML does not admit: the save is refused and the text goes to the trace.
+RegistroSolicitud Control()
+{
+    RegistroSolicitud r = Lleno();
+    r.rsSolCursos->MoveFirst();
+    r.rsSolCursos->SetValue("Centro", QStringLiteral("con \x01 dentro"));
+    return r;
+}
+
+int Vuelca(const QString& carpeta)
+{
+    Reloj::Fija(QDateTime(QDate(2024, 3, 12), QTime(10, 30, 0)));
+    Entorno& e = Comun();
+    QDir().mkpath(carpeta);
+    const std::pair<const char*, RegistroSolicitud (*)()> casos[] = {
+        {"lleno", Lleno}, {"vacio", Vacio}, {"raro", Raro}, {"control", Control}};
+    for (const auto& [nombre, registro] : casos)
+        for (const char* version : {"16.0", "8.0"}) {
+            const QString base = carpeta + QStringLiteral("/%1-%2").arg(QLatin1String(nombre), QLatin1String(version));
+            QFile::remove(e.parametros.ruta + Fichero);
+            QFile::remove(e.parametros.ruta + Listas());
+            QFile::remove(e.dir.path() + QStringLiteral("/traza.txt"));
+            GuardadoWord g(e.dir.path());
+            ProgresoGeneralMudo progreso;
+            ParametrosGuardado p = e.parametros;
+            p.versionWord = QLatin1String(version);
+            const ResultadoGuardado r = g.Guarda(registro(), p, progreso);
+            QFile::remove(base + ".doc");
+            QFile::remove(base + ".xml");
+            QFile::remove(base + ".traza");
+            QFile::copy(e.parametros.ruta + Fichero, base + ".doc");
+            QFile::copy(e.parametros.ruta + Listas(), base + ".xml");
+            QFile::copy(e.dir.path() + QStringLiteral("/traza.txt"), base + ".traza");
+            QFile resultado(base + ".resultado");
+            if (resultado.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                resultado.write((QStringLiteral("guardado=%1 impreso=%2\n").arg(r.guardado).arg(r.impreso) + r.error)
+                                    .toUtf8());
+        }
+    return 0;
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(Guarda, WXP, std::string("16.0"))->Unit(benchmark::kMillisecond);
@@ -267,6 +340,9 @@ int main(int argc, char** argv)
     // The document engine measures text with Qt's fonts: a GUI application, without a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (const QString a = QString::fromLocal8Bit(argv[i]); a.startsWith(QLatin1String("--volcado=")))
+            return Vuelca(a.mid(10));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
