@@ -10,7 +10,18 @@
 // of three runs after a warm-up), "veces_mas_rapido" (that over the best of five of ours), "paginas".
 //
 // The templates are made here from the description the build uses (data/plantillas/).
+//
+// `bench_impresion --muestras DIR` writes, with the clock fixed, the prints that changes to the
+// engine are checked against (render both sets and compare them page by page): 2,000 Vacantes in
+// the newer variant, the same as a draft, the older variant with Resultas, courses and documents,
+// and a short print of 97 posts.
+#include <QBuffer>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextLayout>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -23,6 +34,7 @@
 #include "ImpresionDocumento.h"
 #include "ImpresionSolicitud.h"
 #include "PlantillasSolicitud.h"
+#include "Reloj.h"
 #include "TablasCatalogo.h"
 
 using namespace marbel;
@@ -89,6 +101,56 @@ struct Entorno
         guardado.FijaSalidaPdf(dir.filePath("previa.pdf"));
         ProgresoGeneralMudo progreso;
         if (!guardado.Guarda(registro, parametros, progreso).impreso) qFatal("no se ha impreso");
+    }
+    // Adds `resultas` Resultas, `cursos` courses and `documentos` documents to the record.
+    void Amplia(int resultas, int cursos, int documentos)
+    {
+        for (int i = 1; i <= resultas; ++i) {
+            const RecordsetPtr& t = registro.rsSolResultas;
+            t->AddNew();
+            t->SetValue("IdSolicitud", qlonglong(i));
+            t->SetValue("Orden", qlonglong(i));
+            t->SetValue("CodConvocatoria", QString::number(7000 + i).rightJustified(5, '0'));
+            t->SetValue("NomConvocatoria", QStringLiteral("Enfermero/a de Cuidados Críticos y Urgencias"));
+            t->SetValue("Consejeria", QStringLiteral("Hospital Universitario Virgen de las Nieves"));
+            t->SetValue("Localidad", QStringLiteral("Granada (Granada)"));
+            t->SetValue("Area", QStringLiteral("Granada Sur"));
+            t->SetValue("Zona", QStringLiteral("Granada - Zaidín Sur"));
+            t->SetValue("Demarcacion", QStringLiteral("05"));
+        }
+        registro.rsSolResultas->Update();
+        for (int i = 1; i <= cursos; ++i) {
+            const RecordsetPtr& t = registro.rsSolCursos;
+            t->AddNew();
+            t->SetValue("Curso", QStringLiteral("Curso de urgencias extrahospitalarias número %1").arg(i));
+            t->SetValue("NHoras", qlonglong(10 + i));
+            t->SetValue("Ano", qlonglong(2000 + i % 25));
+            t->SetValue("Centro", QStringLiteral("Escuela Andaluza de Salud Pública"));
+            t->SetValue("IdCurso", qlonglong(i));
+            t->Update();
+        }
+        for (int i = 1; i <= documentos; ++i) {
+            const RecordsetPtr& t = registro.rsSolDocumentos;
+            t->AddNew();
+            t->SetValue("IdDocumento", qlonglong(i));
+            t->SetValue("Documento", QStringLiteral("Certificado de servicios prestados %1").arg(i));
+            t->SetValue("Horas", QStringLiteral("%1").arg(i * 3));
+            t->SetValue("Fecha", QStringLiteral("01/02/2019"));
+            t->SetValue("Centro", QStringLiteral("Servicio Andaluz de Salud"));
+            t->Update();
+        }
+        parametros.cadenaCodBarras = CadenaCodBarrasDe(ComponeCodBarras(registro));
+    }
+    // Keeps the first `n` Vacantes.
+    void Recorta(int n)
+    {
+        const RecordsetPtr& t = registro.rsSolVacantes;
+        while (t->RecordCount() > n) {
+            t->MoveLast();
+            t->Delete();
+        }
+        t->Update();
+        parametros.cadenaCodBarras = CadenaCodBarrasDe(ComponeCodBarras(registro));
     }
     QString Guardada() const { return parametros.ruta + Fichero; }
     QTemporaryDir dir;
@@ -194,6 +256,164 @@ void BM_EscribePdf(benchmark::State& estado)
     }
 }
 
+// EscribePdf's two parts: laying the pages out, then drawing them into the PDF.
+void BM_Disposicion(benchmark::State& estado)
+{
+    DocumentoWord d;
+    Compone(d);
+    for (auto _ : estado) {
+        const ImpresionDocumento impresion(d.Modelo());
+        benchmark::DoNotOptimize(impresion.NumeroPaginas());
+    }
+}
+
+void BM_DibujaPdf(benchmark::State& estado)
+{
+    DocumentoWord d;
+    Compone(d);
+    const ImpresionDocumento impresion(d.Modelo());
+    for (auto _ : estado) {
+        QByteArray pdf;
+        QString error;
+        if (!impresion.Pdf(pdf, &error)) qFatal("%s", qPrintable(error));
+        benchmark::DoNotOptimize(pdf.size());
+    }
+}
+
+// The floor: the same posts as wrapped text in bordered cells, 35 a page, each page's barcode below
+// its table, drawn straight onto a QPdfWriter in the list table's columns and letter, with no
+// document model and no layout engine. The pictures are those of the printed document, read
+// before timing; the pages of the form itself are left out.
+struct PaginasDirectas
+{
+    QPageSize pagina;
+    QMarginsF margenes;
+    std::vector<double> anchos;
+    QFont letra;
+    std::vector<QStringList> filas;
+    std::vector<std::pair<QImage, QSizeF>> codigos;
+};
+
+PaginasDirectas DatosDirectos()
+{
+    Entorno& e = Comun();
+    DocumentoWord d;
+    Compone(d);
+    const documento::Documento& m = d.Modelo();
+    PaginasDirectas r;
+    r.pagina = QPageSize(m.pagina, QPageSize::Point);
+    r.margenes = m.margenes;
+    const documento::Tabla* lista = nullptr;
+    for (const documento::Bloque& b : m.cuerpo) {
+        if (b.EsTabla()) {
+            if (b.tabla->anchos.size() == 7 && !lista) lista = b.tabla.get();
+            continue;
+        }
+        for (const documento::Tramo& t : b.parrafo.tramos)
+            if (t.tipo == documento::Tramo::Tipo::Imagen)
+                r.codigos.push_back({QImage::fromData(m.imagenes[size_t(t.imagen)].datos), t.tamanoImagen});
+    }
+    if (!lista || r.codigos.empty()) qFatal("sin tabla de plazas o sin códigos");
+    r.anchos = lista->anchos;
+    double puntos = m.predeterminado.tamano;
+    for (const documento::Bloque& b : lista->filas.back().celdas.front().bloques)
+        for (const documento::Tramo& t : b.parrafo.tramos)
+            if (t.formato.tamano > 0) puntos = t.formato.tamano;
+    r.letra.setFamilies({m.predeterminado.fuente, QStringLiteral("DejaVu Sans")});
+    r.letra.setPointSizeF(puntos);
+    const RecordsetPtr& t = e.registro.rsSolVacantes;
+    for (int i = 0; i < t->RecordCount(); ++i) {
+        QStringList fila;
+        for (const char* campo : {"Orden", "CodConvocatoria", "NomConvocatoria", "Consejeria", "Localidad", "Area",
+                                  "Demarcacion"})
+            fila << t->TextAt(i, t->FieldIndex(QString::fromLatin1(campo)));
+        r.filas.push_back(fila);
+    }
+    return r;
+}
+
+QByteArray DibujaDirecto(const PaginasDirectas& datos)
+{
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter escritor(&buffer);
+    escritor.setPageSize(datos.pagina);
+    escritor.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&escritor);
+    p.setRenderHint(QPainter::LosslessImageRendering);
+    p.scale(escritor.resolution() / 72.0, escritor.resolution() / 72.0);
+    p.setFont(datos.letra);
+    p.setPen(QPen(Qt::black, 0.75));
+    const QRectF area = QRectF(QPointF(0, 0), datos.pagina.size(QPageSize::Point)).marginsRemoved(datos.margenes);
+    const double relleno = 2.25;
+    QTextOption opcion;
+    opcion.setWrapMode(QTextOption::WordWrap);
+    opcion.setUseDesignMetrics(true);
+    double y = area.top();
+    size_t codigo = 0;
+    std::vector<std::unique_ptr<QTextLayout>> celdas(datos.anchos.size());
+    for (size_t i = 0; i < datos.filas.size(); ++i) {
+        const QStringList& fila = datos.filas[i];
+        // Each cell's text is shaped and broken into lines once, measured, then drawn.
+        double alto = 0;
+        for (qsizetype c = 0; c < fila.size(); ++c) {
+            auto& l = celdas[size_t(c)];
+            l = std::make_unique<QTextLayout>(fila[c], datos.letra, &escritor);
+            l->setTextOption(opcion);
+            l->beginLayout();
+            double h = 0;
+            for (QTextLine linea = l->createLine(); linea.isValid(); linea = l->createLine()) {
+                linea.setLineWidth(datos.anchos[size_t(c)] * escritor.resolution() / 72.0 - 2 * relleno);
+                linea.setPosition(QPointF(0, h));
+                h += linea.height();
+            }
+            l->endLayout();
+            alto = std::max(alto, h * 72.0 / escritor.resolution());
+        }
+        if (y + alto > area.bottom()) {
+            escritor.newPage();
+            y = area.top();
+        }
+        double x = area.left();
+        for (qsizetype c = 0; c < fila.size(); ++c) {
+            p.drawRect(QRectF(x, y, datos.anchos[size_t(c)], alto));
+            p.save();
+            p.translate(x + relleno, y);
+            p.scale(72.0 / escritor.resolution(), 72.0 / escritor.resolution());
+            celdas[size_t(c)]->draw(&p, QPointF(0, 0));
+            p.restore();
+            x += datos.anchos[size_t(c)];
+        }
+        y += alto;
+        if ((i + 1) % 35 == 0 || i + 1 == datos.filas.size()) {
+            const auto& [imagen, tamano] = datos.codigos[std::min(codigo++, datos.codigos.size() - 1)];
+            if (y + tamano.height() > area.bottom()) {
+                escritor.newPage();
+                y = area.top();
+            }
+            p.drawImage(QRectF(area.center().x() - tamano.width() / 2, y, tamano.width(), tamano.height()), imagen);
+            if (i + 1 < datos.filas.size()) escritor.newPage();
+            y = area.top();
+        }
+    }
+    p.end();
+    return pdf;
+}
+
+void BM_SueloDibujoDirecto(benchmark::State& estado)
+{
+    const PaginasDirectas datos = DatosDirectos();
+    int paginas = 0;
+    for (auto _ : estado) {
+        const QByteArray pdf = DibujaDirecto(datos);
+        paginas = int(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r"));
+        benchmark::DoNotOptimize(pdf.size());
+    }
+    estado.counters["filas"] = double(datos.filas.size());
+    estado.counters["codigos"] = double(std::min<size_t>(datos.codigos.size(), (datos.filas.size() + 34) / 35));
+}
+
 void BM_GuardaEImprime(benchmark::State& estado)
 {
     Entorno& e = Comun();
@@ -211,7 +431,49 @@ void BM_GuardaEImprime(benchmark::State& estado)
 BENCHMARK(BM_Imprime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Compone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_EscribePdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Disposicion)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DibujaPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SueloDibujoDirecto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_GuardaEImprime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+namespace {
+
+// The sample prints, with the clock fixed: see the head of the file.
+int EscribeMuestras(const QString& carpeta)
+{
+    Reloj::Fija(QDateTime(QDate(2026, 3, 2), QTime(9, 30, 0)));
+    QDir().mkpath(carpeta);
+    const auto imprime = [&](Entorno& e, const QString& nombre) {
+        GuardadoWord guardado(e.dir.path());
+        guardado.FijaSalidaPdf(QDir(carpeta).filePath(nombre));
+        ProgresoGeneralMudo progreso;
+        const ResultadoGuardado r = guardado.Guarda(e.registro, e.parametros, progreso);
+        if (!r.impreso) qFatal("%s: %s", qPrintable(nombre), qPrintable(r.error));
+        guardado.CierraImpresion();
+    };
+    {
+        Entorno e;
+        imprime(e, "vacantes-2000.pdf");
+        e.parametros.borrador = true;
+        imprime(e, "vacantes-2000-borrador.pdf");
+    }
+    {
+        Entorno e;
+        e.parametros.versionWord = "8.0";
+        e.Amplia(300, 80, 80);
+        imprime(e, "w97-con-resultas.pdf");
+        e.parametros.versionWord = "16.0";
+        imprime(e, "wxp-con-resultas.pdf");
+    }
+    {
+        Entorno e;
+        e.Recorta(97);
+        imprime(e, "vacantes-97.pdf");
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -219,6 +481,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--muestras") return EscribeMuestras(QString::fromLocal8Bit(argv[2]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

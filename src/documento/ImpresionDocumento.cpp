@@ -11,9 +11,13 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextObjectInterface>
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
 #include <set>
 
 #include "FicheroSeguro.h"
@@ -50,50 +54,178 @@ double Px(double puntos)
     return puntos * PixelesPorPunto;
 }
 
+// A page's height as the layout counts it: in 1/64 of a pixel.
+double AltoFijo(double alto)
+{
+    return std::round(alto * 64) / 64;
+}
+
+// Pictures are drawn as they are stored, at the size the document gives them in whole layout
+// pixels. Qt's own handler turns each into a screen pixmap (32 bits a pixel) that the PDF writer
+// then takes apart and compresses again, and scales the size by the screen's resolution.
+class ImagenesImpresion : public QObject, public QTextObjectInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& formato) override
+    {
+        const QTextImageFormat f = formato.toImageFormat();
+        return {double(qRound(f.width())), double(qRound(f.height()))};
+    }
+
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* texto, int, const QTextFormat& formato) override
+    {
+        const QImage imagen =
+            texto->resource(QTextDocument::ImageResource, QUrl(formato.toImageFormat().name())).value<QImage>();
+        if (!imagen.isNull()) painter->drawImage(rect, imagen);
+    }
+};
+
+// A picture that follows a table as its own paragraph (a list's barcode), and that table.
+struct PieDeTabla
+{
+    const Tabla* modelo;
+    QTextTable* tabla;
+    const Parrafo* parrafo; // the picture's, in the block right after the table
+};
+
+// A run of the body laid out on its own: the body is cut wherever a page break falls between two
+// of its blocks, since what follows starts a page whatever came before. A section is laid out
+// again alone when a picture of its own would open a sheet alone, and each page is drawn from the
+// section it falls in.
+//
+// A section is laid out where it falls in the whole document: its first block is pushed down to
+// the page before its own, and its content follows with the page break that brings it to its
+// page. Every position, and so every page drawn, is then the one the whole document would give.
+struct Seccion
+{
+    std::unique_ptr<QTextDocument> texto;
+    size_t desde = 0, hasta = 0; // the body's blocks it holds
+    std::vector<PieDeTabla> pies;
+    // The empty block after its last table, which the next section's first block would have been
+    // in one document: it takes no room.
+    bool bloqueFinalPrestado = false;
+    int primeraPagina = 0; // of the whole document
+    int paginas = 0;
+};
+
 class Constructor
 {
 public:
-    Constructor(const Documento& doc, QTextDocument& texto, QPaintDevice& dispositivo)
-        : m_doc(doc), m_texto(texto), m_dispositivo(dispositivo)
+    // Takes a section once it is laid out, to check and keep, and says the page the next one
+    // starts on.
+    using Cerrada = std::function<int(Seccion&&, bool ultima)>;
+
+    // `preparar` sets up each section's empty document; `partidas`: tables whose last row starts
+    // a page, as a table of its own.
+    Constructor(const Documento& doc, QPaintDevice& dispositivo, const std::function<void(QTextDocument&)>& preparar,
+                const std::set<const Tabla*>& partidas, QHash<int, QImage>& imagenes, Cerrada cerrada)
+        : m_doc(doc), m_dispositivo(dispositivo), m_preparar(preparar), m_partidas(&partidas),
+          m_imagenes(imagenes), m_cerrada(std::move(cerrada))
     {
     }
 
-    // A picture that follows a table as its own paragraph (a list's barcode), and that table.
-    struct PieDeTabla
+    // Lays the body's blocks from `desde` up to `hasta` out, from page `pagina` on.
+    void Construye(size_t desde, size_t hasta, int pagina)
     {
-        const Tabla* modelo;
-        QTextTable* tabla;
-        int posicion; // of the picture's block
-    };
-
-    // `partidas`: tables whose last row starts a page, as a table of its own.
-    Constructor(const Documento& doc, QTextDocument& texto, QPaintDevice& dispositivo,
-                const std::set<const Tabla*>& partidas)
-        : Constructor(doc, texto, dispositivo)
-    {
-        m_partidas = &partidas;
-    }
-
-    // Fills the document; returns the pictures that close a table.
-    std::vector<PieDeTabla> Construye()
-    {
-        QTextCursor cursor(&m_texto);
-        cursor.beginEditBlock();
         bool libre = true; // the document's first block waits for the first paragraph
-        Bloques(m_doc.cuerpo, cursor, libre);
+        QTextCursor cursor = Abre(desde, pagina, libre);
+        QTextTable* anterior = nullptr;
+        const Tabla* modelo = nullptr;
+        for (size_t i = desde; i < hasta; ++i) {
+            m_bloque = i;
+            m_inicioBloque = true;
+            Bloque_(m_doc.cuerpo[i], cursor, libre, anterior, modelo);
+        }
+        m_seccion.hasta = hasta;
         cursor.endEditBlock();
-        return std::move(m_pies);
+        m_cerrada(std::move(m_seccion), true);
+    }
+
+    // Moves the last row of the table a picture closes to the next sheet, as a table of its own
+    // with the picture after it, in a section already laid out: what building the section with
+    // that table among the split ones gives, without making the rest of it again (its text keeps
+    // its shaping when laid out again).
+    void PartePie(Seccion& s, PieDeTabla& pie)
+    {
+        const int filas = int(pie.modelo->filas.size());
+        if (filas < 2 || pie.tabla->rows() != filas) return;
+        m_texto = s.texto.get();
+        m_recursos.clear();
+        m_tablas = 0;
+        m_inicioBloque = m_alPrincipio = m_espaciador = false;
+        QTextCursor cursor = pie.tabla->lastCursorPosition();
+        cursor.movePosition(QTextCursor::NextBlock);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        bool libre = true;
+        m_saltoPendiente = true;
+        QTextTable* fila = Tabla_(*pie.modelo, cursor, libre, filas - 1, filas);
+        Parrafo_(*pie.parrafo, cursor, libre);
+        pie.tabla->removeRows(filas - 1, 1);
+        pie.tabla = fila;
     }
 
 private:
     const Documento& m_doc;
-    QTextDocument& m_texto;
+    QTextDocument* m_texto = nullptr; // the current section's
     QPaintDevice& m_dispositivo;
+    const std::function<void(QTextDocument&)>& m_preparar;
+    Seccion m_seccion;
     bool m_saltoPendiente = false;
-    QHash<int, QString> m_recursos; // picture index -> resource name ("" when it did not load)
-    std::vector<PieDeTabla> m_pies;
+    size_t m_bloque = 0;         // of the body, being laid out
+    bool m_inicioBloque = false; // nothing of it is in yet
+    bool m_alPrincipio = false;  // nothing of the section is in yet
+    bool m_espaciador = false;   // the cursor stands in the block that pushes the section down
+    QHash<int, QString> m_recursos; // picture index -> the section's resource name ("" when it did not load)
     const std::set<const Tabla*>* m_partidas = nullptr;
+    QHash<int, QImage>& m_imagenes; // pictures read, for every section
+    Cerrada m_cerrada;
     int m_tablas = 0; // tables around the cell being filled
+
+    QTextCursor Abre(size_t bloque, int pagina, bool& libre)
+    {
+        m_seccion = Seccion();
+        m_seccion.texto = std::make_unique<QTextDocument>();
+        m_seccion.desde = bloque;
+        m_seccion.primeraPagina = pagina;
+        m_texto = m_seccion.texto.get();
+        m_preparar(*m_texto);
+        m_recursos.clear();
+        m_alPrincipio = true;
+        m_espaciador = false;
+        QTextCursor cursor(m_texto);
+        cursor.beginEditBlock();
+        if (pagina > 0) {
+            // An empty block on the page before, pushed there by its top margin (the first
+            // block's is not laid out); the content comes after it with the page break that
+            // started the section.
+            QTextBlockFormat f;
+            f.setTopMargin((pagina - 1) * AltoFijo(m_texto->pageSize().height()));
+            cursor.insertBlock(f);
+            m_espaciador = true;
+            m_saltoPendiente = true;
+            libre = false;
+        }
+        return cursor;
+    }
+
+    // A pending page break met at the start of one of the body's blocks, but the section's
+    // first: the section is closed and the block starts the next. `libre`: the block it would
+    // have taken is left empty at the closed section's end. The break stays pending for the new
+    // section's content.
+    bool CortaSeccion(QTextCursor& cursor, bool& libre)
+    {
+        if (!m_saltoPendiente || m_tablas > 0 || !m_inicioBloque || m_alPrincipio) return false;
+        m_seccion.hasta = m_bloque;
+        m_seccion.bloqueFinalPrestado = libre;
+        cursor.endEditBlock();
+        const int pagina = m_cerrada(std::move(m_seccion), false);
+        cursor = Abre(m_bloque, pagina, libre);
+        return true;
+    }
 
     QTextCharFormat FormatoCaracter(const Formato& f) const
     {
@@ -125,27 +257,31 @@ private:
     {
         QTextTable* anterior = nullptr;
         const Tabla* modelo = nullptr;
-        for (const Bloque& b : bloques) {
-            // Neither the reader nor the engine nests tables deeper; one built so by hand is left
-            // out rather than recursed into (and laid out in time doubling per level).
-            if (b.EsTabla() && m_tablas >= TablasAnidadasMaximas) continue;
-            if (b.EsTabla()) {
-                modelo = b.tabla.get();
-                const int filas = int(b.tabla->filas.size());
-                if (m_partidas && m_partidas->count(modelo) && filas > 1) {
-                    Tabla_(*b.tabla, cursor, libre, 0, filas - 1);
-                    m_saltoPendiente = true;
-                    anterior = Tabla_(*b.tabla, cursor, libre, filas - 1, filas);
-                } else {
-                    anterior = Tabla_(*b.tabla, cursor, libre);
-                }
-                continue;
+        for (const Bloque& b : bloques) Bloque_(b, cursor, libre, anterior, modelo);
+    }
+
+    // `anterior`: the table just laid out (`modelo` in the model), or null.
+    void Bloque_(const Bloque& b, QTextCursor& cursor, bool& libre, QTextTable*& anterior, const Tabla*& modelo)
+    {
+        // Neither the reader nor the engine nests tables deeper; one built so by hand is left
+        // out rather than recursed into (and laid out in time doubling per level).
+        if (b.EsTabla() && m_tablas >= TablasAnidadasMaximas) return;
+        if (b.EsTabla()) {
+            modelo = b.tabla.get();
+            const int filas = int(b.tabla->filas.size());
+            if (m_partidas->count(modelo) && filas > 1) {
+                Tabla_(*b.tabla, cursor, libre, 0, filas - 1);
+                m_saltoPendiente = true;
+                anterior = Tabla_(*b.tabla, cursor, libre, filas - 1, filas);
+            } else {
+                anterior = Tabla_(*b.tabla, cursor, libre);
             }
-            const bool pie = anterior && !m_saltoPendiente && SoloImagen(b.parrafo);
-            Parrafo_(b.parrafo, cursor, libre);
-            if (pie) m_pies.push_back({modelo, anterior, cursor.block().position()});
-            anterior = nullptr;
+            return;
         }
+        const bool pie = anterior && !m_saltoPendiente && SoloImagen(b.parrafo);
+        Parrafo_(b.parrafo, cursor, libre);
+        if (pie) m_seccion.pies.push_back({modelo, anterior, &b.parrafo});
+        anterior = nullptr;
     }
 
     static bool SoloImagen(const Parrafo& p)
@@ -169,11 +305,13 @@ private:
         bool abierto = false; // a block of this paragraph takes what comes
         bool salto = false;   // the paragraph held a page break
         const auto abre = [&] {
+            CortaSeccion(cursor, libre);
             QTextBlockFormat f = formato;
             if (m_saltoPendiente) {
                 f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
                 m_saltoPendiente = false;
             }
+            m_inicioBloque = m_alPrincipio = m_espaciador = false;
             if (libre) {
                 cursor.setBlockFormat(f);
                 // Merged, not set: a cell's first block carries the cell's own format (its spans).
@@ -239,10 +377,12 @@ private:
         if (i != m_recursos.cend()) return *i;
         QString nombre;
         if (indice >= 0 && indice < int(m_doc.imagenes.size())) {
-            const QImage imagen = QImage::fromData(m_doc.imagenes[size_t(indice)].datos);
-            if (!imagen.isNull()) {
+            auto leida = m_imagenes.constFind(indice);
+            if (leida == m_imagenes.cend())
+                leida = m_imagenes.insert(indice, QImage::fromData(m_doc.imagenes[size_t(indice)].datos));
+            if (!leida->isNull()) {
                 nombre = QStringLiteral("marbel-imagen:%1").arg(indice);
-                m_texto.addResource(QTextDocument::ImageResource, QUrl(nombre), imagen);
+                m_texto->addResource(QTextDocument::ImageResource, QUrl(nombre), *leida);
             }
         }
         m_recursos.insert(indice, nombre);
@@ -255,13 +395,15 @@ private:
         if (hasta < 0) hasta = int(t.filas.size());
         if (hasta <= desde || t.Columnas() == 0) return nullptr;
         const auto filaDe = [&](int f) -> const Fila& { return t.filas[size_t(desde + f)]; };
-        if (!libre) {
+        const auto separa = [&] {
             // The block the table goes after would lend its page break to the new one: a heading
             // that starts a page would leave its table alone on the next.
-            QTextBlockFormat f = cursor.blockFormat();
+            QTextBlockFormat f = m_espaciador ? QTextBlockFormat() : cursor.blockFormat();
             f.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
             cursor.insertBlock(f);
-        }
+        };
+        if (!libre) separa();
+        if (CortaSeccion(cursor, libre)) separa();
         QTextTableFormat tf;
         // A grid column's width includes its cells' margins, as in Qt; each cell's own border is
         // drawn outside that width, so it comes off the column.
@@ -290,6 +432,7 @@ private:
             tf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             m_saltoPendiente = false;
         }
+        m_inicioBloque = m_alPrincipio = m_espaciador = false;
         const int filas = hasta - desde;
         QTextTable* tabla = cursor.insertTable(filas, t.Columnas(), tf);
 
@@ -341,7 +484,7 @@ private:
                 g += c.columnas;
             }
         }
-        QTextCursor cc(&m_texto);
+        QTextCursor cc(m_texto);
         ++m_tablas;
         for (auto d = destinos.rbegin(); d != destinos.rend(); ++d) {
             cc.setPosition(d->posicion);
@@ -433,7 +576,9 @@ template <typename Pies> std::set<const Tabla*> PiesSueltos(QTextDocument& texto
     for (const auto& pie : pies) {
         const QTextBlock ultimaFila =
             pie.tabla->cellAt(pie.tabla->rows() - 1, 0).lastCursorPosition().block();
-        if (paginaFinal(texto.findBlock(pie.posicion)) > paginaFinal(ultimaFila)) sueltos.insert(pie.modelo);
+        QTextCursor imagen = pie.tabla->lastCursorPosition();
+        imagen.movePosition(QTextCursor::NextBlock);
+        if (paginaFinal(imagen.block()) > paginaFinal(ultimaFila)) sueltos.insert(pie.modelo);
     }
     return sueltos;
 }
@@ -442,15 +587,19 @@ template <typename Pies> std::set<const Tabla*> PiesSueltos(QTextDocument& texto
 
 struct ImpresionDocumento::Impl
 {
+    ImagenesImpresion imagenes;
     QImage dispositivo{1, 1, QImage::Format_RGB32}; // 96 dpi: what the layout measures fonts with
-    std::unique_ptr<QTextDocument> texto;
+    QFont fuente;
+    std::vector<Seccion> secciones;
+    int paginas = 0;
     QSizeF pagina;      // points
     QMarginsF margenes; // points
     QSizeF area;        // the text area, in layout pixels
 
-    // Sets `texto` up and fills it from `doc`; returns the pictures that close a table.
-    std::vector<Constructor::PieDeTabla> Prepara(const Documento& doc,
-                                                 const std::set<const Tabla*>& partidas);
+    // An empty document, ready to be filled and laid out.
+    void Prepara(QTextDocument& t);
+    // The section and its page that page `pagina` of the document is.
+    std::pair<const Seccion*, int> Pagina(int pagina) const;
 };
 
 ImpresionDocumento::ImpresionDocumento(const Documento& doc) : p(std::make_unique<Impl>())
@@ -461,57 +610,89 @@ ImpresionDocumento::ImpresionDocumento(const Documento& doc) : p(std::make_uniqu
     p->margenes = doc.margenes;
     p->area =
         QSizeF(Px(doc.AnchoTexto()), Px(doc.pagina.height() - doc.margenes.top() - doc.margenes.bottom()));
+    p->fuente.setFamilies(FamiliasImpresion(doc.predeterminado.fuente));
+    p->fuente.setPointSizeF(doc.predeterminado.tamano > 0 ? doc.predeterminado.tamano : 10);
 
-    // A picture that closes a table stays on the sheet of the table's last row: when it would open
-    // the next sheet alone, the document is made again with that row starting the next sheet, as a
-    // table of its own. (A page break inside a row moves only its cell.) The list tables this is
-    // for each start a page, so one more pass settles them all; a third is there for the rest.
+    const std::function<void(QTextDocument&)> preparar = [this](QTextDocument& t) { p->Prepara(t); };
+    QHash<int, QImage> imagenes;
     std::set<const Tabla*> partidas;
-    for (int pasada = 0;; ++pasada) {
-        p->texto = std::make_unique<QTextDocument>();
-        const auto pies = p->Prepara(doc, partidas);
-        if (pasada == 2) break;
-        const std::set<const Tabla*> sueltos = PiesSueltos(*p->texto, pies);
-        if (std::includes(partidas.begin(), partidas.end(), sueltos.begin(), sueltos.end())) break;
-        partidas.insert(sueltos.begin(), sueltos.end());
-    }
+    const double alto = AltoFijo(p->area.height());
+    // The page after a section: where the next one starts, or the document's end.
+    const auto siguiente = [alto](const Seccion& s, bool ultima) {
+        if (ultima) return s.texto->pageCount();
+        // Where the next section's content would have started a page in one document: on the
+        // page after the one this one's content ends on.
+        const QRectF bloque = s.texto->documentLayout()->blockBoundingRect(s.texto->lastBlock());
+        const double fin = s.bloqueFinalPrestado ? bloque.top() : bloque.bottom();
+        return std::max(s.primeraPagina + 1, alto > 0 ? int(std::floor(fin / alto)) + 1 : 1);
+    };
+    const Constructor::Cerrada cerrada = [&](Seccion&& s, bool ultima) {
+        // A picture that closes a table stays on the sheet of the table's last row: when it would
+        // open the next sheet alone, the section is made again with that row starting the next
+        // sheet, as a table of its own. (A page break inside a row moves only its cell.) The list
+        // tables this is for each start a page, so one more pass settles them all; a third is
+        // there for the rest.
+        for (int pasada = 0; pasada < 2; ++pasada) {
+            const std::set<const Tabla*> sueltos = PiesSueltos(*s.texto, s.pies);
+            if (std::includes(partidas.begin(), partidas.end(), sueltos.begin(), sueltos.end())) break;
+            partidas.insert(sueltos.begin(), sueltos.end());
+            QTextCursor edicion(s.texto.get());
+            edicion.beginEditBlock();
+            Constructor partidor(doc, p->dispositivo, preparar, partidas, imagenes, {});
+            for (PieDeTabla& pie : s.pies)
+                if (sueltos.count(pie.modelo)) partidor.PartePie(s, pie);
+            edicion.endEditBlock();
+        }
+        const int despues = siguiente(s, ultima);
+        s.paginas = std::max(0, despues - s.primeraPagina);
+        p->paginas = std::max(p->paginas, despues);
+        p->secciones.push_back(std::move(s));
+        return despues;
+    };
+    Constructor(doc, p->dispositivo, preparar, partidas, imagenes, cerrada).Construye(0, doc.cuerpo.size(), 0);
 }
 
-std::vector<Constructor::PieDeTabla> ImpresionDocumento::Impl::Prepara(const Documento& doc,
-                                                                       const std::set<const Tabla*>& partidas)
+std::pair<const Seccion*, int> ImpresionDocumento::Impl::Pagina(int pagina) const
 {
-    QTextDocument& t = *texto;
+    const auto s = std::upper_bound(secciones.begin(), secciones.end(), pagina,
+                                    [](int n, const Seccion& s) { return n < s.primeraPagina; });
+    if (s == secciones.begin()) return {nullptr, 0};
+    return {&*std::prev(s), pagina - std::prev(s)->primeraPagina};
+}
+
+void ImpresionDocumento::Impl::Prepara(QTextDocument& t)
+{
     t.setUndoRedoEnabled(false);
     // The layout exists, measuring at 96 dpi, before any content: the content then goes in as one
     // edit, laid out once at its end. (Setting the device afterwards would lay it all out twice.)
     t.documentLayout()->setPaintDevice(&dispositivo);
+    t.documentLayout()->registerHandler(QTextFormat::ImageObject, &imagenes);
     t.setUseDesignMetrics(true);
     t.setDocumentMargin(0);
-    QFont base;
-    base.setFamilies(FamiliasImpresion(doc.predeterminado.fuente));
-    base.setPointSizeF(doc.predeterminado.tamano > 0 ? doc.predeterminado.tamano : 10);
-    t.setDefaultFont(base);
+    t.setDefaultFont(fuente);
     // Word processors' default tab stops: every 1.25 cm.
     QTextOption opciones = t.defaultTextOption();
     opciones.setTabStopDistance(Px(35.4));
     t.setDefaultTextOption(opciones);
     t.setPageSize(area);
-    return Constructor(doc, t, dispositivo, partidas).Construye();
 }
 
 ImpresionDocumento::~ImpresionDocumento() = default;
 
 int ImpresionDocumento::NumeroPaginas() const
 {
-    return p->texto->pageCount();
+    return p->paginas;
 }
 
-void ImpresionDocumento::DibujaPagina(QPainter& painter, int pagina) const
+void ImpresionDocumento::DibujaPagina(QPainter& painter, int numero) const
 {
+    const auto [seccion, pagina] = p->Pagina(numero);
+    if (!seccion || pagina >= seccion->paginas) return;
+    // Sections are laid out where they fall in the document: its page `numero` is theirs.
     painter.save();
     painter.scale(1 / PixelesPorPunto, 1 / PixelesPorPunto);
     painter.translate(Px(p->margenes.left()), Px(p->margenes.top()));
-    const QRectF area(0, pagina * p->area.height(), p->area.width(), p->area.height());
+    const QRectF area(0, numero * p->area.height(), p->area.width(), p->area.height());
     painter.translate(0, -area.top());
     // Without the clip the first line of the next page would show in the bottom margin. Sideways
     // it is the whole page: a table wider than the text may run into the margins, as it does in
@@ -522,7 +703,7 @@ void ImpresionDocumento::DibujaPagina(QPainter& painter, int pagina) const
     // at this page's bottom edge: half a pixel in keeps it (and its text) out of this page.
     contexto.clip = area.adjusted(0, 0.5, 0, -0.5);
     contexto.palette.setColor(QPalette::Text, Qt::black);
-    p->texto->documentLayout()->draw(&painter, contexto);
+    seccion->texto->documentLayout()->draw(&painter, contexto);
     painter.restore();
 }
 
@@ -591,3 +772,5 @@ bool ImpresionDocumento::Envia(const DestinoImpresion& destino, QString* error) 
 }
 
 } // namespace marbel
+
+#include "ImpresionDocumento.moc"
