@@ -75,6 +75,15 @@ int AlmacenTabla::AnadeFila()
     return id;
 }
 
+void AlmacenTabla::Reserva(int filas)
+{
+    const size_t total = size_t(m_filas) + size_t(filas);
+    m_borrada.reserve(total);
+    m_textos.reserve(total * size_t(m_nt));
+    m_numeros.reserve(total * size_t(m_nn));
+    m_nulos.reserve(total * size_t(m_nn));
+}
+
 void AlmacenTabla::BorraFila(int id)
 {
     for (int c = 0; c < NumCampos(); ++c) Desindexa(c, id);

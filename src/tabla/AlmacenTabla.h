@@ -54,6 +54,8 @@ public:
 
     // Rows. A new row has empty texts and never-set numbers; its id is returned.
     int AnadeFila();
+    // Room for `filas` more rows without moving the cells again.
+    void Reserva(int filas);
     void BorraFila(int id);
     int Filas() const { return m_filas; } // ids handed out, deleted rows included
     bool Borrada(int id) const { return m_borrada[size_t(id)] != 0; }

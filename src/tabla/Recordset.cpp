@@ -459,6 +459,31 @@ void Recordset::CopyValue(int campo, const Recordset& origen, int campoOrigen)
     SetValue(campo, origen.d->Valor(campoOrigen, idOrigen));
 }
 
+void Recordset::CopyValues(const Recordset& origen, const std::vector<std::pair<int, int>>& campos)
+{
+    const int idOrigen = origen.FilaActual();
+    const int id = FilaActual();
+    bool retenidos = false;
+    for (const auto& [campo, campoOrigen] : campos) {
+        CompruebaIndiceCampo(campo, FieldCount());
+        CompruebaIndiceCampo(campoOrigen, origen.FieldCount());
+        if (!d->EsTexto(campo) || !origen.d->EsTexto(campoOrigen)) {
+            SetValue(campo, origen.d->Valor(campoOrigen, idOrigen));
+            continue;
+        }
+        if (!retenidos) {
+            d->RetieneTextosDe(*origen.d);
+            retenidos = true;
+        }
+        d->AsignaTexto(id, campo, origen.d->TextoDe(campoOrigen, idOrigen));
+    }
+}
+
+void Recordset::Reserve(int filas)
+{
+    if (filas > 0) d->Reserva(filas);
+}
+
 // Navigation ------------------------------------------------------------------------------------
 
 void Recordset::MoveFirst()
@@ -531,6 +556,13 @@ QString Recordset::TextAt(int posicion, int campo) const
     if (posicion < 0 || posicion >= RecordCount() || campo < 0 || campo >= FieldCount())
         throw Fallo(fallos::ArgumentoNoValido, QStringLiteral("Posición o campo fuera de la tabla."));
     return d->Texto(campo, IdEn(posicion));
+}
+
+QStringView Recordset::TextViewAt(int posicion, int campo) const
+{
+    if (posicion < 0 || posicion >= RecordCount() || campo < 0 || campo >= FieldCount() || !d->EsTexto(campo))
+        throw Fallo(fallos::ArgumentoNoValido, QStringLiteral("Posición o campo de texto fuera de la tabla."));
+    return d->TextoDe(campo, IdEn(posicion));
 }
 
 Recordset::Marcador Recordset::BookmarkAt(int posicion) const

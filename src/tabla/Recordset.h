@@ -69,6 +69,11 @@ public:
     void SetValue(const QString& campo, const char* valor) { SetValue(Campo(campo), QString::fromUtf8(valor)); }
     // Copies a field of another table's current row into a field of this one's, as it is.
     void CopyValue(int campo, const Recordset& origen, int campoOrigen);
+    // The same for several fields at once (this table's field, the other's), for callers that copy
+    // whole rows by the thousand.
+    void CopyValues(const Recordset& origen, const std::vector<std::pair<int, int>>& campos);
+    // Room for `filas` more rows, for a caller that knows how many it is about to add.
+    void Reserve(int filas);
 
     // Filter: 0 or "" removes it. The view is fixed when the filter is set: a pass from the first
     // row to EOF visits every row visible then exactly once, whatever the pass changes.
@@ -100,6 +105,9 @@ public:
     // lists and grids that show the table).
     QVariant ValueAt(int posicion, int campo) const;
     QString TextAt(int posicion, int campo) const;
+    // A text field's value at a position as a view into the table: valid while the table lives and
+    // that cell is not set again.
+    QStringView TextViewAt(int posicion, int campo) const;
     Marcador BookmarkAt(int posicion) const;
     int PositionOf(Marcador marcador) const; // -1 when the row is not in the view
 
