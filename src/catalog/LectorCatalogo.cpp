@@ -1,8 +1,11 @@
 #include "LectorCatalogo.h"
 
 #include <QFile>
+#include <QHash>
 #include <QScopeGuard>
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "FallosCatalogo.h"
 #include "FicheroCifrado.h"
@@ -66,6 +69,8 @@ void AnadeFilas(Recordset& rs, const QString& texto, const std::vector<Columna>&
 {
     // The rows keep the file's text and view into it, instead of a copy of every field.
     const auto bloque = std::make_shared<const QString>(texto);
+    // One line per row; the count is a guess only when lines end in CR alone.
+    rs.Reserve(int(std::count(texto.cbegin(), texto.cend(), u'\n')) + 1);
     RecorreLineas(*bloque, [&](QStringView linea) {
         rs.AddNew();
         for (const auto& c : columnas) {
@@ -184,12 +189,20 @@ bool LectorCatalogo::CargaConvocatorias(const QString& fichero, RecordsetPtr& rs
         const int codArea = CampoDe(tabla, QStringLiteral("CodArea"));
         const int area = CampoDe(tabla, QStringLiteral("Area"));
         const int areaEnAreas = CampoDe(areas, QStringLiteral("Area"));
+        // The area of a call is found by its code alone. rsAreas does not change meanwhile, so
+        // each code is filtered for once and its answer kept for the calls that follow.
+        QHash<QString, std::optional<QString>> areaDeCodigo;
         AnadeFilas(tabla, texto, ColumnasDe(tabla, formato::Convocatorias), [&](QStringView) {
-            // The area of a call is found by its code alone.
-            areas.SetFilter(QStringLiteral("CodArea=") + Entrecomilla(tabla.Text(codArea)) +
-                            QStringLiteral(" "));
-            if (areas.RecordCount() > 0) tabla.SetValue(area, areas.Text(areaEnAreas));
-            areas.SetFilter(0);
+            const QString codigo = tabla.Text(codArea);
+            auto it = areaDeCodigo.constFind(codigo);
+            if (it == areaDeCodigo.cend()) {
+                std::optional<QString> hallada;
+                areas.SetFilter(QStringLiteral("CodArea=") + Entrecomilla(codigo) + QStringLiteral(" "));
+                if (areas.RecordCount() > 0) hallada = areas.Text(areaEnAreas);
+                areas.SetFilter(0);
+                it = areaDeCodigo.insert(codigo, hallada);
+            }
+            if (*it) tabla.SetValue(area, **it);
         });
         return true;
     } catch (const Fallo&) {

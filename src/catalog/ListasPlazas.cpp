@@ -1,5 +1,10 @@
 #include "ListasPlazas.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "IndiceCampo.h"
+
 #include "LectorCatalogo.h"
 #include "TablasCatalogo.h"
 
@@ -24,10 +29,14 @@ std::vector<Copia> Copias(const Recordset& destino, const Recordset& origen,
     return copias;
 }
 
-void AplicaCopias(Recordset& destino, const Recordset& origen, const std::vector<Copia>& copias)
+// The pairs of fields that the source has, in order, for Recordset::CopyValues.
+std::vector<std::pair<int, int>> Pares(std::initializer_list<const std::vector<Copia>*> listas)
 {
-    for (const auto& c : copias)
-        if (c.origen >= 0) destino.CopyValue(c.destino, origen, c.origen);
+    std::vector<std::pair<int, int>> pares;
+    for (const auto* copias : listas)
+        for (const auto& c : *copias)
+            if (c.origen >= 0) pares.emplace_back(c.destino, c.origen);
+    return pares;
 }
 
 // The keys of one body: rsPlazasCuerpos filtered by its code, on the first key.
@@ -38,9 +47,123 @@ void FiltraPlazasCuerpo(Recordset& plazas, const QString& cuerpo)
     plazas.SetFilter(QStringLiteral("CodCuerpo=") + Entrecomilla(cuerpo));
 }
 
-} // namespace
+// The first row of a table's unfiltered view that holds each code, as FindEqual from the first
+// row finds it: texts equal without regard to case, as the table's indexes match them. Every key
+// of every body is looked up in the same four tables, and a find per key costs a walk through the
+// index's nodes.
+class PrimeraPorCodigo
+{
+public:
+    PrimeraPorCodigo(const Recordset& tabla, int campo)
+    {
+        // A clone's view is the unfiltered one, and the table's own cursor stays where it is.
+        const RecordsetPtr vista = tabla.Clone();
+        const int n = vista->RecordCount();
+        size_t capacidad = 16;
+        while (capacidad < size_t(n) * 2)
+            capacidad *= 2;
+        m_huecos.assign(capacidad, Hueco{});
+        m_mascara = capacidad - 1;
+        for (int p = 0; p < n; ++p) {
+            const QStringView codigo = vista->TextViewAt(p, campo);
+            const auto hash = quint32(ClaveTexto::Calcula(codigo));
+            for (size_t i = hash & m_mascara;; i = (i + 1) & m_mascara) {
+                Hueco& h = m_huecos[i];
+                if (h.posicion < 0) {
+                    h = {codigo, hash, p};
+                    break;
+                }
+                if (h.hash == hash && IgualesSinMayusculas(h.codigo, codigo)) break; // the first row stays
+            }
+        }
+    }
 
-void AnadePlazasCuerpo(Recordset& claves, Recordset& destino, Recordset& origen)
+    // The position of the first row holding `codigo`, or -1.
+    int Busca(QStringView codigo) const
+    {
+        const auto hash = quint32(ClaveTexto::Calcula(codigo));
+        for (size_t i = hash & m_mascara;; i = (i + 1) & m_mascara) {
+            const Hueco& h = m_huecos[i];
+            if (h.posicion < 0) return -1;
+            if (h.hash == hash && IgualesSinMayusculas(h.codigo, codigo)) return h.posicion;
+        }
+    }
+
+private:
+    struct Hueco
+    {
+        QStringView codigo;
+        quint32 hash = 0;
+        int posicion = -1;
+    };
+    std::vector<Hueco> m_huecos;
+    size_t m_mascara = 0;
+};
+
+// The code tables of one building of the lists, made on first use: the source tables do not
+// change while the lists are built.
+class BuscadoresCodigo
+{
+public:
+    const PrimeraPorCodigo& De(const Recordset& tabla, int campo)
+    {
+        for (const auto& h : m_hechos)
+            if (h.tabla == &tabla && h.campo == campo) return *h.buscador;
+        m_hechos.push_back({&tabla, campo, std::make_unique<PrimeraPorCodigo>(tabla, campo)});
+        return *m_hechos.back().buscador;
+    }
+
+private:
+    struct Hecho
+    {
+        const Recordset* tabla;
+        int campo;
+        std::unique_ptr<PrimeraPorCodigo> buscador;
+    };
+    std::vector<Hecho> m_hechos;
+};
+
+// From the keys' current row to their end, each key whose code `origen` holds adds a post
+// (`anade`, with `origen` on the row found). The first key is found as the lists always found
+// them (`encuentra`: the filter removed and a find from the first row), which fails as it did on
+// a closed or empty table. The rest are looked up when `origen`'s unfiltered view is every row in
+// store order; then `origen` is left as the last find would leave it, and the keys at EOF.
+template <class Encuentra, class Anade>
+void RecorreClaves(Recordset& claves, int plaza, Recordset& destino, Recordset& origen, int convocatoria,
+                   BuscadoresCodigo& buscadores, Encuentra&& encuentra, Anade&& anade)
+{
+    const bool buscable = claves.FieldType(plaza) == Recordset::adVarChar;
+    while (!claves.Eof()) {
+        const QString clave = claves.Text(plaza);
+        encuentra(clave);
+        if (!origen.Eof()) anade(QStringView(clave));
+        claves.MoveNext();
+        if (buscable && origen.Sort().isEmpty() && origen.FieldType(convocatoria) == Recordset::adVarChar)
+            break;
+    }
+    if (claves.Eof()) return;
+    const PrimeraPorCodigo& buscador = buscadores.De(origen, convocatoria);
+    const int desde = claves.AbsolutePosition();
+    const int n = claves.RecordCount();
+    std::vector<std::pair<QStringView, int>> halladas; // key, row of `origen`
+    halladas.reserve(size_t(n - desde));
+    for (int p = desde; p < n; ++p) {
+        const QStringView clave = claves.TextViewAt(p, plaza);
+        const int fila = buscador.Busca(clave);
+        if (fila >= 0) halladas.emplace_back(clave, fila);
+    }
+    destino.Reserve(int(halladas.size()));
+    for (const auto& [clave, fila] : halladas) {
+        origen.SetAbsolutePosition(fila);
+        anade(clave);
+    }
+    const QString ultima = claves.TextViewAt(n - 1, plaza).toString();
+    claves.SetAbsolutePosition(n - 1);
+    claves.MoveNext();
+    encuentra(ultima);
+}
+
+void AnadePlazasCuerpo(Recordset& claves, Recordset& destino, Recordset& origen, BuscadoresCodigo& buscadores)
 {
     const int plaza = CampoDe(claves, QStringLiteral("CodPlaza"));
     // Each key is looked up as Find "CodConvocatoria = '<key>'" would.
@@ -52,22 +175,22 @@ void AnadePlazasCuerpo(Recordset& claves, Recordset& destino, Recordset& origen)
                                               "CodLocalidad", "CodProvincia", "CodArea", "CodZona", "Area"},
                                              false);
     const std::vector<Copia> demarcacion = Copias(destino, origen, {"Demarcacion"}, true);
-    while (!claves.Eof()) {
-        const QString clave = claves.Text(plaza);
-        origen.SetFilter(0);
-        origen.MoveFirst();
-        origen.FindEqual(convocatoria, clave);
-        if (!origen.Eof()) {
+    const std::vector<std::pair<int, int>> pares = Pares({&copias, &demarcacion});
+    RecorreClaves(
+        claves, plaza, destino, origen, convocatoria, buscadores,
+        [&](const QString& clave) {
+            origen.SetFilter(0);
+            origen.MoveFirst();
+            origen.FindEqual(convocatoria, clave);
+        },
+        [&](QStringView clave) {
             destino.AddNew();
             destino.SetValue(codigo, clave.left(5));
-            AplicaCopias(destino, origen, copias);
-            AplicaCopias(destino, origen, demarcacion);
-        }
-        claves.MoveNext();
-    }
+            destino.CopyValues(origen, pares);
+        });
 }
 
-void AnadePlazasGrupo(Recordset& claves, Recordset& destino, Recordset& origen)
+void AnadePlazasGrupo(Recordset& claves, Recordset& destino, Recordset& origen, BuscadoresCodigo& buscadores)
 {
     if (claves.RecordCount() == 0) return;
     const int plaza = CampoDe(claves, QStringLiteral("CodPlaza"));
@@ -78,17 +201,33 @@ void AnadePlazasGrupo(Recordset& claves, Recordset& destino, Recordset& origen)
                {"CodConvocatoria", "NomConvocatoria", "Localidad", "Consejeria", "CodConsejeria",
                 "CodLocalidad", "CodProvincia", "CodArea", "CodZona"},
                false);
+    const std::vector<std::pair<int, int>> pares = Pares({&copias});
     claves.MoveFirst();
-    while (!claves.Eof()) {
-        origen.MoveFirst();
-        origen.SetFilter(0);
-        origen.FindEqual(convocatoria, claves.Text(plaza));
-        if (!origen.Eof()) {
+    RecorreClaves(
+        claves, plaza, destino, origen, convocatoria, buscadores,
+        [&](const QString& clave) {
+            origen.MoveFirst();
+            origen.SetFilter(0);
+            origen.FindEqual(convocatoria, clave);
+        },
+        [&](QStringView) {
             destino.AddNew();
-            AplicaCopias(destino, origen, copias);
-        }
-        claves.MoveNext();
-    }
+            destino.CopyValues(origen, pares);
+        });
+}
+
+} // namespace
+
+void AnadePlazasCuerpo(Recordset& claves, Recordset& destino, Recordset& origen)
+{
+    BuscadoresCodigo buscadores;
+    AnadePlazasCuerpo(claves, destino, origen, buscadores);
+}
+
+void AnadePlazasGrupo(Recordset& claves, Recordset& destino, Recordset& origen)
+{
+    BuscadoresCodigo buscadores;
+    AnadePlazasGrupo(claves, destino, origen, buscadores);
 }
 
 void CargaPlazasPorCuerpo(const RecordsetPtr& cuerpos, std::vector<PlazasCuerpo>& lista, const Catalogo& cat,
@@ -102,6 +241,7 @@ void CargaPlazasPorCuerpo(const RecordsetPtr& cuerpos, std::vector<PlazasCuerpo>
     const int codCuerpo = CampoDe(rsCuerpos, QStringLiteral("CodCuerpo"));
     const int grupo = CampoDe(rsCuerpos, QStringLiteral("Grupo"));
     Recordset& plazas = TablaDe(cat.rsPlazasCuerpos);
+    BuscadoresCodigo buscadores;
     while (!rsCuerpos.Eof()) {
         // Bodies of group "X" get no post lists.
         if (rsCuerpos.Text(grupo) != u"X") {
@@ -114,12 +254,12 @@ void CargaPlazasPorCuerpo(const RecordsetPtr& cuerpos, std::vector<PlazasCuerpo>
                 CreaRsPlazas(entrada.rsResultas);
                 FiltraPlazasCuerpo(plazas, codigo);
                 AnadePlazasCuerpo(plazas, *entrada.rsResultas,
-                                  TablaDe(deConvocatorias ? cat.rsConvocatorias10 : cat.rsOfertaResultas));
+                                  TablaDe(deConvocatorias ? cat.rsConvocatorias10 : cat.rsOfertaResultas), buscadores);
                 CreaRsPlazas(entrada.rsVacantes);
                 FiltraPlazasCuerpo(plazas, codigo);
                 barra.Suma(paso);
                 AnadePlazasCuerpo(plazas, *entrada.rsVacantes,
-                                  TablaDe(deConvocatorias ? cat.rsConvocatorias9 : cat.rsOfertaVacantes));
+                                  TablaDe(deConvocatorias ? cat.rsConvocatorias9 : cat.rsOfertaVacantes), buscadores);
                 ++i;
             }
         }
@@ -136,6 +276,7 @@ void CargaPlazasPorGrupo(const RecordsetPtr& grupos, std::vector<PlazasGrupo>& l
     int16_t i = 0;
     const int grupo = CampoDe(rsGrupos, QStringLiteral("Grupo"));
     Recordset& plazas = TablaDe(cat.rsPlazasGrupos);
+    BuscadoresCodigo buscadores;
     while (!rsGrupos.Eof()) {
         barra.Suma(paso);
         PlazasGrupo& entrada = lista[size_t(i)];
@@ -144,8 +285,8 @@ void CargaPlazasPorGrupo(const RecordsetPtr& grupos, std::vector<PlazasGrupo>& l
         plazas.SetFilter(QStringLiteral("CodGrupo=") + Entrecomilla(entrada.Codigo));
         CreaRsPlazas(entrada.rsResultas);
         CreaRsPlazas(entrada.rsVacantes);
-        AnadePlazasGrupo(plazas, *entrada.rsResultas, TablaDe(cat.rsOfertaResultas));
-        AnadePlazasGrupo(plazas, *entrada.rsVacantes, TablaDe(cat.rsOfertaVacantes));
+        AnadePlazasGrupo(plazas, *entrada.rsResultas, TablaDe(cat.rsOfertaResultas), buscadores);
+        AnadePlazasGrupo(plazas, *entrada.rsVacantes, TablaDe(cat.rsOfertaVacantes), buscadores);
         ++i;
         rsGrupos.MoveNext();
     }
