@@ -345,14 +345,14 @@ ResultadoGuardado GuardadoWord::Guarda(const RegistroSolicitud& registro, const 
     doc.FijaPropiedad(PropiedadMarca, marca);
     QByteArray paquete;
     if (!doc.Bytes(paquete, &resultado.error)) return resultado;
-    const QString textoListas =
-        ComponeXMLSolicitud(registro.rsSolVacantes, registro.rsSolResultas, registro.rsSolCursos,
-                            registro.rsSolDocumentos, marca);
-    if (!EsXMLValido(textoListas)) {
+    QByteArray listas;
+    ComponeBytesXMLSolicitud(registro.rsSolVacantes, registro.rsSolResultas, registro.rsSolCursos,
+                             registro.rsSolDocumentos, marca, listas);
+    if (!EsXMLSolicitudValido(listas)) {
         // Kept for whoever looks into it. Neither file is written: a document without the lists
         // it was saved with would not be the application.
         GuardaFicheroSeguro(m_carpetaPrograma + QStringLiteral("/traza.txt"),
-                            pagina_codigo::AWindows1252(textoListas) + "\r\n");
+                            pagina_codigo::AWindows1252(QString::fromLatin1(listas)) + "\r\n");
         resultado.error = MensajeFormatoErroneo +
                           QStringLiteral("\nNo se ha guardado la solicitud: algún texto de las plazas, los cursos o "
                                          "los documentos tiene un carácter que no se puede guardar.");
@@ -385,7 +385,7 @@ ResultadoGuardado GuardadoWord::Guarda(const RegistroSolicitud& registro, const 
     const auto quitaAnteriores = [&] {
         if (habiaListas) ::unlink(Nativa(rutaAnteriores).constData());
     };
-    if (!GuardaFicheroSeguro(rutaListas, BytesXMLSolicitud(textoListas), &error, EnlaceAlGuardar::Rechaza,
+    if (!GuardaFicheroSeguro(rutaListas, listas, &error, EnlaceAlGuardar::Rechaza,
                              parametros.modoFicheros)) {
         quitaAnteriores();
         return noGuardada(error);

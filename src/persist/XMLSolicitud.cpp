@@ -2,6 +2,11 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "FicheroSeguro.h"
 #include "PaginasCodigo.h"
@@ -18,76 +23,218 @@ const char* const CamposPlaza[] = {"CodConvocatoria", "NomConvocatoria", "Orden"
 const char* const CamposCurso[] = {"Curso", "NHoras", "Ano", "Centro", "IdCurso"};
 const char* const CamposDoc[] = {"Documento", "IdDocumento", "Horas", "Fecha", "Centro"};
 
-void AnadeValor(QString& s, const QString& valor)
+// The list file is composed straight into its bytes, ISO-8859-1: one buffer, grown as needed, no
+// text in between.
+class Salida
 {
-    for (qsizetype i = 0; i < valor.size(); ++i) {
-        const QChar c = valor[i];
-        switch (c.unicode()) {
+public:
+    explicit Salida(QByteArray& bytes) : m_bytes(bytes) { m_bytes.resize(0); }
+    ~Salida() { m_bytes.resize(m_usados); }
+
+    void Reserva(qsizetype cuantos)
+    {
+        if (m_usados + cuantos > m_bytes.size())
+            m_bytes.resize(std::max(m_bytes.size() * 2, m_usados + cuantos + 4096));
+    }
+    void Anade(char c)
+    {
+        Reserva(1);
+        m_bytes.data()[m_usados++] = c;
+    }
+    void Anade(const char* texto, qsizetype largo)
+    {
+        Reserva(largo);
+        std::memcpy(m_bytes.data() + m_usados, texto, size_t(largo));
+        m_usados += largo;
+    }
+    template <size_t N>
+    void Anade(const char (&literal)[N])
+    {
+        Anade(literal, qsizetype(N - 1));
+    }
+    void Anade(const char* texto) { Anade(texto, qsizetype(std::strlen(texto))); }
+    // Characters of Latin-1 (every one below 0x100), a byte each.
+    void AnadeLatin1(const char16_t* c, qsizetype n)
+    {
+        Reserva(n);
+        char* d = m_bytes.data() + m_usados;
+        for (qsizetype i = 0; i < n; ++i)
+            d[i] = char(c[i]);
+        m_usados += n;
+    }
+    void AnadeReferencia(char32_t c)
+    {
+        char cifras[16];
+        int n = 0;
+        do {
+            cifras[n++] = char('0' + c % 10);
+            c /= 10;
+        } while (c);
+        Reserva(n + 3);
+        char* d = m_bytes.data() + m_usados;
+        *d++ = '&';
+        *d++ = '#';
+        while (n)
+            *d++ = cifras[--n];
+        *d++ = ';';
+        m_usados = d - m_bytes.data();
+    }
+
+private:
+    QByteArray& m_bytes;
+    qsizetype m_usados = 0;
+};
+
+// Appends a value escaped. A character XML does not admit (a stray control character typed into a
+// field) is written as it is: the check of the whole file finds it.
+void AnadeValor(Salida& s, QStringView valor)
+{
+    const char16_t* c = valor.utf16();
+    const qsizetype n = valor.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // The characters that go as they are, in one piece.
+        qsizetype j = i;
+        while (j < n && c[j] <= 0xFF && c[j] != u'&' && c[j] != u'<' && c[j] != u'\r' && c[j] != u'>')
+            ++j;
+        s.AnadeLatin1(c + i, j - i);
+        if (j == n) break;
+        i = j;
+        switch (c[i]) {
         case u'&':
-            s += QStringLiteral("&amp;");
+            s.Anade("&amp;");
             break;
         case u'<':
-            s += QStringLiteral("&lt;");
+            s.Anade("&lt;");
             break;
         case u'\r':
             // A reader turns a bare carriage return into a line feed: only a reference keeps it.
-            s += QStringLiteral("&#13;");
+            s.Anade("&#13;");
             break;
         case u'>':
             // Only "]]>" is forbidden in text; a lone ">" stays as it always was written.
-            if (i >= 2 && valor[i - 1] == u']' && valor[i - 2] == u']')
-                s += QStringLiteral("&gt;");
+            if (i >= 2 && c[i - 1] == u']' && c[i - 2] == u']')
+                s.Anade("&gt;");
             else
-                s += c;
+                s.Anade('>');
             break;
         default:
-            if (c.unicode() > 0xFF) {
-                // ISO-8859-1 has no byte for it: a character reference keeps it.
-                if (c.isHighSurrogate() && i + 1 < valor.size() && valor[i + 1].isLowSurrogate()) {
-                    s += QStringLiteral("&#%1;").arg(QChar::surrogateToUcs4(c, valor[i + 1]));
-                    ++i;
-                } else {
-                    s += QStringLiteral("&#%1;").arg(c.unicode());
-                }
+            // ISO-8859-1 has no byte for it: a character reference keeps it.
+            if (QChar::isHighSurrogate(c[i]) && i + 1 < n && QChar::isLowSurrogate(c[i + 1])) {
+                s.AnadeReferencia(QChar::surrogateToUcs4(c[i], c[i + 1]));
+                ++i;
             } else {
-                s += c;
+                s.AnadeReferencia(c[i]);
             }
         }
+        ++i;
     }
-}
-
-void AnadeElemento(QString& s, const char* nombre, const QString& valor)
-{
-    s += u'<';
-    s += QLatin1String(nombre);
-    s += u'>';
-    AnadeValor(s, valor);
-    s += QLatin1String("</");
-    s += QLatin1String(nombre);
-    s += u'>';
 }
 
 // One element per row of the table, from its first row to its end.
 template <size_t N>
-void AnadeFilas(QString& s, const RecordsetPtr& tabla, const char* elemento, const char* const (&campos)[N])
+void AnadeFilas(Salida& s, const RecordsetPtr& tabla, const char* elemento, const char* const (&campos)[N])
 {
     if (!tabla || tabla->State() != Recordset::adStateOpen) return;
     int indices[N];
     for (size_t i = 0; i < N; ++i)
         indices[i] = tabla->FieldIndex(QLatin1String(campos[i]));
     if (tabla->RecordCount() == 0) return;
+    const qsizetype largoElemento = qsizetype(std::strlen(elemento));
+    qsizetype largos[N];
+    for (size_t i = 0; i < N; ++i)
+        largos[i] = qsizetype(std::strlen(campos[i]));
     tabla->MoveFirst();
     while (!tabla->Eof()) {
-        s += u'<';
-        s += QLatin1String(elemento);
-        s += u'>';
-        for (size_t i = 0; i < N; ++i)
-            AnadeElemento(s, campos[i], indices[i] >= 0 ? tabla->Text(indices[i]) : QString());
-        s += QLatin1String("</");
-        s += QLatin1String(elemento);
-        s += u'>';
+        s.Anade('<');
+        s.Anade(elemento, largoElemento);
+        s.Anade('>');
+        for (size_t i = 0; i < N; ++i) {
+            s.Anade('<');
+            s.Anade(campos[i], largos[i]);
+            s.Anade('>');
+            if (indices[i] >= 0) AnadeValor(s, tabla->Text(indices[i]));
+            s.Anade("</");
+            s.Anade(campos[i], largos[i]);
+            s.Anade('>');
+        }
+        s.Anade("</");
+        s.Anade(elemento, largoElemento);
+        s.Anade('>');
         tabla->MoveNext();
     }
+}
+
+// Bytes as the check of a list file sees them: plain text, what starts markup or a reference, and
+// what XML does not admit (control characters other than the three blanks).
+enum ClaseByte : unsigned char
+{
+    Llano,
+    Marca,
+    Prohibido
+};
+
+constexpr std::array<unsigned char, 256> ClasesBytes()
+{
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 0x20; ++b)
+        t[size_t(b)] = Prohibido;
+    t['\t'] = t['\n'] = t['\r'] = Llano;
+    t['<'] = t['&'] = Marca;
+    return t;
+}
+constexpr std::array<unsigned char, 256> Clases = ClasesBytes();
+
+bool EsBlanco(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Bytes of names: those a name may start with, and those that may follow.
+constexpr unsigned char Empieza = 1, Sigue = 2;
+constexpr std::array<unsigned char, 256> ClasesNombre()
+{
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+        const bool empieza = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b == ':' || b >= 0xC0;
+        const bool sigue = empieza || (b >= '0' && b <= '9') || b == '-' || b == '.' || b == 0xB7;
+        t[size_t(b)] = (empieza ? Empieza : 0) | (sigue ? Sigue : 0);
+    }
+    return t;
+}
+constexpr std::array<unsigned char, 256> Nombres = ClasesNombre();
+
+// A name from `p`; `p` is left after it. Empty when none starts there.
+QByteArrayView Nombre(const char*& p, const char* fin)
+{
+    const char* inicio = p;
+    if (p == fin || !(Nombres[(unsigned char)*p] & Empieza)) return {};
+    ++p;
+    while (p != fin && (Nombres[(unsigned char)*p] & Sigue))
+        ++p;
+    return QByteArrayView(inicio, p - inicio);
+}
+
+// A reference from its "&"; `p` is left after its ";". False when it is not a whole one.
+bool Referencia(const char*& p, const char* fin)
+{
+    ++p;
+    if (p != fin && *p == '#') {
+        ++p;
+        const bool hexadecimal = p != fin && *p == 'x';
+        if (hexadecimal) ++p;
+        const char* cifras = p;
+        while (p != fin && ((*p >= '0' && *p <= '9') ||
+                            (hexadecimal && ((*p >= 'a' && *p <= 'f') || (*p >= 'A' && *p <= 'F')))))
+            ++p;
+        if (p == cifras || p == fin || *p != ';') return false;
+        ++p;
+        return true;
+    }
+    const QByteArrayView nombre = Nombre(p, fin);
+    if (p == fin || *p != ';') return false;
+    ++p;
+    return nombre == "amp" || nombre == "lt" || nombre == "gt" || nombre == "quot" || nombre == "apos";
 }
 
 bool CaracterXml(char32_t c)
@@ -136,37 +283,49 @@ void LeeEntradas(const XmlNodo& contenedor, const QString& elemento, const Recor
 
 } // namespace
 
-QString ComponeXMLSolicitud(const RecordsetPtr& vacantes, const RecordsetPtr& resultas, const RecordsetPtr& cursos,
-                            const RecordsetPtr& documentos, const QString& marca)
+void ComponeBytesXMLSolicitud(const RecordsetPtr& vacantes, const RecordsetPtr& resultas, const RecordsetPtr& cursos,
+                               const RecordsetPtr& documentos, const QString& marca, QByteArray& bytes)
 {
     const auto filas = [](const RecordsetPtr& t) {
         return t && t->State() == Recordset::adStateOpen ? qsizetype(t->RecordCount()) : 0;
     };
-    QString s;
-    s.reserve(200 + (filas(vacantes) + filas(resultas)) * 400 + (filas(cursos) + filas(documentos)) * 250);
-    s += DeclaracionXMLSolicitud;
+    // About what a post, a course and a document take: one allocation for the usual file.
+    bytes.reserve(200 + (filas(vacantes) + filas(resultas)) * 420 + (filas(cursos) + filas(documentos)) * 220);
+    Salida s(bytes);
+    static const QByteArray declaracion = DeclaracionXMLSolicitud.toLatin1();
+    s.Anade(declaracion.constData(), declaracion.size());
     if (marca.isEmpty()) {
-        s += QLatin1String("<Plazas>");
+        s.Anade("<Plazas>");
     } else {
-        QString valor;
-        AnadeValor(valor, marca);
-        s += QLatin1String("<Plazas Guardado=\"");
+        QByteArray valor;
+        {
+            Salida v(valor);
+            AnadeValor(v, marca);
+        }
         // A reader turns blanks of other kinds into spaces in an attribute: references keep them.
-        s += valor.replace(u'"', QStringLiteral("&quot;"))
-                 .replace(u'\t', QStringLiteral("&#9;"))
-                 .replace(u'\n', QStringLiteral("&#10;"));
-        s += QLatin1String("\">");
+        valor.replace('"', "&quot;").replace('\t', "&#9;").replace('\n', "&#10;");
+        s.Anade("<Plazas Guardado=\"");
+        s.Anade(valor.constData(), valor.size());
+        s.Anade("\">");
     }
-    s += QLatin1String("<Vacantes>");
+    s.Anade("<Vacantes>");
     AnadeFilas(s, vacantes, "Plaza", CamposPlaza);
-    s += QLatin1String("</Vacantes><Resultas>");
+    s.Anade("</Vacantes><Resultas>");
     AnadeFilas(s, resultas, "Plaza", CamposPlaza);
-    s += QLatin1String("</Resultas><Cursos>");
+    s.Anade("</Resultas><Cursos>");
     AnadeFilas(s, cursos, "CursoRealizado", CamposCurso);
-    s += QLatin1String("</Cursos><Documentos>");
+    s.Anade("</Cursos><Documentos>");
     AnadeFilas(s, documentos, "Doc", CamposDoc);
-    s += QLatin1String("</Documentos></Plazas>");
-    return s;
+    s.Anade("</Documentos></Plazas>");
+}
+
+QString ComponeXMLSolicitud(const RecordsetPtr& vacantes, const RecordsetPtr& resultas, const RecordsetPtr& cursos,
+                            const RecordsetPtr& documentos, const QString& marca)
+{
+    // Every character above 0xFF went as a reference: the bytes are the text.
+    QByteArray bytes;
+    ComponeBytesXMLSolicitud(vacantes, resultas, cursos, documentos, marca, bytes);
+    return QString::fromLatin1(bytes);
 }
 
 bool EsXMLValido(const QString& texto)
@@ -183,6 +342,100 @@ bool EsXMLValido(const QString& texto)
     return doc.CargaTexto(texto);
 }
 
+bool EsXMLSolicitudValido(const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    const char* const fin = p + bytes.size();
+    // The declaration, when there is one, only at the very start.
+    if (bytes.startsWith("<?xml") && bytes.size() > 5 && EsBlanco(bytes[5])) {
+        const qsizetype cierre = bytes.indexOf("?>");
+        if (cierre < 0) return false;
+        for (const char* d = p; d != p + cierre; ++d)
+            if (Clases[(unsigned char)*d] == Prohibido || (*d == '<' && d != p)) return false;
+        p += cierre + 2;
+    }
+    QVarLengthArray<QByteArrayView, 16> abiertos;
+    bool raiz = false;
+    while (p != fin) {
+        const unsigned char clase = Clases[(unsigned char)*p];
+        if (clase == Prohibido) return false;
+        if (clase == Llano) {
+            if (abiertos.isEmpty()) {
+                // Outside the root only blanks.
+                if (!EsBlanco(*p)) return false;
+                ++p;
+                continue;
+            }
+            while (p != fin && Clases[(unsigned char)*p] == Llano)
+                ++p;
+            continue;
+        }
+        if (*p == '&') {
+            if (abiertos.isEmpty() || !Referencia(p, fin)) return false;
+            continue;
+        }
+        ++p;
+        if (p != fin && *p == '/') {
+            ++p;
+            // The name it closes, and nothing more of a name after it.
+            if (abiertos.isEmpty()) return false;
+            const QByteArrayView abierto = abiertos.back();
+            if (fin - p < abierto.size() || std::memcmp(p, abierto.data(), size_t(abierto.size())) != 0) return false;
+            p += abierto.size();
+            if (p != fin && (Nombres[(unsigned char)*p] & Sigue)) return false;
+            while (p != fin && EsBlanco(*p))
+                ++p;
+            if (p == fin || *p != '>') return false;
+            abiertos.pop_back();
+            ++p;
+            continue;
+        }
+        // A start tag: one root, its attributes each once with a quoted value.
+        if (raiz && abiertos.isEmpty()) return false;
+        const QByteArrayView nombre = Nombre(p, fin);
+        if (nombre.isEmpty()) return false;
+        QVarLengthArray<QByteArrayView, 4> atributos;
+        for (;;) {
+            const char* antes = p;
+            while (p != fin && EsBlanco(*p))
+                ++p;
+            if (p == fin) return false;
+            if (*p == '>' || (*p == '/' && p + 1 != fin && p[1] == '>')) break;
+            if (p == antes) return false;
+            const QByteArrayView atributo = Nombre(p, fin);
+            if (atributo.isEmpty() || std::find(atributos.begin(), atributos.end(), atributo) != atributos.end())
+                return false;
+            atributos.push_back(atributo);
+            while (p != fin && EsBlanco(*p))
+                ++p;
+            if (p == fin || *p != '=') return false;
+            ++p;
+            while (p != fin && EsBlanco(*p))
+                ++p;
+            if (p == fin || (*p != '"' && *p != '\'')) return false;
+            const char comilla = *p++;
+            while (p != fin && *p != comilla) {
+                if (Clases[(unsigned char)*p] == Prohibido || *p == '<') return false;
+                if (*p == '&') {
+                    if (!Referencia(p, fin)) return false;
+                } else {
+                    ++p;
+                }
+            }
+            if (p == fin) return false;
+            ++p;
+        }
+        raiz = true;
+        if (*p == '/') {
+            p += 2;
+        } else {
+            abiertos.push_back(nombre);
+            ++p;
+        }
+    }
+    return raiz && abiertos.isEmpty();
+}
+
 QByteArray BytesXMLSolicitud(const QString& texto)
 {
     // Every character above 0xFF was written as a reference.
@@ -194,16 +447,17 @@ EscrituraXML EscribeXMLSolicitud(const QString& nombre, const QString& ruta, con
                                  const RecordsetPtr& documentos, const QString& rutaTraza, const QString& marca,
                                  unsigned modoNuevo)
 {
-    const QString s = ComponeXMLSolicitud(vacantes, resultas, cursos, documentos, marca);
+    QByteArray bytes;
+    ComponeBytesXMLSolicitud(vacantes, resultas, cursos, documentos, marca, bytes);
     EscrituraXML r;
-    if (!EsXMLValido(s)) {
+    if (!EsXMLSolicitudValido(bytes)) {
         // The text is kept for whoever looks into it; a failure to write it changes nothing more.
-        GuardaFicheroSeguro(rutaTraza, pagina_codigo::AWindows1252(s) + "\r\n");
+        GuardaFicheroSeguro(rutaTraza, pagina_codigo::AWindows1252(QString::fromLatin1(bytes)) + "\r\n");
         r.estado = EscrituraXML::Estado::FormatoErroneo;
         r.error = MensajeFormatoErroneo;
         return r;
     }
-    if (!GuardaFicheroSeguro(ruta + nombre, BytesXMLSolicitud(s), &r.error, EnlaceAlGuardar::Rechaza, modoNuevo))
+    if (!GuardaFicheroSeguro(ruta + nombre, bytes, &r.error, EnlaceAlGuardar::Rechaza, modoNuevo))
         r.estado = EscrituraXML::Estado::NoEscrito;
     return r;
 }

@@ -46,6 +46,16 @@ bool EsXMLValido(const QString& texto);
 // The text in the file's character set.
 QByteArray BytesXMLSolicitud(const QString& texto);
 
+// The file's bytes, composed straight in ISO-8859-1 into `bytes` (the same as
+// BytesXMLSolicitud(ComponeXMLSolicitud(...)), without the text in between).
+void ComponeBytesXMLSolicitud(const RecordsetPtr& vacantes, const RecordsetPtr& resultas, const RecordsetPtr& cursos,
+                              const RecordsetPtr& documentos, const QString& marca, QByteArray& bytes);
+// Whether such bytes read back: every byte a character XML admits, the declaration only at the
+// start, one root element, each tag closed in order, attributes quoted and not repeated, every
+// reference whole. A single pass that builds nothing: what a save checks before writing, as
+// EsXMLValido does on the text.
+bool EsXMLSolicitudValido(const QByteArray& bytes);
+
 // Writes `ruta` & `nombre` through a temporary file. When the text does not parse, it goes to
 // `rutaTraza` (one line, in the system's single-byte character set) and the earlier list file
 // stays as it was.

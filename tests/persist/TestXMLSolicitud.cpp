@@ -317,6 +317,76 @@ private Q_SLOTS:
         QCOMPARE(traza.count('\n'), 1);
     }
 
+    // The check a save makes on the composed bytes, for the files the program writes and for each
+    // way of breaking one: what the parser says, except where the parser lets through what other
+    // readers of the file refuse (a bare "&", an unknown entity, "<" in an attribute, an attribute
+    // twice), which the check refuses too.
+    void compruebaBytesComoElAnalizador_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("valido");
+        QTest::addColumn<bool>("comoElAnalizador");
+        const QByteArray d = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>";
+        QTest::newRow("vacio") << d + "<Plazas><Vacantes></Vacantes></Plazas>" << true << true;
+        QTest::newRow("marca") << d + "<Plazas Guardado=\"1-a&quot;&#9;\"><Cursos/></Plazas>" << true << true;
+        QTest::newRow("referencias") << d + "<P><C>a &amp; &lt;b> ]]&gt; &#13;&#55357;&#x1F600;\xe9\tz\n</C></P>"
+                                     << true << true;
+        QTest::newRow("sin declaracion") << QByteArray("<Plazas></Plazas>") << true << true;
+        QTest::newRow("blancos fuera") << d + "\r\n<Plazas></Plazas>\n" << true << true;
+        QTest::newRow("control") << d + "<P><C>a\x01b</C></P>" << false << true;
+        QTest::newRow("control en la marca") << d + "<P G=\"\x1f\"></P>" << false << true;
+        QTest::newRow("sin cerrar") << d + "<P><C>a</C>" << false << true;
+        QTest::newRow("cierre cruzado") << d + "<P><C>a</P></C>" << false << true;
+        QTest::newRow("cierre de otro nombre") << d + "<P><C>a</Cx></P>" << false << true;
+        QTest::newRow("cierre de mas") << d + "<P></P></P>" << false << true;
+        QTest::newRow("dos raices") << d + "<P></P><Q></Q>" << false << true;
+        QTest::newRow("texto fuera") << d + "<P></P>x" << false << true;
+        QTest::newRow("ampersand suelto") << d + "<P>a & b</P>" << false << false;
+        QTest::newRow("entidad desconocida") << d + "<P>&nbsp;</P>" << false << false;
+        QTest::newRow("referencia sin cifras") << d + "<P>&#;</P>" << false << false;
+        QTest::newRow("referencia sin fin") << d + "<P>&#12</P>" << false << false;
+        QTest::newRow("menor en atributo") << d + "<P G=\"<\"></P>" << false << false;
+        QTest::newRow("atributo repetido") << d + "<P G=\"1\" G=\"2\"></P>" << false << false;
+        QTest::newRow("atributo sin comillas") << d + "<P G=1></P>" << false << true;
+        QTest::newRow("nombre que no empieza") << d + "<1P></1P>" << false << true;
+        QTest::newRow("declaracion tarde") << "<P></P>" + d << false << true;
+        QTest::newRow("sin raiz") << d << false << true;
+    }
+    void compruebaBytesComoElAnalizador()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, valido);
+        QFETCH(bool, comoElAnalizador);
+        QCOMPARE(EsXMLSolicitudValido(bytes), valido);
+        if (comoElAnalizador) QCOMPARE(EsXMLValido(QString::fromLatin1(bytes)), valido);
+    }
+
+    // What each character becomes in the bytes a save composes: "&", "<", "]]>" and a carriage
+    // return escaped, characters Latin-1 lacks as references (one outside the basic plane as one
+    // reference, a lone surrogate as its own), the mark's quotes and blanks as references too;
+    // whatever the buffer held before is gone. The text route gives the same bytes.
+    void bytesDeLosCaracteresEscapados()
+    {
+        Listas l;
+        Plaza(l.vacantes, 1, 1, QString(QChar(0xD800)),
+              QStringLiteral("a & b < c > ]]> \r\n\t€") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("ÿ"));
+        const QString marca = QStringLiteral("2024-\"a\"\t\n&<]]>Ω");
+        QByteArray bytes("lo que hubiera");
+        ComponeBytesXMLSolicitud(l.vacantes, l.resultas, l.cursos, l.documentos, marca, bytes);
+        const QByteArray esperado =
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>"
+                           "<Plazas Guardado=\"2024-&quot;a&quot;&#9;&#10;&amp;&lt;]]&gt;&#937;\">"
+                           "<Vacantes><Plaza><CodConvocatoria>&#55296;</CodConvocatoria>"
+                           "<NomConvocatoria>a &amp; b &lt; c > ]]&gt; &#13;\n\t&#8364;&#128512;ÿ</NomConvocatoria>"
+                           "<Orden>1</Orden>")
+                .toLatin1();
+        QVERIFY2(bytes.startsWith(esperado), bytes.left(esperado.size() + 20).constData());
+        QVERIFY(bytes.endsWith(
+            "</Plaza></Vacantes><Resultas></Resultas><Cursos></Cursos><Documentos></Documentos></Plazas>"));
+        QVERIFY(EsXMLSolicitudValido(bytes));
+        QCOMPARE(BytesXMLSolicitud(ComponeXMLSolicitud(l.vacantes, l.resultas, l.cursos, l.documentos, marca)), bytes);
+    }
+
     // A write that fails half-way leaves the earlier file byte for byte and says why.
     void escrituraFallidaDejaElAnterior()
     {
