@@ -4,11 +4,14 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <optional>
 
 #include "FallosCatalogo.h"
 #include "FicheroCifrado.h"
+#include "IndiceCampo.h"
 #include "PaginasCodigo.h"
 #include "ServicioMensajes.h"
 #include "TablasCatalogo.h"
@@ -63,6 +66,25 @@ std::vector<Columna> ColumnasDe(const Recordset& rs, formato::Tabla campos)
     return columnas;
 }
 
+// How many LF the text holds, four characters at a time: the loaders reserve a row per line.
+qsizetype CuentaSaltos(const QString& texto)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(texto.constData());
+    const qsizetype n = texto.size();
+    constexpr quint64 kSaltos = 0x000A000A000A000Aull, kBajos = 0x7FFF7FFF7FFF7FFFull;
+    qsizetype cuenta = 0, i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 v;
+        std::memcpy(&v, p + i, sizeof v);
+        const quint64 t = v ^ kSaltos;
+        // The high bit of each 16-bit lane that is zero, that is, an LF.
+        cuenta += std::popcount(~(((t & kBajos) + kBajos) | t | kBajos));
+    }
+    for (; i < n; ++i)
+        cuenta += p[i] == u'\n';
+    return cuenta;
+}
+
 // One row per line; `trasFila` runs on each row once its columns are set.
 void AnadeFilas(Recordset& rs, const QString& texto, const std::vector<Columna>& columnas,
                 const std::function<void(QStringView)>& trasFila = {})
@@ -70,7 +92,7 @@ void AnadeFilas(Recordset& rs, const QString& texto, const std::vector<Columna>&
     // The rows keep the file's text and view into it, instead of a copy of every field.
     const auto bloque = std::make_shared<const QString>(texto);
     // One line per row; the count is a guess only when lines end in CR alone.
-    rs.Reserve(int(std::count(texto.cbegin(), texto.cend(), u'\n')) + 1);
+    rs.Reserve(int(CuentaSaltos(texto)) + 1);
     RecorreLineas(*bloque, [&](QStringView linea) {
         rs.AddNew();
         for (const auto& c : columnas) {
@@ -108,6 +130,56 @@ int CampoDe(const Recordset& rs, const QString& nombre)
                                    "nombre o al ordinal solicitado (%1).")
                         .arg(nombre));
     return i;
+}
+
+PrimeraPorCodigo::PrimeraPorCodigo(const Recordset& tabla, int campo)
+{
+    // A clone's view is the unfiltered one, and the table's own cursor stays where it is.
+    const RecordsetPtr vista = tabla.Clone();
+    const int n = vista->RecordCount();
+    size_t capacidad = 16;
+    while (capacidad < size_t(n) * 2)
+        capacidad *= 2;
+    m_huecos.assign(capacidad, Hueco{});
+    m_mascara = capacidad - 1;
+    for (int p = 0; p < n; ++p) {
+        const QStringView codigo = vista->TextViewAt(p, campo);
+        const auto hash = quint32(ClaveTexto::Calcula(codigo));
+        for (size_t i = hash & m_mascara;; i = (i + 1) & m_mascara) {
+            Hueco& h = m_huecos[i];
+            if (h.posicion < 0) {
+                h = {codigo, hash, p};
+                break;
+            }
+            if (h.hash == hash && IgualesSinMayusculas(h.codigo, codigo)) break; // the first row stays
+        }
+    }
+}
+
+int PrimeraPorCodigo::Busca(QStringView codigo) const
+{
+    const auto hash = quint32(ClaveTexto::Calcula(codigo));
+    for (size_t i = hash & m_mascara;; i = (i + 1) & m_mascara) {
+        const Hueco& h = m_huecos[i];
+        if (h.posicion < 0) return -1;
+        if (h.hash == hash && IgualesSinMayusculas(h.codigo, codigo)) return h.posicion;
+    }
+}
+
+bool AdmitePrimeraPorCodigo(const Recordset& tabla, int campo)
+{
+    return tabla.State() == Recordset::adStateOpen && !tabla.HasFilter() && tabla.Sort().isEmpty() &&
+           tabla.FieldType(campo) == Recordset::adVarChar;
+}
+
+void PonComoBusqueda(Recordset& tabla, int posicion)
+{
+    if (posicion >= 0) {
+        tabla.SetAbsolutePosition(posicion);
+    } else if (tabla.RecordCount() > 0) {
+        tabla.MoveLast();
+        tabla.MoveNext();
+    }
 }
 
 LectorCatalogo::LectorCatalogo(const QString& rutaFicheros, ServicioMensajes& mensajes,
@@ -278,13 +350,27 @@ void LectorCatalogo::CreaRsOferta(const QString& tipo, RecordsetPtr& rs, const C
         pares.emplace_back(CampoDe(tabla, QString::fromLatin1(nombre)),
                            CampoDe(ref, QString::fromLatin1(nombre)));
 
+    // Each offer is looked up rather than found (MoveFirst still fails on an empty reference),
+    // and the reference is left as the find of the last offer leaves it.
+    std::optional<PrimeraPorCodigo> buscador;
+    int ultima = -1;
+    bool buscadas = false;
     AnadeFilas(tabla, texto, ColumnasDe(tabla, formato::Oferta), [&](QStringView) {
+        const QString valor = tabla.Text(codigo);
         ref.MoveFirst();
-        ref.FindEqual(codigoEnReferencia, tabla.Text(codigo)); // Find "CodConvocatoria='<code>'"
-        if (!ref.Eof())
-            for (const auto& [destino, origen] : pares)
-                tabla.CopyValue(destino, ref, origen);
+        if (!buscador && AdmitePrimeraPorCodigo(ref, codigoEnReferencia)) buscador.emplace(ref, codigoEnReferencia);
+        if (!buscador) {
+            ref.FindEqual(codigoEnReferencia, valor); // Find "CodConvocatoria='<code>'"
+            if (!ref.Eof()) tabla.CopyValues(ref, pares);
+            return;
+        }
+        buscadas = true;
+        ultima = buscador->Busca(valor);
+        if (ultima < 0) return;
+        ref.SetAbsolutePosition(ultima);
+        tabla.CopyValues(ref, pares);
     });
+    if (buscadas) PonComoBusqueda(ref, ultima);
 }
 
 QString LectorCatalogo::LeeTexto(const QString& nombre) const

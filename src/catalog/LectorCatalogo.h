@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <QStringView>
+#include <vector>
 
 #include "Catalogo.h"
 #include "Recordset.h"
@@ -59,6 +61,37 @@ private:
     QString m_rutaTrabajo;
     ServicioMensajes* m_mensajes;
 };
+
+// The first row of a table's unfiltered view that holds each code, as FindEqual from the first
+// row finds it: texts equal without regard to case, as the table's indexes match them. For the
+// loaders that look up thousands of codes in one table, where a find per code costs a walk through
+// the index's nodes. The table must not change while this is used, and its view must be every row
+// in store order for the positions to be its own.
+class PrimeraPorCodigo
+{
+public:
+    PrimeraPorCodigo(const Recordset& tabla, int campo);
+    // The position of the first row holding `codigo`, or -1.
+    int Busca(QStringView codigo) const;
+
+private:
+    struct Hueco
+    {
+        QStringView codigo;
+        quint32 hash = 0;
+        int posicion = -1;
+    };
+    std::vector<Hueco> m_huecos;
+    size_t m_mascara = 0;
+};
+
+// Whether `campo` of `tabla` can be looked up through PrimeraPorCodigo: a text field, and a view
+// with neither filter nor sort.
+bool AdmitePrimeraPorCodigo(const Recordset& tabla, int campo);
+
+// Leaves `tabla` (with neither filter nor sort) where a find from its first row leaves it: on
+// `posicion`, or at EOF when that is -1.
+void PonComoBusqueda(Recordset& tabla, int posicion);
 
 // A value as a text literal of a filter or find criterion: between single quotes, each quote in it
 // doubled, so that a code holding "'" is compared as it is instead of breaking the criterion.

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "IndiceCampo.h"
-
 #include "LectorCatalogo.h"
 #include "TablasCatalogo.h"
 
@@ -47,59 +45,6 @@ void FiltraPlazasCuerpo(Recordset& plazas, const QString& cuerpo)
     plazas.SetFilter(QStringLiteral("CodCuerpo=") + Entrecomilla(cuerpo));
 }
 
-// The first row of a table's unfiltered view that holds each code, as FindEqual from the first
-// row finds it: texts equal without regard to case, as the table's indexes match them. Every key
-// of every body is looked up in the same four tables, and a find per key costs a walk through the
-// index's nodes.
-class PrimeraPorCodigo
-{
-public:
-    PrimeraPorCodigo(const Recordset& tabla, int campo)
-    {
-        // A clone's view is the unfiltered one, and the table's own cursor stays where it is.
-        const RecordsetPtr vista = tabla.Clone();
-        const int n = vista->RecordCount();
-        size_t capacidad = 16;
-        while (capacidad < size_t(n) * 2)
-            capacidad *= 2;
-        m_huecos.assign(capacidad, Hueco{});
-        m_mascara = capacidad - 1;
-        for (int p = 0; p < n; ++p) {
-            const QStringView codigo = vista->TextViewAt(p, campo);
-            const auto hash = quint32(ClaveTexto::Calcula(codigo));
-            for (size_t i = hash & m_mascara;; i = (i + 1) & m_mascara) {
-                Hueco& h = m_huecos[i];
-                if (h.posicion < 0) {
-                    h = {codigo, hash, p};
-                    break;
-                }
-                if (h.hash == hash && IgualesSinMayusculas(h.codigo, codigo)) break; // the first row stays
-            }
-        }
-    }
-
-    // The position of the first row holding `codigo`, or -1.
-    int Busca(QStringView codigo) const
-    {
-        const auto hash = quint32(ClaveTexto::Calcula(codigo));
-        for (size_t i = hash & m_mascara;; i = (i + 1) & m_mascara) {
-            const Hueco& h = m_huecos[i];
-            if (h.posicion < 0) return -1;
-            if (h.hash == hash && IgualesSinMayusculas(h.codigo, codigo)) return h.posicion;
-        }
-    }
-
-private:
-    struct Hueco
-    {
-        QStringView codigo;
-        quint32 hash = 0;
-        int posicion = -1;
-    };
-    std::vector<Hueco> m_huecos;
-    size_t m_mascara = 0;
-};
-
 // The code tables of one building of the lists, made on first use: the source tables do not
 // change while the lists are built.
 class BuscadoresCodigo
@@ -124,43 +69,49 @@ private:
 };
 
 // From the keys' current row to their end, each key whose code `origen` holds adds a post
-// (`anade`, with `origen` on the row found). The first key is found as the lists always found
-// them (`encuentra`: the filter removed and a find from the first row), which fails as it did on
-// a closed or empty table. The rest are looked up when `origen`'s unfiltered view is every row in
-// store order; then `origen` is left as the last find would leave it, and the keys at EOF.
-template <class Encuentra, class Anade>
+// (`anade`, with `origen` on the row found). `prepara` removes `origen`'s filter and goes to its
+// first row, failing as it always did on a closed or empty table. When `origen`'s unfiltered view
+// is every row in store order the keys are looked up, and `origen` is left where the find of the
+// last key leaves it; otherwise each key is found as before (`prepara`, then a find). The keys end
+// at EOF.
+template <class Prepara, class Anade>
 void RecorreClaves(Recordset& claves, int plaza, Recordset& destino, Recordset& origen, int convocatoria,
-                   BuscadoresCodigo& buscadores, Encuentra&& encuentra, Anade&& anade)
+                   BuscadoresCodigo& buscadores, Prepara&& prepara, Anade&& anade)
 {
-    const bool buscable = claves.FieldType(plaza) == Recordset::adVarChar;
-    while (!claves.Eof()) {
-        const QString clave = claves.Text(plaza);
-        encuentra(clave);
-        if (!origen.Eof()) anade(QStringView(clave));
-        claves.MoveNext();
-        if (buscable && origen.Sort().isEmpty() && origen.FieldType(convocatoria) == Recordset::adVarChar)
-            break;
-    }
     if (claves.Eof()) return;
+    // Fails, as the find by key did, when the keys are before their first row.
+    const QString primera = claves.Text(plaza);
+    prepara();
+    if (claves.FieldType(plaza) != Recordset::adVarChar || !AdmitePrimeraPorCodigo(origen, convocatoria)) {
+        origen.FindEqual(convocatoria, primera);
+        if (!origen.Eof()) anade(QStringView(primera));
+        for (claves.MoveNext(); !claves.Eof(); claves.MoveNext()) {
+            const QString clave = claves.Text(plaza);
+            prepara();
+            origen.FindEqual(convocatoria, clave);
+            if (!origen.Eof()) anade(QStringView(clave));
+        }
+        return;
+    }
     const PrimeraPorCodigo& buscador = buscadores.De(origen, convocatoria);
     const int desde = claves.AbsolutePosition();
     const int n = claves.RecordCount();
     std::vector<std::pair<QStringView, int>> halladas; // key, row of `origen`
     halladas.reserve(size_t(n - desde));
+    int ultima = -1;
     for (int p = desde; p < n; ++p) {
         const QStringView clave = claves.TextViewAt(p, plaza);
-        const int fila = buscador.Busca(clave);
-        if (fila >= 0) halladas.emplace_back(clave, fila);
+        ultima = buscador.Busca(clave);
+        if (ultima >= 0) halladas.emplace_back(clave, ultima);
     }
     destino.Reserve(int(halladas.size()));
     for (const auto& [clave, fila] : halladas) {
         origen.SetAbsolutePosition(fila);
         anade(clave);
     }
-    const QString ultima = claves.TextViewAt(n - 1, plaza).toString();
+    PonComoBusqueda(origen, ultima);
     claves.SetAbsolutePosition(n - 1);
     claves.MoveNext();
-    encuentra(ultima);
 }
 
 void AnadePlazasCuerpo(Recordset& claves, Recordset& destino, Recordset& origen, BuscadoresCodigo& buscadores)
@@ -178,10 +129,9 @@ void AnadePlazasCuerpo(Recordset& claves, Recordset& destino, Recordset& origen,
     const std::vector<std::pair<int, int>> pares = Pares({&copias, &demarcacion});
     RecorreClaves(
         claves, plaza, destino, origen, convocatoria, buscadores,
-        [&](const QString& clave) {
+        [&] {
             origen.SetFilter(0);
             origen.MoveFirst();
-            origen.FindEqual(convocatoria, clave);
         },
         [&](QStringView clave) {
             destino.AddNew();
@@ -205,10 +155,9 @@ void AnadePlazasGrupo(Recordset& claves, Recordset& destino, Recordset& origen, 
     claves.MoveFirst();
     RecorreClaves(
         claves, plaza, destino, origen, convocatoria, buscadores,
-        [&](const QString& clave) {
+        [&] {
             origen.MoveFirst();
             origen.SetFilter(0);
-            origen.FindEqual(convocatoria, clave);
         },
         [&](QStringView) {
             destino.AddNew();
