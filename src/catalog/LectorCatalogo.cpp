@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -77,8 +76,10 @@ qsizetype CuentaSaltos(const QString& texto)
         quint64 v;
         std::memcpy(&v, p + i, sizeof v);
         const quint64 t = v ^ kSaltos;
-        // The high bit of each 16-bit lane that is zero, that is, an LF.
-        cuenta += std::popcount(~(((t & kBajos) + kBajos) | t | kBajos));
+        // The high bit of each 16-bit lane that is zero, that is, an LF; the four bits added by a
+        // multiplication (no population count instruction is assumed).
+        const quint64 ceros = (~(((t & kBajos) + kBajos) | t | kBajos) >> 15) & 0x0001000100010001ull;
+        cuenta += qsizetype((ceros * 0x0001000100010001ull) >> 48);
     }
     for (; i < n; ++i)
         cuenta += p[i] == u'\n';
