@@ -1,6 +1,8 @@
 #include "ooxml/EscritorOoxml.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "ooxml/PaqueteZip.h"
 #include "ooxml/XmlOoxml.h"
@@ -11,90 +13,288 @@ using namespace documento;
 
 namespace {
 
-// Text into a run: tabs, line and page breaks become their elements. Inside a field's result
-// every line end is a line break.
-void EscribeTexto(pugi::xml_node r, const QString& texto, bool resultado)
+// The main part is written straight as text, the way pugixml writes a tree without indentation:
+// an element without children closes itself ("<w:b/>"), one with a text, even an empty one, does
+// not; text escapes "&", "<" and ">", attribute values "&", "<" and the quote; other control
+// characters go as two-digit references; a value ends at its first NUL.
+void EscapaTexto(QByteArray& s, const char* p, qsizetype n)
 {
+    const char* fin = p + n;
+    while (p != fin) {
+        const char* llano = p;
+        while (p != fin && (unsigned char)*p >= 0x20 && *p != '&' && *p != '<' && *p != '>')
+            ++p;
+        s.append(llano, p - llano);
+        if (p == fin) break;
+        switch (*p) {
+        case '&':
+            s.append("&amp;");
+            break;
+        case '<':
+            s.append("&lt;");
+            break;
+        case '>':
+            s.append("&gt;");
+            break;
+        case '\t':
+        case '\n':
+        case '\r':
+            s.append(*p);
+            break;
+        default: {
+            const char referencia[] = {'&', '#', char('0' + *p / 10), char('0' + *p % 10), ';'};
+            s.append(referencia, 5);
+        }
+        }
+        ++p;
+    }
+}
+
+} // namespace
+
+// A part being written: elements opened and closed in order, the last one's start tag left open
+// until it gets content, so that one that gets none closes itself.
+class EscritorOoxml::Parte
+{
+public:
+    explicit Parte(QByteArray& s) : m_s(s) {}
+
+    void Abre(const char* nombre)
+    {
+        CierraInicio();
+        m_s.append('<');
+        m_s.append(nombre);
+        m_abierta = true;
+    }
+    void Atributo(const char* nombre, const char* valor)
+    {
+        m_s.append(' ');
+        m_s.append(nombre);
+        m_s.append("=\"");
+        for (const char* p = valor; *p; ++p) {
+            const char* llano = p;
+            while (*p && (unsigned char)*p >= 0x20 && *p != '&' && *p != '<' && *p != '"')
+                ++p;
+            m_s.append(llano, p - llano);
+            if (!*p) break;
+            switch (*p) {
+            case '&':
+                m_s.append("&amp;");
+                break;
+            case '<':
+                m_s.append("&lt;");
+                break;
+            case '"':
+                m_s.append("&quot;");
+                break;
+            default: {
+                const char referencia[] = {'&', '#', char('0' + *p / 10), char('0' + *p % 10), ';'};
+                m_s.append(referencia, 5);
+            }
+            }
+        }
+        m_s.append('"');
+    }
+    void Atributo(const char* nombre, const QString& valor) { Atributo(nombre, valor.toUtf8().constData()); }
+    void Atributo(const char* nombre, long valor)
+    {
+        char cifras[24];
+        std::snprintf(cifras, sizeof cifras, "%ld", valor);
+        Atributo(nombre, static_cast<const char*>(cifras));
+    }
+    void Atributo(const char* nombre, int valor) { Atributo(nombre, long(valor)); }
+    // Text of the element last opened (an empty one too: the element then does not close itself).
+    void Texto(const char* utf8, qsizetype largo)
+    {
+        CierraInicio();
+        EscapaTexto(m_s, utf8, largo);
+    }
+    void Cierra(const char* nombre)
+    {
+        if (m_abierta) {
+            m_s.append("/>");
+            m_abierta = false;
+            return;
+        }
+        m_s.append("</");
+        m_s.append(nombre);
+        m_s.append('>');
+    }
+    // An element without attributes or content.
+    void Vacio(const char* nombre)
+    {
+        Abre(nombre);
+        Cierra(nombre);
+    }
+
+    // Where the part stands, to take back what was written after it.
+    struct Punto
+    {
+        qsizetype largo;
+        bool abierta;
+    };
+    Punto Aqui() const { return {m_s.size(), m_abierta}; }
+    void Vuelve(Punto p)
+    {
+        m_s.truncate(p.largo);
+        m_abierta = p.abierta;
+    }
+    bool Escrito(Punto p) const { return m_s.size() != p.largo; }
+    QByteArray& Bytes() { return m_s; }
+
+private:
+    void CierraInicio()
+    {
+        if (!m_abierta) return;
+        m_s.append('>');
+        m_abierta = false;
+    }
+
+    QByteArray& m_s;
+    bool m_abierta = false;
+};
+
+namespace {
+
+// Text into a run: tabs, line and page breaks become their elements. Inside a field's result
+// every line end is a line break. Characters XML does not admit are left out.
+void EscribeTexto(EscritorOoxml::Parte& r, const QString& texto, bool resultado)
+{
+    // The text between two breaks: a piece of `texto` while nothing was left out of it.
+    qsizetype desde = 0, hasta = 0;
     QString tramo;
+    bool partido = false;
     const auto vuelca = [&] {
-        if (tramo.isEmpty()) return;
-        pugi::xml_node t = r.append_child("w:t");
-        t.append_attribute("xml:space") = "preserve";
-        t.text() = S(tramo).c_str();
+        if (partido ? tramo.isEmpty() : desde == hasta) return;
+        const QByteArray utf8 = partido ? tramo.toUtf8() : QStringView(texto).mid(desde, hasta - desde).toUtf8();
+        r.Abre("w:t");
+        r.Atributo("xml:space", "preserve");
+        // pugixml took the text as a C string.
+        r.Texto(utf8.constData(), qsizetype(std::strlen(utf8.constData())));
+        r.Cierra("w:t");
         tramo.clear();
+        partido = false;
+    };
+    const auto salto = [&](qsizetype i) {
+        vuelca();
+        desde = hasta = i + 1;
     };
     for (qsizetype i = 0; i < texto.size(); ++i) {
         const QChar c = texto[i];
         if (c == u'\t') {
-            vuelca();
-            r.append_child("w:tab");
+            salto(i);
+            r.Vacio("w:tab");
         } else if (c == u'\v' || (resultado && (c == u'\n' || c == u'\r'))) {
             if (c == u'\r' && i + 1 < texto.size() && texto[i + 1] == u'\n') ++i;
-            vuelca();
-            r.append_child("w:br");
+            salto(i);
+            r.Vacio("w:br");
         } else if (c == u'\f') {
-            vuelca();
-            r.append_child("w:br").append_attribute("w:type") = "page";
+            salto(i);
+            r.Abre("w:br");
+            r.Atributo("w:type", "page");
+            r.Cierra("w:br");
         } else if (c == u'\n' || c == u'\r') {
-            vuelca();
-            r.append_child("w:br");
+            salto(i);
+            r.Vacio("w:br");
         } else if (AdmitidoEnXml(c.unicode())) {
-            tramo += c;
+            if (partido)
+                tramo += c;
+            else
+                hasta = i + 1;
+        } else if (!partido) {
+            // Left out: what follows joins the text before it.
+            tramo = texto.mid(desde, hasta - desde);
+            partido = true;
         }
     }
     vuelca();
 }
 
-void Borde(pugi::xml_node bordes, const char* lado, bool visible)
+void Borde(EscritorOoxml::Parte& x, const char* lado, bool visible)
 {
-    pugi::xml_node b = bordes.append_child(lado);
-    b.append_attribute("w:val") = visible ? "single" : "nil";
-    if (!visible) return;
-    b.append_attribute("w:sz") = 4;
-    b.append_attribute("w:space") = 0;
-    b.append_attribute("w:color") = "000000";
+    x.Abre(lado);
+    x.Atributo("w:val", visible ? "single" : "nil");
+    if (visible) {
+        x.Atributo("w:sz", 4);
+        x.Atributo("w:space", 0);
+        x.Atributo("w:color", "000000");
+    }
+    x.Cierra(lado);
 }
 
 } // namespace
 
-bool EscritorOoxml::Compone(QByteArray& paquete, QString* error)
+QByteArray EscritorOoxml::PartePrincipal()
 {
-    pugi::xml_document dom;
-    pugi::xml_node raiz = dom.append_child("w:document");
-    raiz.append_attribute("xmlns:w") = NsW;
-    raiz.append_attribute("xmlns:r") = NsR;
-    raiz.append_attribute("xmlns:wp") = NsWp;
-    raiz.append_attribute("xmlns:a") = NsA;
-    raiz.append_attribute("xmlns:pic") = NsPic;
-    pugi::xml_node cuerpo = raiz.append_child("w:body");
+    QByteArray s;
+    s.reserve(64 * 1024);
+    s.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n");
+    Parte x(s);
+    x.Abre("w:document");
+    x.Atributo("xmlns:w", NsW);
+    x.Atributo("xmlns:r", NsR);
+    x.Atributo("xmlns:wp", NsWp);
+    x.Atributo("xmlns:a", NsA);
+    x.Atributo("xmlns:pic", NsPic);
+    x.Abre("w:body");
     RecogeNombresMarcadores(m_doc.cuerpo);
-    EscribeBloques(m_doc.cuerpo, cuerpo);
+    // Where the body's last paragraph ends, for bookmarks whose end went missing.
+    qsizetype finUltimo = -1;
+    for (const Bloque& b : m_doc.cuerpo) {
+        if (b.EsTabla()) {
+            EscribeTabla(*b.tabla, x);
+        } else {
+            EscribeParrafo(b.parrafo, x);
+            finUltimo = s.size();
+        }
+    }
     // A bookmark whose end went missing ends with the document.
     if (!m_abiertos.empty()) {
-        pugi::xml_node ultimo = cuerpo.last_child();
-        while (ultimo && !Es(ultimo, "p"))
-            ultimo = ultimo.previous_sibling();
-        if (!ultimo) ultimo = cuerpo.append_child("w:p");
-        for (const auto& [nombre, id] : m_abiertos)
-            ultimo.append_child("w:bookmarkEnd").append_attribute("w:id") = id;
+        if (finUltimo < 0) {
+            x.Vacio("w:p");
+            finUltimo = s.size();
+        }
+        QByteArray fines;
+        Parte f(fines);
+        for (const auto& [nombre, id] : m_abiertos) {
+            f.Abre("w:bookmarkEnd");
+            f.Atributo("w:id", id);
+            f.Cierra("w:bookmarkEnd");
+        }
+        // Into the paragraph, before its end tag, or opening it when it closed itself.
+        if (s.mid(finUltimo - 2, 2) == "/>")
+            s.replace(finUltimo - 2, 2, ">" + fines + "</w:p>");
+        else
+            s.insert(finUltimo - qsizetype(std::strlen("</w:p>")), fines);
     }
-    pugi::xml_node sect = cuerpo.append_child("w:sectPr");
-    pugi::xml_node tam = sect.append_child("w:pgSz");
-    tam.append_attribute("w:w") = ATwips(m_doc.pagina.width());
-    tam.append_attribute("w:h") = ATwips(m_doc.pagina.height());
-    pugi::xml_node m = sect.append_child("w:pgMar");
-    m.append_attribute("w:top") = ATwips(m_doc.margenes.top());
-    m.append_attribute("w:right") = ATwips(m_doc.margenes.right());
-    m.append_attribute("w:bottom") = ATwips(m_doc.margenes.bottom());
-    m.append_attribute("w:left") = ATwips(m_doc.margenes.left());
-    m.append_attribute("w:header") = 709;
-    m.append_attribute("w:footer") = 709;
-    m.append_attribute("w:gutter") = 0;
+    x.Abre("w:sectPr");
+    x.Abre("w:pgSz");
+    x.Atributo("w:w", ATwips(m_doc.pagina.width()));
+    x.Atributo("w:h", ATwips(m_doc.pagina.height()));
+    x.Cierra("w:pgSz");
+    x.Abre("w:pgMar");
+    x.Atributo("w:top", ATwips(m_doc.margenes.top()));
+    x.Atributo("w:right", ATwips(m_doc.margenes.right()));
+    x.Atributo("w:bottom", ATwips(m_doc.margenes.bottom()));
+    x.Atributo("w:left", ATwips(m_doc.margenes.left()));
+    x.Atributo("w:header", 709);
+    x.Atributo("w:footer", 709);
+    x.Atributo("w:gutter", 0);
+    x.Cierra("w:pgMar");
+    x.Cierra("w:sectPr");
+    x.Cierra("w:body");
+    x.Cierra("w:document");
+    return s;
+}
 
+bool EscritorOoxml::Compone(QByteArray& paquete, QString* error)
+{
     std::vector<PaqueteZip::Parte> partes;
-    partes.push_back({QStringLiteral("[Content_Types].xml"), TiposContenido()});
+    partes.push_back({QStringLiteral("[Content_Types].xml"), {}});
     partes.push_back({QStringLiteral("_rels/.rels"), RelacionesPaquete()});
-    partes.push_back({QStringLiteral("word/document.xml"), Serializa(dom)});
+    partes.push_back({QStringLiteral("word/document.xml"), PartePrincipal()});
+    // The pictures the main part takes are known once it is written.
+    partes[0].datos = TiposContenido();
     partes.push_back({QStringLiteral("word/_rels/document.xml.rels"), RelacionesDocumento()});
     partes.push_back({QStringLiteral("word/styles.xml"), Estilos()});
     if (!m_doc.propiedades.empty())
@@ -119,99 +319,129 @@ void EscritorOoxml::RecogeNombresMarcadores(const std::vector<Bloque>& bloques)
     }
 }
 
-void EscritorOoxml::EscribeBloques(const std::vector<Bloque>& bloques, pugi::xml_node destino)
+void EscritorOoxml::EscribeBloques(const std::vector<Bloque>& bloques, Parte& x)
 {
     for (const Bloque& b : bloques) {
         if (b.EsTabla())
-            EscribeTabla(*b.tabla, destino);
+            EscribeTabla(*b.tabla, x);
         else
-            EscribeParrafo(b.parrafo, destino);
+            EscribeParrafo(b.parrafo, x);
     }
 }
 
-void EscritorOoxml::EscribeFormato(const Formato& f, pugi::xml_node rPr) const
+void EscritorOoxml::EscribeFormato(const Formato& f, Parte& x) const
 {
     if (!f.fuente.isEmpty() && f.fuente != m_doc.predeterminado.fuente) {
-        pugi::xml_node fu = rPr.append_child("w:rFonts");
-        const std::string n = S(f.fuente);
-        fu.append_attribute("w:ascii") = n.c_str();
-        fu.append_attribute("w:hAnsi") = n.c_str();
-        fu.append_attribute("w:cs") = n.c_str();
+        const QByteArray n = f.fuente.toUtf8();
+        x.Abre("w:rFonts");
+        x.Atributo("w:ascii", n.constData());
+        x.Atributo("w:hAnsi", n.constData());
+        x.Atributo("w:cs", n.constData());
+        x.Cierra("w:rFonts");
     }
     if (f.negrita) {
-        rPr.append_child("w:b");
-        rPr.append_child("w:bCs");
+        x.Vacio("w:b");
+        x.Vacio("w:bCs");
     }
     if (f.tamano > 0 && f.tamano != m_doc.predeterminado.tamano) {
         const long medios = std::lround(f.tamano * 2);
-        rPr.append_child("w:sz").append_attribute("w:val") = medios;
-        rPr.append_child("w:szCs").append_attribute("w:val") = medios;
+        x.Abre("w:sz");
+        x.Atributo("w:val", medios);
+        x.Cierra("w:sz");
+        x.Abre("w:szCs");
+        x.Atributo("w:val", medios);
+        x.Cierra("w:szCs");
     }
 }
 
-pugi::xml_node EscritorOoxml::NuevoRun(pugi::xml_node p, const Formato& f) const
+// Formatting properties only when there is any to write.
+void EscritorOoxml::EscribePropiedades(const Formato& f, Parte& x) const
 {
-    pugi::xml_node r = p.append_child("w:r");
-    pugi::xml_node rPr = r.append_child("w:rPr");
-    EscribeFormato(f, rPr);
-    if (!rPr.first_child()) r.remove_child(rPr);
-    return r;
+    const Parte::Punto antes = x.Aqui();
+    x.Abre("w:rPr");
+    const Parte::Punto dentro = x.Aqui();
+    EscribeFormato(f, x);
+    if (!x.Escrito(dentro))
+        x.Vuelve(antes);
+    else
+        x.Cierra("w:rPr");
 }
 
-void EscritorOoxml::EscribeParrafo(const Parrafo& p, pugi::xml_node destino)
+void EscritorOoxml::AbreRun(Parte& x, const Formato& f) const
 {
-    pugi::xml_node wp = destino.append_child("w:p");
-    pugi::xml_node pPr = wp.append_child("w:pPr");
+    x.Abre("w:r");
+    EscribePropiedades(f, x);
+}
+
+void EscritorOoxml::EscribeParrafo(const Parrafo& p, Parte& x)
+{
+    x.Abre("w:p");
+    const Parte::Punto antes = x.Aqui();
+    x.Abre("w:pPr");
+    const Parte::Punto dentro = x.Aqui();
+    const char* alineacion = nullptr;
     switch (p.alineacion) {
     case Alineacion::Centro:
-        pPr.append_child("w:jc").append_attribute("w:val") = "center";
+        alineacion = "center";
         break;
     case Alineacion::Derecha:
-        pPr.append_child("w:jc").append_attribute("w:val") = "right";
+        alineacion = "right";
         break;
     case Alineacion::Justificada:
-        pPr.append_child("w:jc").append_attribute("w:val") = "both";
+        alineacion = "both";
         break;
     case Alineacion::Izquierda:
         break;
     }
-    pugi::xml_node rPr = pPr.append_child("w:rPr");
-    EscribeFormato(p.formatoMarca, rPr);
-    if (!rPr.first_child()) pPr.remove_child(rPr);
-    if (!pPr.first_child()) wp.remove_child(pPr);
+    if (alineacion) {
+        x.Abre("w:jc");
+        x.Atributo("w:val", alineacion);
+        x.Cierra("w:jc");
+    }
+    EscribePropiedades(p.formatoMarca, x);
+    if (!x.Escrito(dentro))
+        x.Vuelve(antes);
+    else
+        x.Cierra("w:pPr");
 
     for (const Tramo& t : p.tramos) {
         switch (t.tipo) {
         case Tramo::Tipo::Texto:
-            EscribeTexto(NuevoRun(wp, t.formato), t.texto, false);
+            AbreRun(x, t.formato);
+            EscribeTexto(x, t.texto, false);
+            x.Cierra("w:r");
             break;
         case Tramo::Tipo::Campo:
-            EscribeCampo(t, wp);
+            EscribeCampo(t, x);
             break;
         case Tramo::Tipo::Imagen:
-            EscribeImagen(t, wp);
+            EscribeImagen(t, x);
             break;
         case Tramo::Tipo::InicioMarcador: {
             if (m_abiertos.count(t.texto)) break; // a second start of one name
             const int id = m_siguienteId++;
             m_abiertos[t.texto] = id;
-            pugi::xml_node b = wp.append_child("w:bookmarkStart");
-            b.append_attribute("w:id") = id;
-            b.append_attribute("w:name") = S(t.texto).c_str();
+            x.Abre("w:bookmarkStart");
+            x.Atributo("w:id", id);
+            x.Atributo("w:name", t.texto);
+            x.Cierra("w:bookmarkStart");
             break;
         }
         case Tramo::Tipo::FinMarcador: {
             auto i = m_abiertos.find(t.texto);
             if (i == m_abiertos.end()) break;
-            wp.append_child("w:bookmarkEnd").append_attribute("w:id") = i->second;
+            x.Abre("w:bookmarkEnd");
+            x.Atributo("w:id", i->second);
+            x.Cierra("w:bookmarkEnd");
             m_abiertos.erase(i);
             break;
         }
         }
     }
+    x.Cierra("w:p");
 }
 
-void EscritorOoxml::EscribeCampo(const Tramo& t, pugi::xml_node wp)
+void EscritorOoxml::EscribeCampo(const Tramo& t, Parte& x)
 {
     const CampoFormulario& c = t.campo;
     const bool casilla = c.tipo == CampoFormulario::Tipo::Casilla;
@@ -224,136 +454,217 @@ void EscritorOoxml::EscribeCampo(const Tramo& t, pugi::xml_node wp)
     if (envolver) {
         m_envueltos.insert(clave);
         id = m_siguienteId++;
-        pugi::xml_node b = wp.append_child("w:bookmarkStart");
-        b.append_attribute("w:id") = id;
-        b.append_attribute("w:name") = S(c.nombre).c_str();
+        x.Abre("w:bookmarkStart");
+        x.Atributo("w:id", id);
+        x.Atributo("w:name", c.nombre);
+        x.Cierra("w:bookmarkStart");
     }
-    pugi::xml_node inicio = NuevoRun(wp, t.formato).append_child("w:fldChar");
-    inicio.append_attribute("w:fldCharType") = "begin";
-    pugi::xml_node ff = inicio.append_child("w:ffData");
-    ff.append_child("w:name").append_attribute("w:val") = S(c.nombre).c_str();
-    ff.append_child("w:enabled");
-    ff.append_child("w:calcOnExit").append_attribute("w:val") = 0;
+    const auto marcaCampo = [&](const char* tipo) {
+        AbreRun(x, t.formato);
+        x.Abre("w:fldChar");
+        x.Atributo("w:fldCharType", tipo);
+        x.Cierra("w:fldChar");
+        x.Cierra("w:r");
+    };
+    const auto valor = [&](const char* nombre, const auto& v) {
+        x.Abre(nombre);
+        x.Atributo("w:val", v);
+        x.Cierra(nombre);
+    };
+    AbreRun(x, t.formato);
+    x.Abre("w:fldChar");
+    x.Atributo("w:fldCharType", "begin");
+    x.Abre("w:ffData");
+    valor("w:name", c.nombre);
+    x.Vacio("w:enabled");
+    valor("w:calcOnExit", 0);
     if (casilla) {
-        pugi::xml_node cb = ff.append_child("w:checkBox");
-        cb.append_child("w:sizeAuto");
-        cb.append_child("w:default").append_attribute("w:val") = 0;
-        cb.append_child("w:checked").append_attribute("w:val") = c.marcada ? 1 : 0;
+        x.Abre("w:checkBox");
+        x.Vacio("w:sizeAuto");
+        valor("w:default", 0);
+        valor("w:checked", c.marcada ? 1 : 0);
+        x.Cierra("w:checkBox");
     } else {
-        ff.append_child("w:textInput");
+        x.Vacio("w:textInput");
     }
-    pugi::xml_node instr = NuevoRun(wp, t.formato).append_child("w:instrText");
-    instr.append_attribute("xml:space") = "preserve";
-    instr.text() = casilla ? " FORMCHECKBOX " : " FORMTEXT ";
+    x.Cierra("w:ffData");
+    x.Cierra("w:fldChar");
+    x.Cierra("w:r");
+    AbreRun(x, t.formato);
+    x.Abre("w:instrText");
+    x.Atributo("xml:space", "preserve");
+    const char* instruccion = casilla ? " FORMCHECKBOX " : " FORMTEXT ";
+    x.Texto(instruccion, qsizetype(std::strlen(instruccion)));
+    x.Cierra("w:instrText");
+    x.Cierra("w:r");
     if (!casilla) {
-        NuevoRun(wp, t.formato).append_child("w:fldChar").append_attribute("w:fldCharType") = "separate";
-        EscribeTexto(NuevoRun(wp, t.formato), c.resultado.isEmpty() ? ResultadoVacioWord : c.resultado, true);
+        marcaCampo("separate");
+        AbreRun(x, t.formato);
+        EscribeTexto(x, c.resultado.isEmpty() ? ResultadoVacioWord : c.resultado, true);
+        x.Cierra("w:r");
     }
-    NuevoRun(wp, t.formato).append_child("w:fldChar").append_attribute("w:fldCharType") = "end";
-    if (envolver) wp.append_child("w:bookmarkEnd").append_attribute("w:id") = id;
+    marcaCampo("end");
+    if (envolver) {
+        x.Abre("w:bookmarkEnd");
+        x.Atributo("w:id", id);
+        x.Cierra("w:bookmarkEnd");
+    }
 }
 
-void EscritorOoxml::EscribeImagen(const Tramo& t, pugi::xml_node wp)
+void EscritorOoxml::EscribeImagen(const Tramo& t, Parte& x)
 {
     if (t.imagen < 0 || t.imagen >= int(m_doc.imagenes.size())) return;
     if (!m_medios.count(t.imagen))
         m_medios[t.imagen] =
             QStringLiteral("imagen%1.%2").arg(t.imagen + 1).arg(m_doc.imagenes[size_t(t.imagen)].extension);
-    const std::string rel = S(QStringLiteral("rIdImagen%1").arg(t.imagen + 1));
+    const QString rel = QStringLiteral("rIdImagen%1").arg(t.imagen + 1);
     const long cx = std::lround(t.tamanoImagen.width() * 12700),
                cy = std::lround(t.tamanoImagen.height() * 12700);
     const int n = ++m_dibujos;
-    const std::string nombre = S(QStringLiteral("Imagen %1").arg(n));
+    const QString nombre = QStringLiteral("Imagen %1").arg(n);
 
-    pugi::xml_node in = NuevoRun(wp, t.formato).append_child("w:drawing").append_child("wp:inline");
+    AbreRun(x, t.formato);
+    x.Abre("w:drawing");
+    x.Abre("wp:inline");
     for (const char* d : {"distT", "distB", "distL", "distR"})
-        in.append_attribute(d) = 0;
-    pugi::xml_node ext = in.append_child("wp:extent");
-    ext.append_attribute("cx") = cx;
-    ext.append_attribute("cy") = cy;
-    pugi::xml_node docPr = in.append_child("wp:docPr");
-    docPr.append_attribute("id") = n;
-    docPr.append_attribute("name") = nombre.c_str();
-    in.append_child("wp:cNvGraphicFramePr")
-        .append_child("a:graphicFrameLocks")
-        .append_attribute("noChangeAspect") = 1;
-    pugi::xml_node datos = in.append_child("a:graphic").append_child("a:graphicData");
-    datos.append_attribute("uri") = "http://schemas.openxmlformats.org/drawingml/2006/picture";
-    pugi::xml_node pic = datos.append_child("pic:pic");
-    pugi::xml_node nv = pic.append_child("pic:nvPicPr");
-    pugi::xml_node cNvPr = nv.append_child("pic:cNvPr");
-    cNvPr.append_attribute("id") = 0;
-    cNvPr.append_attribute("name") = nombre.c_str();
-    nv.append_child("pic:cNvPicPr");
-    pugi::xml_node relleno = pic.append_child("pic:blipFill");
-    relleno.append_child("a:blip").append_attribute("r:embed") = rel.c_str();
-    relleno.append_child("a:stretch").append_child("a:fillRect");
-    pugi::xml_node sp = pic.append_child("pic:spPr");
-    pugi::xml_node xfrm = sp.append_child("a:xfrm");
-    pugi::xml_node off = xfrm.append_child("a:off");
-    off.append_attribute("x") = 0;
-    off.append_attribute("y") = 0;
-    pugi::xml_node e2 = xfrm.append_child("a:ext");
-    e2.append_attribute("cx") = cx;
-    e2.append_attribute("cy") = cy;
-    pugi::xml_node geom = sp.append_child("a:prstGeom");
-    geom.append_attribute("prst") = "rect";
-    geom.append_child("a:avLst");
+        x.Atributo(d, 0);
+    x.Abre("wp:extent");
+    x.Atributo("cx", cx);
+    x.Atributo("cy", cy);
+    x.Cierra("wp:extent");
+    x.Abre("wp:docPr");
+    x.Atributo("id", n);
+    x.Atributo("name", nombre);
+    x.Cierra("wp:docPr");
+    x.Abre("wp:cNvGraphicFramePr");
+    x.Abre("a:graphicFrameLocks");
+    x.Atributo("noChangeAspect", 1);
+    x.Cierra("a:graphicFrameLocks");
+    x.Cierra("wp:cNvGraphicFramePr");
+    x.Abre("a:graphic");
+    x.Abre("a:graphicData");
+    x.Atributo("uri", "http://schemas.openxmlformats.org/drawingml/2006/picture");
+    x.Abre("pic:pic");
+    x.Abre("pic:nvPicPr");
+    x.Abre("pic:cNvPr");
+    x.Atributo("id", 0);
+    x.Atributo("name", nombre);
+    x.Cierra("pic:cNvPr");
+    x.Vacio("pic:cNvPicPr");
+    x.Cierra("pic:nvPicPr");
+    x.Abre("pic:blipFill");
+    x.Abre("a:blip");
+    x.Atributo("r:embed", rel);
+    x.Cierra("a:blip");
+    x.Abre("a:stretch");
+    x.Vacio("a:fillRect");
+    x.Cierra("a:stretch");
+    x.Cierra("pic:blipFill");
+    x.Abre("pic:spPr");
+    x.Abre("a:xfrm");
+    x.Abre("a:off");
+    x.Atributo("x", 0);
+    x.Atributo("y", 0);
+    x.Cierra("a:off");
+    x.Abre("a:ext");
+    x.Atributo("cx", cx);
+    x.Atributo("cy", cy);
+    x.Cierra("a:ext");
+    x.Cierra("a:xfrm");
+    x.Abre("a:prstGeom");
+    x.Atributo("prst", "rect");
+    x.Vacio("a:avLst");
+    x.Cierra("a:prstGeom");
+    x.Cierra("pic:spPr");
+    x.Cierra("pic:pic");
+    x.Cierra("a:graphicData");
+    x.Cierra("a:graphic");
+    x.Cierra("wp:inline");
+    x.Cierra("w:drawing");
+    x.Cierra("w:r");
 }
 
-void EscritorOoxml::EscribeTabla(const Tabla& t, pugi::xml_node destino)
+void EscritorOoxml::EscribeTabla(const Tabla& t, Parte& x)
 {
-    pugi::xml_node tbl = destino.append_child("w:tbl");
-    pugi::xml_node tblPr = tbl.append_child("w:tblPr");
+    x.Abre("w:tbl");
+    x.Abre("w:tblPr");
     double total = 0;
     for (double a : t.anchos)
         total += a;
-    pugi::xml_node w = tblPr.append_child("w:tblW");
-    w.append_attribute("w:w") = ATwips(total);
-    w.append_attribute("w:type") = "dxa";
-    pugi::xml_node bordes = tblPr.append_child("w:tblBorders");
+    x.Abre("w:tblW");
+    x.Atributo("w:w", ATwips(total));
+    x.Atributo("w:type", "dxa");
+    x.Cierra("w:tblW");
+    x.Abre("w:tblBorders");
     for (const char* lado : {"w:top", "w:left", "w:bottom", "w:right", "w:insideH", "w:insideV"})
-        Borde(bordes, lado, t.bordes);
-    tblPr.append_child("w:tblLayout").append_attribute("w:type") = "fixed";
-    pugi::xml_node margen = tblPr.append_child("w:tblCellMar");
+        Borde(x, lado, t.bordes);
+    x.Cierra("w:tblBorders");
+    x.Abre("w:tblLayout");
+    x.Atributo("w:type", "fixed");
+    x.Cierra("w:tblLayout");
+    x.Abre("w:tblCellMar");
     for (const char* lado : {"w:left", "w:right"}) {
-        pugi::xml_node m = margen.append_child(lado);
-        m.append_attribute("w:w") = 108;
-        m.append_attribute("w:type") = "dxa";
+        x.Abre(lado);
+        x.Atributo("w:w", 108);
+        x.Atributo("w:type", "dxa");
+        x.Cierra(lado);
     }
-    tblPr.append_child("w:tblLook").append_attribute("w:val") = "0000";
-    pugi::xml_node grid = tbl.append_child("w:tblGrid");
-    for (double a : t.anchos)
-        grid.append_child("w:gridCol").append_attribute("w:w") = ATwips(a);
+    x.Cierra("w:tblCellMar");
+    x.Abre("w:tblLook");
+    x.Atributo("w:val", "0000");
+    x.Cierra("w:tblLook");
+    x.Cierra("w:tblPr");
+    x.Abre("w:tblGrid");
+    for (double a : t.anchos) {
+        x.Abre("w:gridCol");
+        x.Atributo("w:w", ATwips(a));
+        x.Cierra("w:gridCol");
+    }
+    x.Cierra("w:tblGrid");
 
     for (const Fila& f : t.filas) {
-        pugi::xml_node tr = tbl.append_child("w:tr");
+        x.Abre("w:tr");
         if (f.regla != Fila::Regla::Automatica && f.alto > 0) {
-            pugi::xml_node alto = tr.append_child("w:trPr").append_child("w:trHeight");
-            alto.append_attribute("w:val") = ATwips(f.alto);
-            alto.append_attribute("w:hRule") = f.regla == Fila::Regla::Exacta ? "exact" : "atLeast";
+            x.Abre("w:trPr");
+            x.Abre("w:trHeight");
+            x.Atributo("w:val", ATwips(f.alto));
+            x.Atributo("w:hRule", f.regla == Fila::Regla::Exacta ? "exact" : "atLeast");
+            x.Cierra("w:trHeight");
+            x.Cierra("w:trPr");
         }
         int columna = 0;
         for (const Celda& c : f.celdas) {
-            pugi::xml_node tc = tr.append_child("w:tc");
-            pugi::xml_node tcPr = tc.append_child("w:tcPr");
+            x.Abre("w:tc");
+            x.Abre("w:tcPr");
             double ancho = 0;
             for (int i = columna; i < columna + c.columnas && i < t.Columnas(); ++i)
                 ancho += t.anchos[size_t(i)];
             columna += c.columnas;
-            pugi::xml_node tcW = tcPr.append_child("w:tcW");
-            tcW.append_attribute("w:w") = ATwips(ancho);
-            tcW.append_attribute("w:type") = "dxa";
-            if (c.columnas > 1) tcPr.append_child("w:gridSpan").append_attribute("w:val") = c.columnas;
-            if (c.fusion == Celda::Fusion::Inicio)
-                tcPr.append_child("w:vMerge").append_attribute("w:val") = "restart";
-            else if (c.fusion == Celda::Fusion::Continua)
-                tcPr.append_child("w:vMerge");
-            EscribeBloques(c.bloques, tc);
+            x.Abre("w:tcW");
+            x.Atributo("w:w", ATwips(ancho));
+            x.Atributo("w:type", "dxa");
+            x.Cierra("w:tcW");
+            if (c.columnas > 1) {
+                x.Abre("w:gridSpan");
+                x.Atributo("w:val", c.columnas);
+                x.Cierra("w:gridSpan");
+            }
+            if (c.fusion == Celda::Fusion::Inicio) {
+                x.Abre("w:vMerge");
+                x.Atributo("w:val", "restart");
+                x.Cierra("w:vMerge");
+            } else if (c.fusion == Celda::Fusion::Continua) {
+                x.Vacio("w:vMerge");
+            }
+            x.Cierra("w:tcPr");
+            EscribeBloques(c.bloques, x);
             // A cell ends with a paragraph.
-            if (!Es(tc.last_child(), "p")) tc.append_child("w:p");
+            if (c.bloques.empty() || c.bloques.back().EsTabla()) x.Vacio("w:p");
+            x.Cierra("w:tc");
         }
+        x.Cierra("w:tr");
     }
+    x.Cierra("w:tbl");
 }
 
 QByteArray EscritorOoxml::TiposContenido() const

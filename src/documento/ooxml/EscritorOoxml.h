@@ -19,6 +19,8 @@ public:
 
     bool Compone(QByteArray& paquete, QString* error);
 
+    class Parte;
+
 private:
     const documento::Documento& m_doc;
     QSet<QString> m_nombresMarcadores; // upper-cased names of the model's own bookmarks
@@ -29,13 +31,16 @@ private:
     std::map<int, QString> m_medios; // picture index -> media file name
 
     void RecogeNombresMarcadores(const std::vector<documento::Bloque>& bloques);
-    void EscribeBloques(const std::vector<documento::Bloque>& bloques, pugi::xml_node destino);
-    void EscribeFormato(const documento::Formato& f, pugi::xml_node rPr) const;
-    pugi::xml_node NuevoRun(pugi::xml_node p, const documento::Formato& f) const;
-    void EscribeParrafo(const documento::Parrafo& p, pugi::xml_node destino);
-    void EscribeCampo(const documento::Tramo& t, pugi::xml_node wp);
-    void EscribeImagen(const documento::Tramo& t, pugi::xml_node wp);
-    void EscribeTabla(const documento::Tabla& t, pugi::xml_node destino);
+    // The main part, written as text (no tree in between).
+    QByteArray PartePrincipal();
+    void EscribeBloques(const std::vector<documento::Bloque>& bloques, Parte& x);
+    void EscribeFormato(const documento::Formato& f, Parte& x) const;
+    void EscribePropiedades(const documento::Formato& f, Parte& x) const;
+    void AbreRun(Parte& x, const documento::Formato& f) const;
+    void EscribeParrafo(const documento::Parrafo& p, Parte& x);
+    void EscribeCampo(const documento::Tramo& t, Parte& x);
+    void EscribeImagen(const documento::Tramo& t, Parte& x);
+    void EscribeTabla(const documento::Tabla& t, Parte& x);
 
     QByteArray TiposContenido() const;
     QByteArray RelacionesPaquete() const;
