@@ -1,5 +1,6 @@
 #include "ooxml/EscritorOoxml.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,89 +12,60 @@ namespace marbel::ooxml {
 
 using namespace documento;
 
-namespace {
-
 // The main part is written straight as text, the way pugixml writes a tree without indentation:
 // an element without children closes itself ("<w:b/>"), one with a text, even an empty one, does
 // not; text escapes "&", "<" and ">", attribute values "&", "<" and the quote; other control
 // characters go as two-digit references; a value ends at its first NUL.
-void EscapaTexto(QByteArray& s, const char* p, qsizetype n)
-{
-    const char* fin = p + n;
-    while (p != fin) {
-        const char* llano = p;
-        while (p != fin && (unsigned char)*p >= 0x20 && *p != '&' && *p != '<' && *p != '>')
-            ++p;
-        s.append(llano, p - llano);
-        if (p == fin) break;
-        switch (*p) {
-        case '&':
-            s.append("&amp;");
-            break;
-        case '<':
-            s.append("&lt;");
-            break;
-        case '>':
-            s.append("&gt;");
-            break;
-        case '\t':
-        case '\n':
-        case '\r':
-            s.append(*p);
-            break;
-        default: {
-            const char referencia[] = {'&', '#', char('0' + *p / 10), char('0' + *p % 10), ';'};
-            s.append(referencia, 5);
-        }
-        }
-        ++p;
-    }
-}
 
-} // namespace
-
-// A part being written: elements opened and closed in order, the last one's start tag left open
-// until it gets content, so that one that gets none closes itself.
+// A part being written into one buffer, grown as needed: elements opened and closed in order, the
+// last one's start tag left open until it gets content, so that one that gets none closes itself.
 class EscritorOoxml::Parte
 {
 public:
-    explicit Parte(QByteArray& s) : m_s(s) {}
+    explicit Parte(QByteArray& s) : m_s(s), m_usados(s.size()) {}
+    Parte(const Parte&) = delete;
+    Parte& operator=(const Parte&) = delete;
+
+    // The buffer cut to what was written (until then it holds room beyond it), to be used or worked
+    // on directly; Sigue goes on after it.
+    void Termina() { m_s.resize(m_usados); }
+    void Sigue() { m_usados = m_s.size(); }
+    qsizetype Largo() const { return m_usados; }
 
     void Abre(const char* nombre)
     {
         CierraInicio();
-        m_s.append('<');
-        m_s.append(nombre);
+        Pon('<');
+        Pon(nombre);
         m_abierta = true;
     }
     void Atributo(const char* nombre, const char* valor)
     {
-        m_s.append(' ');
-        m_s.append(nombre);
-        m_s.append("=\"");
-        for (const char* p = valor; *p; ++p) {
+        Pon(' ');
+        Pon(nombre);
+        Pon("=\"", 2);
+        for (const char* p = valor; *p;) {
             const char* llano = p;
             while (*p && (unsigned char)*p >= 0x20 && *p != '&' && *p != '<' && *p != '"')
                 ++p;
-            m_s.append(llano, p - llano);
+            Pon(llano, p - llano);
             if (!*p) break;
             switch (*p) {
             case '&':
-                m_s.append("&amp;");
+                Pon("&amp;", 5);
                 break;
             case '<':
-                m_s.append("&lt;");
+                Pon("&lt;", 4);
                 break;
             case '"':
-                m_s.append("&quot;");
+                Pon("&quot;", 6);
                 break;
-            default: {
-                const char referencia[] = {'&', '#', char('0' + *p / 10), char('0' + *p % 10), ';'};
-                m_s.append(referencia, 5);
+            default:
+                Referencia(*p);
             }
-            }
+            ++p;
         }
-        m_s.append('"');
+        Pon('"');
     }
     void Atributo(const char* nombre, const QString& valor) { Atributo(nombre, valor.toUtf8().constData()); }
     void Atributo(const char* nombre, long valor)
@@ -104,21 +76,47 @@ public:
     }
     void Atributo(const char* nombre, int valor) { Atributo(nombre, long(valor)); }
     // Text of the element last opened (an empty one too: the element then does not close itself).
-    void Texto(const char* utf8, qsizetype largo)
+    void Texto(const char* p, qsizetype largo)
     {
         CierraInicio();
-        EscapaTexto(m_s, utf8, largo);
+        const char* fin = p + largo;
+        while (p != fin) {
+            const char* llano = p;
+            while (p != fin && (unsigned char)*p >= 0x20 && *p != '&' && *p != '<' && *p != '>')
+                ++p;
+            Pon(llano, p - llano);
+            if (p == fin) break;
+            switch (*p) {
+            case '&':
+                Pon("&amp;", 5);
+                break;
+            case '<':
+                Pon("&lt;", 4);
+                break;
+            case '>':
+                Pon("&gt;", 4);
+                break;
+            case '\t':
+            case '\n':
+            case '\r':
+                Pon(*p);
+                break;
+            default:
+                Referencia(*p);
+            }
+            ++p;
+        }
     }
     void Cierra(const char* nombre)
     {
         if (m_abierta) {
-            m_s.append("/>");
+            Pon("/>", 2);
             m_abierta = false;
             return;
         }
-        m_s.append("</");
-        m_s.append(nombre);
-        m_s.append('>');
+        Pon("</", 2);
+        Pon(nombre);
+        Pon('>');
     }
     // An element without attributes or content.
     void Vacio(const char* nombre)
@@ -133,24 +131,39 @@ public:
         qsizetype largo;
         bool abierta;
     };
-    Punto Aqui() const { return {m_s.size(), m_abierta}; }
+    Punto Aqui() const { return {m_usados, m_abierta}; }
     void Vuelve(Punto p)
     {
-        m_s.truncate(p.largo);
+        m_usados = p.largo;
         m_abierta = p.abierta;
     }
-    bool Escrito(Punto p) const { return m_s.size() != p.largo; }
-    QByteArray& Bytes() { return m_s; }
+    bool Escrito(Punto p) const { return m_usados != p.largo; }
 
 private:
+    char* Sitio(qsizetype n)
+    {
+        if (m_usados + n > m_s.size()) m_s.resize(std::max(m_s.size() * 2, m_usados + n + 4096));
+        char* d = m_s.data() + m_usados;
+        m_usados += n;
+        return d;
+    }
+    void Pon(const char* p, qsizetype n) { std::memcpy(Sitio(n), p, size_t(n)); }
+    void Pon(const char* p) { Pon(p, qsizetype(std::strlen(p))); }
+    void Pon(char c) { *Sitio(1) = c; }
+    void Referencia(char c)
+    {
+        const char referencia[] = {'&', '#', char('0' + c / 10), char('0' + c % 10), ';'};
+        Pon(referencia, 5);
+    }
     void CierraInicio()
     {
         if (!m_abierta) return;
-        m_s.append('>');
+        Pon('>');
         m_abierta = false;
     }
 
     QByteArray& m_s;
+    qsizetype m_usados;
     bool m_abierta = false;
 };
 
@@ -227,7 +240,8 @@ void Borde(EscritorOoxml::Parte& x, const char* lado, bool visible)
 QByteArray EscritorOoxml::PartePrincipal()
 {
     QByteArray s;
-    s.reserve(64 * 1024);
+    // Room for a long application's main part (200 KB) at once.
+    s.reserve(256 * 1024);
     s.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n");
     Parte x(s);
     x.Abre("w:document");
@@ -245,27 +259,32 @@ QByteArray EscritorOoxml::PartePrincipal()
             EscribeTabla(*b.tabla, x);
         } else {
             EscribeParrafo(b.parrafo, x);
-            finUltimo = s.size();
+            finUltimo = x.Largo();
         }
     }
     // A bookmark whose end went missing ends with the document.
     if (!m_abiertos.empty()) {
         if (finUltimo < 0) {
             x.Vacio("w:p");
-            finUltimo = s.size();
+            finUltimo = x.Largo();
         }
         QByteArray fines;
-        Parte f(fines);
-        for (const auto& [nombre, id] : m_abiertos) {
-            f.Abre("w:bookmarkEnd");
-            f.Atributo("w:id", id);
-            f.Cierra("w:bookmarkEnd");
+        {
+            Parte f(fines);
+            for (const auto& [nombre, id] : m_abiertos) {
+                f.Abre("w:bookmarkEnd");
+                f.Atributo("w:id", id);
+                f.Cierra("w:bookmarkEnd");
+            }
+            f.Termina();
         }
         // Into the paragraph, before its end tag, or opening it when it closed itself.
+        x.Termina();
         if (s.mid(finUltimo - 2, 2) == "/>")
             s.replace(finUltimo - 2, 2, ">" + fines + "</w:p>");
         else
             s.insert(finUltimo - qsizetype(std::strlen("</w:p>")), fines);
+        x.Sigue();
     }
     x.Abre("w:sectPr");
     x.Abre("w:pgSz");
@@ -284,6 +303,7 @@ QByteArray EscritorOoxml::PartePrincipal()
     x.Cierra("w:sectPr");
     x.Cierra("w:body");
     x.Cierra("w:document");
+    x.Termina();
     return s;
 }
 
