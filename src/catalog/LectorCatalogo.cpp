@@ -133,18 +133,68 @@ int CampoDe(const Recordset& rs, const QString& nombre)
     return i;
 }
 
-PrimeraPorCodigo::PrimeraPorCodigo(const Recordset& tabla, int campo)
+bool PrimeraPorCodigo::Empaqueta(QStringView codigo, quint64& clave)
 {
-    // A clone's view is the unfiltered one, and the table's own cursor stays where it is.
-    const RecordsetPtr vista = tabla.Clone();
-    const int n = vista->RecordCount();
+    if (codigo.size() > kLargoEmpaquetado) return false;
+    quint64 k = quint64(codigo.size()) << 56;
+    for (qsizetype i = 0; i < codigo.size(); ++i) {
+        char16_t u = codigo[i].unicode();
+        if (u >= 0x80) return false;
+        if (u >= u'A' && u <= u'Z') u += 32;
+        k |= quint64(u) << (8 * i);
+    }
+    clave = k;
+    return true;
+}
+
+namespace {
+size_t CapacidadPara(int n)
+{
     size_t capacidad = 16;
     while (capacidad < size_t(n) * 2)
         capacidad *= 2;
-    m_huecos.assign(capacidad, Hueco{});
-    m_mascara = capacidad - 1;
+    return capacidad;
+}
+
+size_t HuecoDe(quint64 clave, size_t mascara)
+{
+    return size_t((clave * 0x9E3779B97F4A7C15ull) >> 32) & mascara;
+}
+} // namespace
+
+PrimeraPorCodigo::PrimeraPorCodigo(const Recordset& tabla, int campo)
+    // A clone's view is the unfiltered one, and the table's own cursor stays where it is.
+    : m_vista(tabla.Clone()), m_campo(campo)
+{
+    const int n = m_vista->RecordCount();
+    m_empaquetadas.assign(CapacidadPara(n), HuecoEmpaquetado{});
+    m_mascaraEmpaquetadas = m_empaquetadas.size() - 1;
     for (int p = 0; p < n; ++p) {
-        const QStringView codigo = vista->TextViewAt(p, campo);
+        quint64 clave;
+        if (!Empaqueta(m_vista->TextViewAt(p, campo), clave)) {
+            m_empaquetados = false;
+            m_empaquetadas.clear();
+            LlenaGeneral();
+            return;
+        }
+        for (size_t i = HuecoDe(clave, m_mascaraEmpaquetadas);; i = (i + 1) & m_mascaraEmpaquetadas) {
+            HuecoEmpaquetado& h = m_empaquetadas[i];
+            if (h.posicion < 0) {
+                h = {clave, p};
+                break;
+            }
+            if (h.clave == clave) break; // the first row stays
+        }
+    }
+}
+
+void PrimeraPorCodigo::LlenaGeneral() const
+{
+    const int n = m_vista->RecordCount();
+    m_huecos.assign(CapacidadPara(n), Hueco{});
+    m_mascara = m_huecos.size() - 1;
+    for (int p = 0; p < n; ++p) {
+        const QStringView codigo = m_vista->TextViewAt(p, m_campo);
         const auto hash = quint32(ClaveTexto::Calcula(codigo));
         for (size_t i = hash & m_mascara;; i = (i + 1) & m_mascara) {
             Hueco& h = m_huecos[i];
@@ -157,13 +207,31 @@ PrimeraPorCodigo::PrimeraPorCodigo(const Recordset& tabla, int campo)
     }
 }
 
-int PrimeraPorCodigo::Busca(QStringView codigo) const
+int PrimeraPorCodigo::BuscaGeneral(QStringView codigo) const
 {
+    if (m_huecos.empty()) LlenaGeneral();
     const auto hash = quint32(ClaveTexto::Calcula(codigo));
     for (size_t i = hash & m_mascara;; i = (i + 1) & m_mascara) {
         const Hueco& h = m_huecos[i];
         if (h.posicion < 0) return -1;
         if (h.hash == hash && IgualesSinMayusculas(h.codigo, codigo)) return h.posicion;
+    }
+}
+
+int PrimeraPorCodigo::Busca(QStringView codigo) const
+{
+    if (!m_empaquetados) return BuscaGeneral(codigo);
+    quint64 clave;
+    if (!Empaqueta(codigo, clave)) {
+        // Every code of the table is that short: a longer one is none of them. A code with other
+        // characters may still equal one without regard to case (the Kelvin sign is a "k").
+        if (codigo.size() > kLargoEmpaquetado) return -1;
+        return BuscaGeneral(codigo);
+    }
+    for (size_t i = HuecoDe(clave, m_mascaraEmpaquetadas);; i = (i + 1) & m_mascaraEmpaquetadas) {
+        const HuecoEmpaquetado& h = m_empaquetadas[i];
+        if (h.posicion < 0) return -1;
+        if (h.clave == clave) return h.posicion;
     }
 }
 

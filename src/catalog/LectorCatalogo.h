@@ -75,14 +75,32 @@ public:
     int Busca(QStringView codigo) const;
 
 private:
+    // Short ASCII codes (nearly all of them) are kept folded and packed into the slot itself, so a
+    // lookup reads one slot instead of a slot and the text it views.
+    static constexpr qsizetype kLargoEmpaquetado = 7;
+    static bool Empaqueta(QStringView codigo, quint64& clave);
+    struct HuecoEmpaquetado
+    {
+        quint64 clave = 0;
+        int posicion = -1;
+    };
     struct Hueco
     {
         QStringView codigo;
         quint32 hash = 0;
         int posicion = -1;
     };
-    std::vector<Hueco> m_huecos;
-    size_t m_mascara = 0;
+    void LlenaGeneral() const;
+    int BuscaGeneral(QStringView codigo) const;
+
+    RecordsetPtr m_vista; // the unfiltered view whose positions are given
+    int m_campo = -1;
+    bool m_empaquetados = true; // every code of the table packs
+    std::vector<HuecoEmpaquetado> m_empaquetadas;
+    size_t m_mascaraEmpaquetadas = 0;
+    // Any code, by its text: built when a code does not pack.
+    mutable std::vector<Hueco> m_huecos;
+    mutable size_t m_mascara = 0;
 };
 
 // Whether `campo` of `tabla` can be looked up through PrimeraPorCodigo: a text field, and a view
