@@ -140,7 +140,7 @@ QByteArray LeeFicheroEntero(const QString& ruta)
 }
 
 QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioMensajes& mensajes,
-                        const QString& carpetaTrabajo)
+                        const QString& carpetaTrabajo, QString* texto)
 {
     const QString& carpetaTemp = carpetaTrabajo.isEmpty() ? carpeta : carpetaTrabajo;
     // Working files of runs that were killed while reading.
@@ -148,43 +148,72 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
     try {
         const QByteArray cifrado = LeeFicheroEntero(carpeta + nombre);
 
-        // One table for the whole file: the plain byte of each scrambled byte, or -1 when adding the
-        // offset leaves 0-255. Same rule as DescifraLinea, without a text per line.
-        std::array<int, 256> tabla{};
-        for (int b = 0; b < 256; ++b) {
-            const int suma = b + kDesplazamientoCatalogo;
-            tabla[b] = suma >= 0 && suma <= 255 ? suma : -1;
-        }
+        // One table for the whole file: the plain byte of each scrambled byte, kFinLinea for CR and
+        // LF, or kFuera when adding the offset leaves 0-255. Same rule as DescifraLinea, without a
+        // text per line.
+        constexpr int16_t kFinLinea = -2, kFuera = -1;
+        static const std::array<int16_t, 256> tabla = [] {
+            std::array<int16_t, 256> t{};
+            for (int b = 0; b < 256; ++b) {
+                const int suma = b + kDesplazamientoCatalogo;
+                t[size_t(b)] = b == '\r' || b == '\n' ? kFinLinea : suma >= 0 && suma <= 255 ? int16_t(suma) : kFuera;
+            }
+            return t;
+        }();
+        // The character of each plain byte, as pagina_codigo::DesdeWindows1252 reads it.
+        static const std::array<char16_t, 256> caracteres = [] {
+            QByteArray todos(256, Qt::Uninitialized);
+            for (int b = 0; b < 256; ++b)
+                todos[b] = char(b);
+            const QString t = pagina_codigo::DesdeWindows1252(todos);
+            std::array<char16_t, 256> c{};
+            for (int b = 0; b < 256; ++b)
+                c[size_t(b)] = t[b].unicode();
+            return c;
+        }();
 
-        QByteArray plano;
-        plano.reserve(cifrado.size() + cifrado.size() / 32);
-        const char* p = cifrado.constData();
-        const char* const fin = p + cifrado.size();
+        // A line of n bytes becomes at most n + 2 (its CR LF): the largest growth is a one-byte
+        // last line without an end, and one-byte lines each ended by a single CR or LF.
+        const qsizetype maximo = cifrado.size() + cifrado.size() / 2 + 4;
+        QByteArray plano(maximo, Qt::Uninitialized);
+        char* const inicioPlano = plano.data();
+        char* o = inicioPlano;
+        const auto* p = reinterpret_cast<const unsigned char*>(cifrado.constData());
+        const auto* const fin = p + cifrado.size();
         int numeroLinea = 0; // of the catalog file, empty lines counted
         while (p < fin) {
             ++numeroLinea;
             // A line ends at CR LF, CR or LF.
-            const char* finLinea = p;
-            while (finLinea < fin && *finLinea != '\r' && *finLinea != '\n')
-                ++finLinea;
-            if (finLinea > p) {
-                const qsizetype inicio = plano.size();
-                plano.resize(inicio + (finLinea - p));
-                char* destino = plano.data() + inicio;
-                for (const char* q = p; q < finLinea; ++q) {
-                    const int b = tabla[static_cast<unsigned char>(*q)];
-                    if (b < 0)
-                        throw FalloFichero(fallos::LlamadaNoValida, descripciones::LlamadaNoValida,
-                                           carpeta + nombre, QStringLiteral("Línea %1").arg(numeroLinea));
-                    *destino++ = char(b);
+            const unsigned char* q = p;
+            char* linea = o;
+            for (; q < fin; ++q) {
+                const int b = tabla[*q];
+                if (b < 0) {
+                    if (b == kFinLinea) break;
+                    throw FalloFichero(fallos::LlamadaNoValida, descripciones::LlamadaNoValida, carpeta + nombre,
+                                       QStringLiteral("Línea %1").arg(numeroLinea));
                 }
-                plano.append("\r\n", 2);
+                *linea++ = char(b);
             }
-            p = finLinea;
+            if (q > p) {
+                *linea++ = '\r';
+                *linea++ = '\n';
+                o = linea;
+            }
+            p = q;
             if (p < fin && *p == '\r') ++p;
             if (p < fin && *p == '\n') ++p;
         }
-        return EscribeFicheroTrabajo(carpetaTemp, plano);
+        plano.truncate(o - inicioPlano);
+        const QString nombreTrabajo = EscribeFicheroTrabajo(carpetaTemp, plano);
+        if (texto) {
+            QString t(plano.size(), Qt::Uninitialized);
+            char16_t* d = reinterpret_cast<char16_t*>(t.data());
+            for (const char c : std::as_const(plano))
+                *d++ = caracteres[static_cast<unsigned char>(c)];
+            *texto = std::move(t);
+        }
+        return nombreTrabajo;
     } catch (const Fallo& f) {
         mensajes.Muestra(QStringLiteral("Se ha producido el siguiente error ") + QString::number(f.Numero()) +
                              QStringLiteral("-") + f.Descripcion() + LineasDeFichero(f),

@@ -26,8 +26,10 @@ QString CifraLinea(const QString& linea, int16_t desplazamiento = kDesplazamient
 // reads the file and removes it. On any failure nothing is left behind; it shows "Se ha producido
 // el siguiente error " + number + "-" + description, then the file's path and the reason on lines
 // of their own (critical icon, OK, the program's title), and returns "".
+// When `texto` is given it gets the working file's content as text (Windows-1252), as reading the
+// file back would give it, for a caller that would read it at once.
 QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioMensajes& mensajes,
-                        const QString& carpetaTrabajo = {});
+                        const QString& carpetaTrabajo = {}, QString* texto = nullptr);
 
 // A new working file's name: "temp." + the process id + "." + a random part + ".tmp".
 QString NombreFicheroTrabajo();

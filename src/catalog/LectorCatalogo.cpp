@@ -262,13 +262,14 @@ QString LectorCatalogo::LeeFicheroTrabajo(const QString& fichero)
 {
     // DescifraFichero gives "" after a failure: reading then fails as opening the catalog folder
     // itself does, and the failure names the catalog file it was about.
-    const QString trabajo = DescifraFichero(m_rutaFicheros, fichero, *m_mensajes, m_rutaTrabajo);
+    QString texto;
+    const QString trabajo = DescifraFichero(m_rutaFicheros, fichero, *m_mensajes, m_rutaTrabajo, &texto);
     if (trabajo.isEmpty())
         throw FalloFichero(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta, m_rutaFicheros + fichero);
-    // The working file is this read's alone: gone once read, whether reading it worked or not.
-    const QString ruta = m_rutaTrabajo + trabajo;
-    const auto borra = qScopeGuard([&] { QFile::remove(ruta); });
-    return pagina_codigo::DesdeWindows1252(LeeFicheroEntero(ruta));
+    // The working file is this read's alone, made with no link followed under a name no one else
+    // uses: what it holds is what was just written, so it is not read back, only removed.
+    QFile::remove(m_rutaTrabajo + trabajo);
+    return texto;
 }
 
 void LectorCatalogo::CargaCuerpos(RecordsetPtr& rs)
