@@ -131,21 +131,40 @@ void AnadeValor(Salida& s, QStringView valor)
     }
 }
 
-// One element per row of the table, from its first row to its end.
+// A number as the table writes it as text: its decimal digits, "-" before a negative one.
+void AnadeNumero(Salida& s, qint64 n)
+{
+    char cifras[24];
+    char* const fin = cifras + sizeof cifras;
+    char* p = fin;
+    quint64 v = n < 0 ? quint64(0) - quint64(n) : quint64(n);
+    do {
+        *--p = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (n < 0) *--p = '-';
+    s.Anade(p, fin - p);
+}
+
+// One element per row of the table, from its first row to its end, where the table is left. The
+// cells are read where they are, not copied out.
 template <size_t N>
 void AnadeFilas(Salida& s, const RecordsetPtr& tabla, const char* elemento, const char* const (&campos)[N])
 {
     if (!tabla || tabla->State() != Recordset::adStateOpen) return;
     int indices[N];
-    for (size_t i = 0; i < N; ++i)
+    bool textos[N];
+    for (size_t i = 0; i < N; ++i) {
         indices[i] = tabla->FieldIndex(QLatin1String(campos[i]));
-    if (tabla->RecordCount() == 0) return;
+        textos[i] = indices[i] >= 0 && tabla->FieldType(indices[i]) == Recordset::adVarChar;
+    }
+    const int filas = tabla->RecordCount();
+    if (filas == 0) return;
     const qsizetype largoElemento = qsizetype(std::strlen(elemento));
     qsizetype largos[N];
     for (size_t i = 0; i < N; ++i)
         largos[i] = qsizetype(std::strlen(campos[i]));
-    tabla->MoveFirst();
-    while (!tabla->Eof()) {
+    for (int fila = 0; fila < filas; ++fila) {
         s.Anade('<');
         s.Anade(elemento, largoElemento);
         s.Anade('>');
@@ -153,7 +172,13 @@ void AnadeFilas(Salida& s, const RecordsetPtr& tabla, const char* elemento, cons
             s.Anade('<');
             s.Anade(campos[i], largos[i]);
             s.Anade('>');
-            if (indices[i] >= 0) AnadeValor(s, tabla->Text(indices[i]));
+            if (textos[i]) {
+                AnadeValor(s, tabla->TextViewAt(fila, indices[i]));
+            } else if (indices[i] >= 0) {
+                // Numbers: nothing for an empty one, as its text is "".
+                const QVariant v = tabla->ValueAt(fila, indices[i]);
+                if (v.isValid()) AnadeNumero(s, v.toLongLong());
+            }
             s.Anade("</");
             s.Anade(campos[i], largos[i]);
             s.Anade('>');
@@ -161,8 +186,10 @@ void AnadeFilas(Salida& s, const RecordsetPtr& tabla, const char* elemento, cons
         s.Anade("</");
         s.Anade(elemento, largoElemento);
         s.Anade('>');
-        tabla->MoveNext();
     }
+    // Where the walk from the first row would have left it.
+    tabla->MoveLast();
+    tabla->MoveNext();
 }
 
 // Bytes as the check of a list file sees them: plain text, what starts markup or a reference, and

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <limits>
 #include <optional>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,6 +149,45 @@ private Q_SLOTS:
             "<Horas>1,5</Horas><Fecha>01/02/2003</Fecha><Centro>Hospital &amp; Co</Centro></Doc></Documentos>"
             "</Plazas>").toLatin1();
         QCOMPARE(Lee(dir.filePath("S.xml")), esperado);
+    }
+
+    // Numbers go as the table writes them as text: decimal, "-" before a negative one, nothing
+    // for one never set. Each table is walked in the order it shows (its sort) and left at its end.
+    void numerosYOrdenDeLaTabla_data()
+    {
+        QTest::addColumn<QVariant>("id"); // none: never set
+        QTest::addColumn<QByteArray>("escrito");
+        QTest::newRow("cero") << QVariant::fromValue<qlonglong>(0) << QByteArray("<IdCurso>0</IdCurso>");
+        QTest::newRow("negativo") << QVariant::fromValue<qlonglong>(-42) << QByteArray("<IdCurso>-42</IdCurso>");
+        QTest::newRow("mayor") << QVariant::fromValue<qlonglong>(std::numeric_limits<qint64>::max())
+                               << QByteArray("<IdCurso>9223372036854775807</IdCurso>");
+        QTest::newRow("menor") << QVariant::fromValue<qlonglong>(std::numeric_limits<qint64>::min())
+                               << QByteArray("<IdCurso>-9223372036854775808</IdCurso>");
+        QTest::newRow("sin valor") << QVariant() << QByteArray("<IdCurso></IdCurso>");
+    }
+    void numerosYOrdenDeLaTabla()
+    {
+        QFETCH(QVariant, id);
+        QFETCH(QByteArray, escrito);
+        Listas l;
+        Curso(l.cursos, "B", 1, 2001, "c", 1);
+        l.cursos->AddNew();
+        l.cursos->SetValue("Curso", QStringLiteral("A"));
+        if (id.isValid()) l.cursos->SetValue("IdCurso", id);
+        l.cursos->Update();
+        Curso(l.cursos, "C", 3, 2003, "c", 3);
+        l.cursos->SetSort(QStringLiteral("Curso DESC"));
+        QByteArray bytes;
+        ComponeBytesXMLSolicitud(l.vacantes, l.resultas, l.cursos, l.documentos, {}, bytes);
+        const qsizetype c = bytes.indexOf("<Curso>C</Curso>"), b = bytes.indexOf("<Curso>B</Curso>"),
+                        a = bytes.indexOf("<Curso>A</Curso>");
+        QVERIFY(c > 0 && c < b && b < a);
+        QVERIFY(bytes.mid(a).contains(escrito));
+        QVERIFY(bytes.contains("<NHoras>1</NHoras>") && bytes.contains("<Ano>2003</Ano>"));
+        // The row never given hours: an empty element, as its text is empty.
+        QVERIFY(bytes.mid(a).startsWith("<Curso>A</Curso><NHoras></NHoras><Ano></Ano>"));
+        QVERIFY(l.cursos->Eof());
+        QCOMPARE(QString::fromLatin1(bytes), ComponeXMLSolicitud(l.vacantes, l.resultas, l.cursos, l.documentos));
     }
 
     // Lists, order numbers and ids survive; every "&" or "<" comes back as typed, and a character
