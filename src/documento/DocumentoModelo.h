@@ -111,6 +111,9 @@ struct Bloque
     Bloque() = default;
     explicit Bloque(Parrafo p) : parrafo(std::move(p)) {}
     explicit Bloque(std::unique_ptr<Tabla> t) : tabla(std::move(t)) {}
+    // A copy takes a table of its own (a kept template is copied for each document made from it).
+    Bloque(const Bloque& otro);
+    Bloque& operator=(const Bloque& otro);
     Bloque(Bloque&&) noexcept;
     Bloque& operator=(Bloque&&) noexcept;
     ~Bloque();
@@ -152,6 +155,15 @@ struct Tabla
     int Columnas() const { return int(anchos.size()); }
 };
 
+inline Bloque::Bloque(const Bloque& otro)
+    : parrafo(otro.parrafo), tabla(otro.tabla ? std::make_unique<Tabla>(*otro.tabla) : nullptr)
+{
+}
+inline Bloque& Bloque::operator=(const Bloque& otro)
+{
+    if (this != &otro) *this = Bloque(otro);
+    return *this;
+}
 inline Bloque::Bloque(Bloque&&) noexcept = default;
 inline Bloque& Bloque::operator=(Bloque&&) noexcept = default;
 // Tables inside tables are taken out and destroyed one after another, so that however a model was

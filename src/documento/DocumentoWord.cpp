@@ -171,17 +171,18 @@ bool DocumentoWord::AbreBytes(const QByteArray& paquete, QString* error)
     return true;
 }
 
-bool DocumentoWord::AbrePlantilla(const QString& ruta, QString* error)
+namespace {
+
+// The bytes of a document's file, with what opening it says when they cannot be read.
+bool LeePaquete(const QString& ruta, QByteArray& bytes, QString* error)
 {
     QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly)) {
-        p->Reinicia();
         if (error)
             *error = QStringLiteral("No se puede abrir el documento\n%1\n%2").arg(ruta, f.errorString());
         return false;
     }
     // A file larger than any document is not read into memory at all.
-    QByteArray bytes;
     QString motivo;
     if (!f.isSequential() && f.size() > DocumentoOoxml::TamanoMaximoPaquete) {
         motivo = QStringLiteral("Ocupa más de los %1 MB que se admiten en un documento")
@@ -194,14 +195,60 @@ bool DocumentoWord::AbrePlantilla(const QString& ruta, QString* error)
         }
     }
     if (!motivo.isEmpty()) {
-        p->Reinicia();
         if (error) *error = QStringLiteral("No se puede abrir el documento\n%1\n%2").arg(ruta, motivo);
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool DocumentoWord::AbrePlantilla(const QString& ruta, QString* error)
+{
+    QByteArray bytes;
+    if (!LeePaquete(ruta, bytes, error)) {
+        p->Reinicia();
+        return false;
+    }
+    QString motivo;
     if (!AbreBytes(bytes, &motivo)) {
         if (error) *error = QStringLiteral("No se puede abrir el documento\n%1\n%2").arg(ruta, motivo);
         return false;
     }
+    return true;
+}
+
+bool DocumentoWord::AbrePlantilla(const QString& ruta, PlantillaGuardada& guardada, QString* error)
+{
+    QByteArray bytes;
+    if (!LeePaquete(ruta, bytes, error)) {
+        p->Reinicia();
+        return false;
+    }
+    p->Reinicia();
+    if (guardada.leida && guardada.ruta == ruta && guardada.bytes == bytes) {
+        try {
+            p->doc = guardada.modelo;
+        } catch (const std::bad_alloc&) {
+            p->Reinicia();
+            if (error)
+                *error = QStringLiteral("No se puede abrir el documento\n%1\nNo hay memoria bastante para leerlo").arg(ruta);
+            return false;
+        }
+    } else {
+        guardada.leida = false;
+        QString motivo;
+        if (!DocumentoOoxml::Lee(bytes, p->doc, &motivo)) {
+            p->Reinicia();
+            if (error) *error = QStringLiteral("No se puede abrir el documento\n%1\n%2").arg(ruta, motivo);
+            return false;
+        }
+        guardada.modelo = p->doc;
+        guardada.ruta = ruta;
+        guardada.bytes = std::move(bytes);
+        guardada.leida = true;
+    }
+    p->sel.IrAlInicio();
     return true;
 }
 

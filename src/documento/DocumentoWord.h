@@ -29,6 +29,16 @@ namespace marbel {
 // cell) return false or nothing and change nothing; none throws.
 //
 // A new DocumentoWord holds one empty A4 paragraph, with the insertion point in it.
+// A template read once, kept to make documents from while its file's bytes stay the same
+// (DocumentoWord::AbrePlantilla with one of these).
+struct PlantillaGuardada
+{
+    QString ruta;
+    QByteArray bytes; // the file as it was read
+    documento::Documento modelo;
+    bool leida = false;
+};
+
 class DocumentoWord
 {
 public:
@@ -53,6 +63,10 @@ public:
     // its path, so that it is saved only through GuardaComo. The selection goes to the start.
     // On failure the document is left empty and `error` says why.
     bool AbrePlantilla(const QString& ruta, QString* error = nullptr);
+    // The same, from `guardada` when it holds the file at `ruta` with the same bytes (the file is
+    // still read, to compare): the document is what opening the file gives. Otherwise the file is
+    // opened and kept in `guardada` for the next time.
+    bool AbrePlantilla(const QString& ruta, PlantillaGuardada& guardada, QString* error = nullptr);
     // Opens the file itself: Guarda writes it back.
     bool Abre(const QString& ruta, QString* error = nullptr);
     // The same from bytes already read (a document that has no path).

@@ -327,7 +327,7 @@ ResultadoGuardado GuardadoWord::Guarda(const RegistroSolicitud& registro, const 
     const QString plantilla =
         parametros.rutaFicheros + parametros.claveTabs + QLatin1Char('/') + NombrePlantilla(variante);
     DocumentoWord doc;
-    if (!doc.AbrePlantilla(plantilla, &resultado.error)) return resultado;
+    if (!doc.AbrePlantilla(plantilla, m_plantilla, &resultado.error)) return resultado;
     DocumentoSolicitud documento(doc, variante);
 
     progreso.FijaMaximo(162 + Filas(registro.rsSolCursos) + Filas(registro.rsSolDocumentos) +

@@ -81,6 +81,8 @@ protected:
     ImpresionSolicitud m_impresion;
     std::unique_ptr<BloqueoFichero> m_bloqueo;
     QString m_bloqueada; // the path of the application whose lock is held
+    // The template last saved from, read again only when its file changes.
+    PlantillaGuardada m_plantilla;
 };
 
 } // namespace marbel

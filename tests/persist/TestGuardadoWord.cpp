@@ -207,6 +207,66 @@ private Q_SLOTS:
         QCOMPARE(progreso.Maximo(), 324);
     }
 
+    // A save from the template an earlier save kept writes what a first save writes: nothing of
+    // the earlier application stays in it, and a template file changed in between is read again.
+    void plantillaGuardadaEntreGuardados_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("cambiada");
+        QTest::newRow("W97") << "8.0" << false;
+        QTest::newRow("WXP") << "16.0" << false;
+        QTest::newRow("WXP, plantilla cambiada") << "16.0" << true;
+    }
+    void plantillaGuardadaEntreGuardados()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, cambiada);
+        CarpetaPlantillas c;
+        const ParametrosGuardado p = Parametros(c, version);
+        ProgresoGeneralMudo progreso;
+        GuardadoWord g(c.Programa());
+        RegistroSolicitud primero = RegistroLleno();
+        AnadeCursos(primero.rsSolCursos, 40);
+        QVERIFY(g.Guarda(primero, p, progreso).guardado);
+        QVERIFY(ParteZip(Lee(c.RutaTemp() + Fichero), "word/document.xml").contains(">Curso 3<"));
+        if (cambiada) {
+            // The other variant's template in its place.
+            const QString carpeta = p.rutaFicheros + p.claveTabs + '/';
+            const QString ruta = carpeta + NombrePlantilla(VarianteWord::WXP);
+            QVERIFY(QFile::remove(ruta));
+            QVERIFY(QFile::copy(carpeta + NombrePlantilla(VarianteWord::W97), ruta));
+        }
+        RegistroSolicitud segundo = Registro();
+        segundo.Control("txtDNI")->texto = "12345678Z";
+        segundo.Control("txtNombre")->texto = QStringLiteral("Ana");
+        segundo.Control("optDiscSi")->marcado = true;
+        AnadeCursos(segundo.rsSolCursos, 2);
+        // The parts of the document a save writes, its mark taken out (each save has its own).
+        const auto partes = [&](GuardadoWord& guardado) {
+            PartesZip leidas;
+            if (!guardado.Guarda(segundo, p, progreso).guardado) return leidas;
+            const QByteArray listas = Lee(c.RutaTemp() + FicheroListas);
+            const qsizetype inicio = listas.indexOf("Guardado=\"") + 10;
+            const QByteArray marca = listas.mid(inicio, listas.indexOf('"', inicio) - inicio);
+            leidas = LeeZip(Lee(c.RutaTemp() + Fichero));
+            for (auto& [nombre, datos] : leidas)
+                datos.replace(marca, "MARCA");
+            return leidas;
+        };
+        const PartesZip conGuardada = partes(g);
+        QVERIFY(!conGuardada.empty());
+        g.Libera();
+        GuardadoWord nuevo(c.Programa());
+        const PartesZip leidaDeNuevo = partes(nuevo);
+        QCOMPARE(conGuardada.size(), leidaDeNuevo.size());
+        for (size_t i = 0; i < conGuardada.size(); ++i) {
+            QCOMPARE(conGuardada[i].first, leidaDeNuevo[i].first);
+            QCOMPARE(conGuardada[i].second, leidaDeNuevo[i].second);
+        }
+        for (const auto& [nombre, datos] : conGuardada)
+            if (nombre == QLatin1String("word/document.xml")) QVERIFY(!datos.contains(">Curso 3<"));
+    }
+
     // "BORRADOR" is typed for a draft copy; a body without a legal order gets none.
     void borradorYOrdenDelCuerpo()
     {
