@@ -313,6 +313,9 @@ bool EscritorOoxml::Compone(QByteArray& paquete, QString* error)
     partes.push_back({QStringLiteral("[Content_Types].xml"), {}});
     partes.push_back({QStringLiteral("_rels/.rels"), RelacionesPaquete()});
     partes.push_back({QStringLiteral("word/document.xml"), PartePrincipal()});
+    // The largest part by far, and repetitive: zlib's usual level makes it a few per cent larger than
+    // the highest, in a third of the time.
+    partes.back().nivel = 6;
     // The pictures the main part takes are known once it is written.
     partes[0].datos = TiposContenido();
     partes.push_back({QStringLiteral("word/_rels/document.xml.rels"), RelacionesDocumento()});

@@ -120,7 +120,8 @@ bool PaqueteZip::Compone(const std::vector<Parte>& partes, QByteArray& salida, Q
             zip_source_free(destino);
             return falla(motivo);
         }
-        zip_set_file_compression(zip, zip_uint64_t(i), p.comprimir ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+        zip_set_file_compression(zip, zip_uint64_t(i), p.comprimir ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                                 p.comprimir ? zip_uint32_t(p.nivel) : 0);
     }
     if (zip_close(zip) != 0) {
         const QString motivo = Q(zip_strerror(zip));

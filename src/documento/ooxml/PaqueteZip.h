@@ -18,6 +18,8 @@ public:
         QString nombre;
         QByteArray datos;
         bool comprimir = true;
+        // Deflate's level, 1 (fastest) to 9 (smallest); 0 takes libzip's own, the smallest.
+        int nivel = 0;
     };
 
     PaqueteZip() = default;
