@@ -73,6 +73,9 @@ public:
     PrimeraPorCodigo(const Recordset& tabla, int campo);
     // The position of the first row holding `codigo`, or -1.
     int Busca(QStringView codigo) const;
+    // The same for many codes at once (`posiciones` gets one per code): the slots are asked of
+    // memory together instead of waiting for each in turn.
+    void Busca(const std::vector<QStringView>& codigos, std::vector<int>& posiciones) const;
 
 private:
     // Short ASCII codes (nearly all of them) are kept folded and packed into the slot itself, so a

@@ -96,20 +96,25 @@ void RecorreClaves(Recordset& claves, int plaza, Recordset& destino, Recordset& 
     const PrimeraPorCodigo& buscador = buscadores.De(origen, convocatoria);
     const int desde = claves.AbsolutePosition();
     const int n = claves.RecordCount();
+    std::vector<QStringView> codigos;
+    codigos.reserve(size_t(n - desde));
+    for (int p = desde; p < n; ++p)
+        codigos.push_back(claves.TextViewAt(p, plaza));
+    std::vector<int> filas;
+    buscador.Busca(codigos, filas);
     std::vector<std::pair<QStringView, int>> halladas; // key, row of `origen`
-    halladas.reserve(size_t(n - desde));
-    int ultima = -1;
-    for (int p = desde; p < n; ++p) {
-        const QStringView clave = claves.TextViewAt(p, plaza);
-        ultima = buscador.Busca(clave);
-        if (ultima >= 0) halladas.emplace_back(clave, ultima);
-    }
+    halladas.reserve(codigos.size());
+    for (size_t k = 0; k < codigos.size(); ++k)
+        if (filas[k] >= 0) halladas.emplace_back(codigos[k], filas[k]);
     destino.Reserve(int(halladas.size()));
-    for (const auto& [clave, fila] : halladas) {
-        origen.SetAbsolutePosition(fila);
-        anade(clave);
+    // The rows copied lie anywhere in `origen`: each is asked of memory a few posts ahead.
+    constexpr size_t kAntelacion = 6;
+    for (size_t k = 0; k < halladas.size(); ++k) {
+        if (k + kAntelacion < halladas.size()) origen.AnticipaFila(halladas[k + kAntelacion].second);
+        origen.SetAbsolutePosition(halladas[k].second);
+        anade(halladas[k].first);
     }
-    PonComoBusqueda(origen, ultima);
+    PonComoBusqueda(origen, filas.empty() ? -1 : filas.back());
     claves.SetAbsolutePosition(n - 1);
     claves.MoveNext();
 }

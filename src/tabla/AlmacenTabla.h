@@ -81,6 +81,19 @@ public:
         return EsNulo(campo, id) ? QString() : QString::number(NumeroDe(campo, id));
     }
 
+    // Fetches a row's cells into the cache ahead of reading them.
+    void Anticipa(int id) const
+    {
+        if (m_nt > 0) {
+            const char* p = reinterpret_cast<const char*>(m_textos.data() + Txt(0, id));
+            const char* const fin = reinterpret_cast<const char*>(m_textos.data() + Txt(0, id) + size_t(m_nt));
+            for (; p < fin; p += 64)
+                __builtin_prefetch(p);
+            __builtin_prefetch(fin - 1);
+        }
+        if (m_nn > 0) __builtin_prefetch(m_numeros.data() + Num(0, id));
+    }
+
     // Texts: a lasting copy in this table's blocks, for AsignaTexto.
     QStringView GuardaTexto(QStringView texto) { return m_bloques->Guarda(texto); }
     // Keeps alive a block, or another table's blocks, that a text about to be assigned lies in.

@@ -558,6 +558,11 @@ QString Recordset::TextAt(int posicion, int campo) const
     return d->Texto(campo, IdEn(posicion));
 }
 
+void Recordset::AnticipaFila(int posicion) const
+{
+    if (posicion >= 0 && posicion < RecordCount()) d->Anticipa(IdEn(posicion));
+}
+
 QStringView Recordset::TextViewAt(int posicion, int campo) const
 {
     if (posicion < 0 || posicion >= RecordCount() || campo < 0 || campo >= FieldCount() || !d->EsTexto(campo))

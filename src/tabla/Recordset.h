@@ -109,6 +109,9 @@ public:
     // that cell is not set again.
     QStringView TextViewAt(int posicion, int campo) const;
     Marcador BookmarkAt(int posicion) const;
+    // A hint that the row at a position is about to be read: its cells are fetched into the cache
+    // meanwhile. Nothing happens for a position outside the view.
+    void AnticipaFila(int posicion) const;
     int PositionOf(Marcador marcador) const; // -1 when the row is not in the view
 
     Marcador Bookmark() const;
