@@ -140,11 +140,11 @@ QByteArray LeeFicheroEntero(const QString& ruta)
 }
 
 QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioMensajes& mensajes,
-                        const QString& carpetaTrabajo, QString* texto)
+                        const QString& carpetaTrabajo, QString* texto, bool quitaRestos)
 {
     const QString& carpetaTemp = carpetaTrabajo.isEmpty() ? carpeta : carpetaTrabajo;
     // Working files of runs that were killed while reading.
-    QuitaRestosHuerfanos(carpetaTemp, QStringLiteral("temp."));
+    if (quitaRestos) QuitaRestosHuerfanos(carpetaTemp, QStringLiteral("temp."));
     try {
         const QByteArray cifrado = LeeFicheroEntero(carpeta + nombre);
 

@@ -27,9 +27,11 @@ QString CifraLinea(const QString& linea, int16_t desplazamiento = kDesplazamient
 // el siguiente error " + number + "-" + description, then the file's path and the reason on lines
 // of their own (critical icon, OK, the program's title), and returns "".
 // When `texto` is given it gets the working file's content as text (Windows-1252), as reading the
-// file back would give it, for a caller that would read it at once.
+// file back would give it, for a caller that would read it at once. Working files left by runs that
+// were killed are removed first, unless `quitaRestos` is false (a caller that reads many files and
+// has just done so).
 QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioMensajes& mensajes,
-                        const QString& carpetaTrabajo = {}, QString* texto = nullptr);
+                        const QString& carpetaTrabajo = {}, QString* texto = nullptr, bool quitaRestos = true);
 
 // A new working file's name: "temp." + the process id + "." + a random part + ".tmp".
 QString NombreFicheroTrabajo();

@@ -303,7 +303,9 @@ QString LectorCatalogo::LeeFicheroTrabajo(const QString& fichero)
     // DescifraFichero gives "" after a failure: reading then fails as opening the catalog folder
     // itself does, and the failure names the catalog file it was about.
     QString texto;
-    const QString trabajo = DescifraFichero(m_rutaFicheros, fichero, *m_mensajes, m_rutaTrabajo, &texto);
+    const QString trabajo =
+        DescifraFichero(m_rutaFicheros, fichero, *m_mensajes, m_rutaTrabajo, &texto, !m_restosQuitados);
+    m_restosQuitados = true;
     if (trabajo.isEmpty())
         throw FalloFichero(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta, m_rutaFicheros + fichero);
     // The working file is this read's alone, made with no link followed under a name no one else

@@ -60,6 +60,9 @@ private:
     QString m_rutaFicheros;
     QString m_rutaTrabajo;
     ServicioMensajes* m_mensajes;
+    // The working folder is swept of dead runs' files once per reader, not once per file read:
+    // listing a large folder costs more than reading a small table.
+    bool m_restosQuitados = false;
 };
 
 // The first row of a table's unfiltered view that holds each code, as FindEqual from the first
