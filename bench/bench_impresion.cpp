@@ -4,6 +4,10 @@
 //                   page, continuation tables) and writes the PDF: what "Imprimir" does after saving.
 //   Compone, EscribePdf  its two parts.
 //   GuardaEImprime  the whole of "Imprimir": save (document and list file) and print.
+//   Disposicion, DibujaPdf  EscribePdf's two parts, laying the pages out and drawing them.
+//   SueloDibujoDirecto  the floor: the same rows and barcodes drawn straight onto a QPdfWriter,
+//                   and against it, in the same run, the printed document laid out and drawn
+//                   into a PDF in memory ("veces_suelo").
 // Imprime also runs LibreOffice (soffice --headless --convert-to pdf) on the printed document
 // saved as a file, when it is installed: the way it would be printed through an installed word
 // processor, which is given the pages already composed. Reported: "soffice_ms" (its best wall time
@@ -28,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 #include "CodigoBarrasSolicitud.h"
 #include "GuardadoWord.h"
@@ -401,17 +406,51 @@ QByteArray DibujaDirecto(const PaginasDirectas& datos)
     return pdf;
 }
 
+double ProcesadorMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The floor, timed; each run is followed by one of ours (the printed document laid out and drawn
+// into a PDF in memory, as the floor's), so that both see the same load. Reported: the best run of
+// each, in wall and processor time, and "veces_suelo" (ours over the floor's, best against best).
 void BM_SueloDibujoDirecto(benchmark::State& estado)
 {
     const PaginasDirectas datos = DatosDirectos();
+    DocumentoWord d;
+    Compone(d);
     int paginas = 0;
+    double suelo = 1e12, sueloCpu = 1e12, nuestro = 1e12, nuestroCpu = 1e12;
     for (auto _ : estado) {
+        QElapsedTimer t;
+        t.start();
+        double cpu = ProcesadorMs();
         const QByteArray pdf = DibujaDirecto(datos);
+        suelo = std::min(suelo, t.nsecsElapsed() / 1e6);
+        sueloCpu = std::min(sueloCpu, ProcesadorMs() - cpu);
         paginas = int(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r"));
         benchmark::DoNotOptimize(pdf.size());
+
+        estado.PauseTiming();
+        t.restart();
+        cpu = ProcesadorMs();
+        const ImpresionDocumento impresion(d.Modelo());
+        QByteArray nuestroPdf;
+        QString error;
+        if (!impresion.Pdf(nuestroPdf, &error)) qFatal("%s", qPrintable(error));
+        nuestro = std::min(nuestro, t.nsecsElapsed() / 1e6);
+        nuestroCpu = std::min(nuestroCpu, ProcesadorMs() - cpu);
+        estado.ResumeTiming();
     }
     estado.counters["filas"] = double(datos.filas.size());
+    estado.counters["paginas"] = paginas;
     estado.counters["codigos"] = double(std::min<size_t>(datos.codigos.size(), (datos.filas.size() + 34) / 35));
+    estado.counters["suelo_ms"] = suelo;
+    estado.counters["marbel_ms"] = nuestro;
+    estado.counters["veces_suelo"] = nuestro / suelo;
+    estado.counters["veces_suelo_cpu"] = nuestroCpu / sueloCpu;
 }
 
 void BM_GuardaEImprime(benchmark::State& estado)

@@ -109,6 +109,23 @@ struct Seccion
     bool bloqueFinalPrestado = false;
     int primeraPagina = 0; // of the whole document
     int paginas = 0;
+    // Tables built with their last row already on the next sheet, on the guess that their closing
+    // picture would otherwise open that sheet alone: `parte` holds the other rows.
+    struct Anticipada
+    {
+        const Tabla* modelo;
+        QTextTable* parte;
+        const Parrafo* parrafo;
+    };
+    std::vector<Anticipada> anticipadas;
+};
+
+// Thrown when a section must be made again from its first block, without guessing for `modelo`.
+struct RehazSeccion
+{
+    size_t desde;
+    int pagina;
+    const Tabla* modelo;
 };
 
 class Constructor
@@ -130,18 +147,90 @@ public:
     // Lays the body's blocks from `desde` up to `hasta` out, from page `pagina` on.
     void Construye(size_t desde, size_t hasta, int pagina)
     {
-        bool libre = true; // the document's first block waits for the first paragraph
-        QTextCursor cursor = Abre(desde, pagina, libre);
-        QTextTable* anterior = nullptr;
-        const Tabla* modelo = nullptr;
-        for (size_t i = desde; i < hasta; ++i) {
-            m_bloque = i;
-            m_inicioBloque = true;
-            Bloque_(m_doc.cuerpo[i], cursor, libre, anterior, modelo);
+        m_hasta = hasta;
+        for (;;) {
+            try {
+                bool libre = true; // the document's first block waits for the first paragraph
+                m_saltoPendiente = false;
+                m_tablas = 0;
+                QTextCursor cursor = Abre(desde, pagina, libre);
+                QTextTable* anterior = nullptr;
+                const Tabla* modelo = nullptr;
+                for (size_t i = desde; i < hasta; ++i) {
+                    m_bloque = i;
+                    m_inicioBloque = true;
+                    Bloque_(m_doc.cuerpo[i], cursor, libre, anterior, modelo);
+                }
+                m_seccion.hasta = hasta;
+                cursor.endEditBlock();
+                m_cerrada(std::move(m_seccion), true);
+                return;
+            } catch (const RehazSeccion& r) {
+                // A guess did not hold: the section is made again as it comes, from its start.
+                m_sinAnticipar.insert(r.modelo);
+                desde = r.desde;
+                pagina = r.pagina;
+            }
         }
-        m_seccion.hasta = hasta;
+    }
+
+    // Whether the table of `a` would have closed its sheet with its last row and left its picture
+    // to open the next one alone, had it been laid out whole: the last two rows and the picture
+    // are laid out on their own where those rows stand in `s`. Returns nothing when that cannot
+    // be told for sure (the rows would not stand where they do in `s`, or a page edge is too
+    // close to call).
+    std::optional<bool> PieSuelto(const Seccion& s, const Seccion::Anticipada& a)
+    {
+        const int filas = int(a.modelo->filas.size());
+        QAbstractTextDocumentLayout* hecha = s.texto->documentLayout();
+        const int ultima = a.parte->rows() - 1;
+        if (ultima != filas - 2) return std::nullopt;
+        const auto bloqueCelda = [](QTextTable* t, int f, int c) {
+            return t->cellAt(f, c).firstCursorPosition().block();
+        };
+        const double objetivo = hecha->blockBoundingRect(bloqueCelda(a.parte, ultima, 0)).top();
+
+        QTextDocument sonda;
+        m_preparar(sonda);
+        m_texto = &sonda;
+        m_recursos.clear();
+        m_tablas = 0;
+        m_saltoPendiente = m_inicioBloque = m_alPrincipio = m_espaciador = false;
+        QTextCursor cursor(&sonda);
+        cursor.beginEditBlock();
+        bool libre = true;
+        QTextTable* tabla = Tabla_(*a.modelo, cursor, libre, filas - 2, filas);
+        Parrafo_(*a.parrafo, cursor, libre);
         cursor.endEditBlock();
-        m_cerrada(std::move(m_seccion), true);
+        if (!tabla || m_saltoPendiente) return std::nullopt;
+        // The empty first block before the table is pushed down by its top margin until the rows
+        // stand where they do in the section.
+        QAbstractTextDocumentLayout* disposicion = sonda.documentLayout();
+        const double arriba = disposicion->blockBoundingRect(bloqueCelda(tabla, 0, 0)).top();
+        QTextCursor primero(&sonda);
+        QTextBlockFormat empuje = primero.blockFormat();
+        empuje.setTopMargin(objetivo - arriba);
+        primero.setBlockFormat(empuje);
+        for (int c = 0; c < a.modelo->Columnas(); ++c) {
+            const QTextTableCell celda = a.parte->cellAt(ultima, c);
+            if (celda.column() != c) continue;
+            if (disposicion->blockBoundingRect(bloqueCelda(tabla, 0, c)) !=
+                hecha->blockBoundingRect(celda.firstCursorPosition().block()))
+                return std::nullopt;
+        }
+        const double alto = sonda.pageSize().height();
+        const QTextBlock filaFinal = tabla->cellAt(1, 0).lastCursorPosition().block();
+        QTextCursor imagen = tabla->lastCursorPosition();
+        imagen.movePosition(QTextCursor::NextBlock);
+        const double finFila = std::max(0.0, disposicion->blockBoundingRect(filaFinal).bottom() - 1);
+        const double finImagen = std::max(0.0, disposicion->blockBoundingRect(imagen.block()).bottom() - 1);
+        // Within two pixels of a page's edge, the whole table decides.
+        const auto cerca = [alto](double y) {
+            const double resto = std::fmod(y, alto);
+            return resto < 2 || alto - resto < 2;
+        };
+        if (alto <= 0 || cerca(finFila) || cerca(finImagen) || cerca(objetivo)) return std::nullopt;
+        return int(finImagen / alto) > int(finFila / alto);
     }
 
     // Moves the last row of the table a picture closes to the next sheet, as a table of its own
@@ -184,6 +273,8 @@ private:
     QHash<int, QImage>& m_imagenes; // pictures read, for every section
     Cerrada m_cerrada;
     int m_tablas = 0; // tables around the cell being filled
+    size_t m_hasta = 0; // the body's blocks being laid out end here
+    std::set<const Tabla*> m_sinAnticipar; // tables whose guess did not hold
 
     QTextCursor Abre(size_t bloque, int pagina, bool& libre)
     {
@@ -269,10 +360,12 @@ private:
         if (b.EsTabla()) {
             modelo = b.tabla.get();
             const int filas = int(b.tabla->filas.size());
-            if (m_partidas->count(modelo) && filas > 1) {
-                Tabla_(*b.tabla, cursor, libre, 0, filas - 1);
+            const bool anticipa = !m_partidas->count(modelo) && Anticipable(*b.tabla);
+            if ((m_partidas->count(modelo) || anticipa) && filas > 1) {
+                QTextTable* parte = Tabla_(*b.tabla, cursor, libre, 0, filas - 1);
                 m_saltoPendiente = true;
                 anterior = Tabla_(*b.tabla, cursor, libre, filas - 1, filas);
+                if (anticipa) m_seccion.anticipadas.push_back({modelo, parte, &m_doc.cuerpo[m_bloque + 1].parrafo});
             } else {
                 anterior = Tabla_(*b.tabla, cursor, libre);
             }
@@ -282,6 +375,29 @@ private:
         Parrafo_(b.parrafo, cursor, libre);
         if (pie) m_seccion.pies.push_back({modelo, anterior, &b.parrafo});
         anterior = nullptr;
+    }
+
+    // A long table of the body closed by a picture, laid out from here on: its last row is built
+    // on the next sheet on the guess that the picture would open that sheet alone (each page of a
+    // long list does so), which is then checked. Not for tables with merged cells, tables inside
+    // cells or page breaks in their text, whose last rows do not stand alone.
+    bool Anticipable(const Tabla& t) const
+    {
+        if (m_tablas > 0 || t.filas.size() < 2 || m_sinAnticipar.count(&t)) return false;
+        if (m_bloque + 1 >= m_hasta) return false;
+        const Bloque& siguiente = m_doc.cuerpo[m_bloque + 1];
+        if (siguiente.EsTabla() || !SoloImagen(siguiente.parrafo) || m_doc.cuerpo[m_bloque].tabla.get() != &t)
+            return false;
+        for (const Fila& f : t.filas)
+            for (const Celda& c : f.celdas) {
+                if (c.fusion != Celda::Fusion::Ninguna) return false;
+                for (const Bloque& b : c.bloques) {
+                    if (b.EsTabla()) return false;
+                    for (const Tramo& tr : b.parrafo.tramos)
+                        if (tr.tipo == Tramo::Tipo::Texto && tr.texto.contains(u'\f')) return false;
+                }
+            }
+        return true;
     }
 
     static bool SoloImagen(const Parrafo& p)
@@ -627,6 +743,13 @@ ImpresionDocumento::ImpresionDocumento(const Documento& doc) : p(std::make_uniqu
         return std::max(s.primeraPagina + 1, alto > 0 ? int(std::floor(fin / alto)) + 1 : 1);
     };
     const Constructor::Cerrada cerrada = [&](Seccion&& s, bool ultima) {
+        for (const Seccion::Anticipada& a : s.anticipadas) {
+            Constructor sonda(doc, p->dispositivo, preparar, partidas, imagenes, {});
+            if (sonda.PieSuelto(s, a) != std::optional<bool>(true)) {
+                throw RehazSeccion{s.desde, s.primeraPagina, a.modelo};
+            }
+            partidas.insert(a.modelo);
+        }
         // A picture that closes a table stays on the sheet of the table's last row: when it would
         // open the next sheet alone, the section is made again with that row starting the next
         // sheet, as a table of its own. (A page break inside a row moves only its cell.) The list

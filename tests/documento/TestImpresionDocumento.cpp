@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 
 #include "DocumentoWord.h"
 #include "ImpresionDocumento.h"
@@ -323,10 +324,22 @@ private Q_SLOTS:
     }
 
     // A picture right after a table (a list's barcode) is printed on the sheet of the table's last
-    // row: when the rows fill the sheet, the last of them goes over with the picture.
+    // row: when the rows fill the sheet but leave no room for the picture, the last of them goes
+    // over with it; when the picture fits, or the rows themselves run over, nothing moves. No row
+    // is lost or printed twice either way.
+    void imagenConLaUltimaFila_data()
+    {
+        QTest::addColumn<int>("caso");
+        QTest::newRow("todo cabe") << 0;
+        QTest::newRow("filas justas para la hoja") << 1;
+        QTest::newRow("una fila más que la hoja") << 2;
+    }
     void imagenConLaUltimaFila()
     {
-        const auto escribe = [](DocumentoWord& d, int filas, bool imagen) {
+        QFETCH(int, caso);
+        // `separada`: an empty paragraph between the table and the picture, which then does not
+        // close the table and goes where it falls.
+        const auto escribe = [](DocumentoWord& d, int filas, bool imagen, bool separada = false) {
             d.AnadeTabla(1, 2);
             for (int f = 1; f <= filas; ++f) {
                 if (f > 1) d.AnadeFila(1);
@@ -339,28 +352,42 @@ private Q_SLOTS:
             d.SeleccionaCelda(1, filas, 1);
             d.Contrae(true);
             d.MueveAbajo();
+            if (separada) d.EscribeTexto("\n");
             QVERIFY(d.AnadeImagen(ImagenBarras(60, 20, 2), QSizeF(300, 60)));
         };
-        // The most rows one sheet holds.
-        int filas = 10;
-        for (;; ++filas) {
-            DocumentoWord mas;
-            escribe(mas, filas + 1, false);
-            if (ImpresionDocumento(mas.Modelo()).NumeroPaginas() > 1) break;
-        }
+        const auto paginas = [&](int filas, bool imagen, bool separada = false) {
+            DocumentoWord d;
+            escribe(d, filas, imagen, separada);
+            return ImpresionDocumento(d.Modelo()).NumeroPaginas();
+        };
+        // The most rows one sheet holds, and the most that leave room for more than the picture.
+        int hoja = 10;
+        while (paginas(hoja + 1, false) == 1) ++hoja;
+        int conImagen = hoja;
+        while (conImagen > 2 && paginas(conImagen, true, true) > 1) --conImagen;
+        QVERIFY(conImagen > 2 && conImagen < hoja);
+        const int filas = std::array{conImagen, hoja, hoja + 1}[size_t(caso)];
+
         DocumentoWord d;
         escribe(d, filas, true);
         QTemporaryDir dir;
         const QString pdf = dir.filePath("pie.pdf");
         QString error;
         QVERIFY2(d.Imprime(DestinoImpresion::Pdf(pdf), &error), qPrintable(error));
-        QCOMPARE(PaginasPdf(pdf), 2);
-        const QString ultima = QStringLiteral("Fila%1 ").arg(filas);
-        QVERIFY(TextoPagina(pdf, 1).contains(QStringLiteral("Fila%1 ").arg(filas - 1)));
-        QVERIFY(!TextoPagina(pdf, 1).contains(ultima));
-        QVERIFY2(TextoPagina(pdf, 2).contains(ultima), qPrintable(TextoPagina(pdf, 2)));
+        // Where the rows go: all on the first sheet; all but the last; all that fit.
+        const int enLaPrimera = caso == 0 ? filas : caso == 2 ? hoja : filas - 1;
+        const int hojas = caso == 0 ? 1 : 2;
+        QCOMPARE(PaginasPdf(pdf), hojas);
+        QString texto;
+        for (int pagina = 1; pagina <= hojas; ++pagina) texto += TextoPagina(pdf, pagina);
+        for (int f = 1; f <= filas; ++f) {
+            const QString fila = QStringLiteral("Fila%1 ").arg(f);
+            QCOMPARE(texto.count(fila), 1);
+            QVERIFY2(TextoPagina(pdf, f <= enLaPrimera ? 1 : 2).contains(fila), qPrintable(fila));
+        }
+        // The picture, on the last sheet.
         const QString imagenes = Ejecuta("pdfimages", {"-list", pdf}).value_or("");
-        QVERIFY2(QRegularExpression("\\n\\s*2\\s+0\\s+image").match(imagenes).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("\\n\\s*%1\\s+0\\s+image").arg(hojas)).match(imagenes).hasMatch(),
                  qPrintable(imagenes));
     }
 
