@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "ooxml/PaqueteZip.h"
@@ -70,9 +69,17 @@ public:
     void Atributo(const char* nombre, const QString& valor) { Atributo(nombre, valor.toUtf8().constData()); }
     void Atributo(const char* nombre, long valor)
     {
+        // As "%ld" writes it, without going through printf for each of the thousands of numbers.
         char cifras[24];
-        std::snprintf(cifras, sizeof cifras, "%ld", valor);
-        Atributo(nombre, static_cast<const char*>(cifras));
+        char* p = cifras + sizeof cifras;
+        *--p = '\0';
+        unsigned long v = valor < 0 ? 0UL - (unsigned long)valor : (unsigned long)valor;
+        do {
+            *--p = char('0' + v % 10);
+            v /= 10;
+        } while (v);
+        if (valor < 0) *--p = '-';
+        Atributo(nombre, static_cast<const char*>(p));
     }
     void Atributo(const char* nombre, int valor) { Atributo(nombre, long(valor)); }
     // Text of the element last opened (an empty one too: the element then does not close itself).
