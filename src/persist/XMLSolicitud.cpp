@@ -53,6 +53,10 @@ public:
         Anade(literal, qsizetype(N - 1));
     }
     void Anade(const char* texto) { Anade(texto, qsizetype(std::strlen(texto))); }
+    // Where the next byte goes, for a caller that made room with Reserva and then says how many
+    // it wrote.
+    char* Cursor() { return m_bytes.data() + m_usados; }
+    void Avanza(qsizetype cuantos) { m_usados += cuantos; }
     // Characters of Latin-1 (every one below 0x100), a byte each.
     void AnadeLatin1(const char16_t* c, qsizetype n)
     {
@@ -87,11 +91,28 @@ private:
 
 // Appends a value escaped. A character XML does not admit (a stray control character typed into a
 // field) is written as it is: the check of the whole file finds it.
+// Characters of Latin-1 that a value writes otherwise than as their byte.
+constexpr std::array<bool, 256> EscapesValor()
+{
+    std::array<bool, 256> t{};
+    t['&'] = t['<'] = t['\r'] = t['>'] = true;
+    return t;
+}
+constexpr std::array<bool, 256> Escapes = EscapesValor();
+
 void AnadeValor(Salida& s, QStringView valor)
 {
     const char16_t* c = valor.utf16();
     const qsizetype n = valor.size();
+    // Most values have nothing to escape: their bytes go in one pass.
+    s.Reserva(n);
+    char* d = s.Cursor();
     qsizetype i = 0;
+    while (i < n && c[i] <= 0xFF && !Escapes[c[i]]) {
+        d[i] = char(c[i]);
+        ++i;
+    }
+    s.Avanza(i);
     while (i < n) {
         // The characters that go as they are, in one piece.
         qsizetype j = i;
@@ -160,18 +181,18 @@ void AnadeFilas(Salida& s, const RecordsetPtr& tabla, const char* elemento, cons
     }
     const int filas = tabla->RecordCount();
     if (filas == 0) return;
-    const qsizetype largoElemento = qsizetype(std::strlen(elemento));
-    qsizetype largos[N];
-    for (size_t i = 0; i < N; ++i)
-        largos[i] = qsizetype(std::strlen(campos[i]));
+    // Each tag made once: "<Plaza>", "</Plaza>", "<Orden>", "</Orden>"...
+    const QByteArray abreElemento = QByteArray("<") + elemento + '>';
+    const QByteArray cierraElemento = QByteArray("</") + elemento + '>';
+    QByteArray abre[N], cierra[N];
+    for (size_t i = 0; i < N; ++i) {
+        abre[i] = QByteArray("<") + campos[i] + '>';
+        cierra[i] = QByteArray("</") + campos[i] + '>';
+    }
     for (int fila = 0; fila < filas; ++fila) {
-        s.Anade('<');
-        s.Anade(elemento, largoElemento);
-        s.Anade('>');
+        s.Anade(abreElemento.constData(), abreElemento.size());
         for (size_t i = 0; i < N; ++i) {
-            s.Anade('<');
-            s.Anade(campos[i], largos[i]);
-            s.Anade('>');
+            s.Anade(abre[i].constData(), abre[i].size());
             if (textos[i]) {
                 AnadeValor(s, tabla->TextViewAt(fila, indices[i]));
             } else if (indices[i] >= 0) {
@@ -179,13 +200,9 @@ void AnadeFilas(Salida& s, const RecordsetPtr& tabla, const char* elemento, cons
                 const QVariant v = tabla->ValueAt(fila, indices[i]);
                 if (v.isValid()) AnadeNumero(s, v.toLongLong());
             }
-            s.Anade("</");
-            s.Anade(campos[i], largos[i]);
-            s.Anade('>');
+            s.Anade(cierra[i].constData(), cierra[i].size());
         }
-        s.Anade("</");
-        s.Anade(elemento, largoElemento);
-        s.Anade('>');
+        s.Anade(cierraElemento.constData(), cierraElemento.size());
     }
     // Where the walk from the first row would have left it.
     tabla->MoveLast();
@@ -232,7 +249,7 @@ constexpr std::array<unsigned char, 256> ClasesNombre()
 constexpr std::array<unsigned char, 256> Nombres = ClasesNombre();
 
 // A name from `p`; `p` is left after it. Empty when none starts there.
-QByteArrayView Nombre(const char*& p, const char* fin)
+[[gnu::always_inline]] inline QByteArrayView Nombre(const char*& p, const char* fin)
 {
     const char* inicio = p;
     if (p == fin || !(Nombres[(unsigned char)*p] & Empieza)) return {};
@@ -421,6 +438,13 @@ bool EsXMLSolicitudValido(const QByteArray& bytes)
         if (raiz && abiertos.isEmpty()) return false;
         const QByteArrayView nombre = Nombre(p, fin);
         if (nombre.isEmpty()) return false;
+        if (p != fin && *p == '>') {
+            // The usual tag, without attributes.
+            raiz = true;
+            abiertos.push_back(nombre);
+            ++p;
+            continue;
+        }
         QVarLengthArray<QByteArrayView, 4> atributos;
         for (;;) {
             const char* antes = p;
