@@ -462,6 +462,7 @@ void LectorCatalogo::CreaRsOferta(const QString& tipo, RecordsetPtr& rs, const C
         pares.emplace_back(CampoDe(tabla, QString::fromLatin1(nombre)),
                            CampoDe(ref, QString::fromLatin1(nombre)));
 
+    const Recordset::PlanCopia plan(tabla, ref, pares);
     // Each offer is looked up rather than found (MoveFirst still fails on an empty reference),
     // and the reference is left as the find of the last offer leaves it.
     std::optional<PrimeraPorCodigo> buscador;
@@ -473,14 +474,14 @@ void LectorCatalogo::CreaRsOferta(const QString& tipo, RecordsetPtr& rs, const C
         if (!buscador && AdmitePrimeraPorCodigo(ref, codigoEnReferencia)) buscador.emplace(ref, codigoEnReferencia);
         if (!buscador) {
             ref.FindEqual(codigoEnReferencia, valor); // Find "CodConvocatoria='<code>'"
-            if (!ref.Eof()) tabla.CopyValues(ref, pares);
+            if (!ref.Eof()) tabla.CopyValues(ref, plan);
             return;
         }
         buscadas = true;
         ultima = buscador->Busca(valor);
         if (ultima < 0) return;
         ref.SetAbsolutePosition(ultima);
-        tabla.CopyValues(ref, pares);
+        tabla.CopyValues(ref, plan);
     });
     if (buscadas) PonComoBusqueda(ref, ultima);
 }

@@ -131,7 +131,7 @@ void AnadePlazasCuerpo(Recordset& claves, Recordset& destino, Recordset& origen,
                                               "CodLocalidad", "CodProvincia", "CodArea", "CodZona", "Area"},
                                              false);
     const std::vector<Copia> demarcacion = Copias(destino, origen, {"Demarcacion"}, true);
-    const std::vector<std::pair<int, int>> pares = Pares({&copias, &demarcacion});
+    const Recordset::PlanCopia pares(destino, origen, Pares({&copias, &demarcacion}));
     RecorreClaves(
         claves, plaza, destino, origen, convocatoria, buscadores,
         [&] {
@@ -156,7 +156,7 @@ void AnadePlazasGrupo(Recordset& claves, Recordset& destino, Recordset& origen, 
                {"CodConvocatoria", "NomConvocatoria", "Localidad", "Consejeria", "CodConsejeria",
                 "CodLocalidad", "CodProvincia", "CodArea", "CodZona"},
                false);
-    const std::vector<std::pair<int, int>> pares = Pares({&copias});
+    const Recordset::PlanCopia pares(destino, origen, Pares({&copias}));
     claves.MoveFirst();
     RecorreClaves(
         claves, plaza, destino, origen, convocatoria, buscadores,

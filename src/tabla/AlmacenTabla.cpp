@@ -111,7 +111,10 @@ void AlmacenTabla::UsaIndices(bool usa)
 {
     m_usaIndices = usa;
     if (!usa)
+    {
         for (auto& i : m_indices) i.reset();
+        m_hayIndices = false;
+    }
 }
 
 IndiceCampo* AlmacenTabla::IndiceDe(int campo)
@@ -120,6 +123,7 @@ IndiceCampo* AlmacenTabla::IndiceDe(int campo)
     auto& slot = m_indices[size_t(campo)];
     if (!slot) {
         slot = std::make_unique<IndiceCampo>();
+        m_hayIndices = true;
         for (int id = 0; id < m_filas; ++id)
             if (!m_borrada[size_t(id)]) Indexa(campo, id);
     }

@@ -81,6 +81,19 @@ public:
         return EsNulo(campo, id) ? QString() : QString::number(NumeroDe(campo, id));
     }
 
+    // Text cells copied from another table's row as they are, by their places among each table's
+    // text fields (OrdinalTexto): for a caller that has checked the fields are texts and this
+    // table has no index yet, and keeps `otra`'s texts alive (RetieneTextosDe).
+    int OrdinalTexto(int campo) const { return m_ordinal[size_t(campo)]; }
+    bool TieneIndices() const { return m_hayIndices; }
+    void CopiaTextos(int id, const AlmacenTabla& otra, int idOtra, const std::vector<std::pair<int, int>>& ordinales)
+    {
+        QStringView* destino = m_textos.data() + size_t(id) * size_t(m_nt);
+        const QStringView* origen = otra.m_textos.data() + size_t(idOtra) * size_t(otra.m_nt);
+        for (const auto& [d, o] : ordinales)
+            destino[d] = origen[o];
+    }
+
     // Fetches a row's cells into the cache ahead of reading them.
     void Anticipa(int id) const
     {
@@ -155,6 +168,7 @@ private:
     quint64 m_generacion = 0;
     bool m_usaIndices = true;
     std::vector<std::unique_ptr<IndiceCampo>> m_indices; // one slot per field, built on first use
+    bool m_hayIndices = false;                           // any of them built
 
     // Live row ids in store order; only needed once rows have been deleted.
     std::vector<int> m_vivos;

@@ -479,6 +479,35 @@ void Recordset::CopyValues(const Recordset& origen, const std::vector<std::pair<
     }
 }
 
+Recordset::PlanCopia::PlanCopia(const Recordset& destino, const Recordset& origen,
+                                std::vector<std::pair<int, int>> campos)
+    : m_campos(std::move(campos)), m_destino(destino.d.get()), m_origen(origen.d.get())
+{
+    m_soloTextos = true;
+    for (const auto& [campo, campoOrigen] : m_campos) {
+        if (campo < 0 || campo >= destino.FieldCount() || campoOrigen < 0 || campoOrigen >= origen.FieldCount() ||
+            !destino.d->EsTexto(campo) || !origen.d->EsTexto(campoOrigen)) {
+            m_soloTextos = false;
+            m_ordinales.clear();
+            return;
+        }
+        m_ordinales.emplace_back(destino.d->OrdinalTexto(campo), origen.d->OrdinalTexto(campoOrigen));
+    }
+}
+
+void Recordset::CopyValues(const Recordset& origen, const PlanCopia& plan)
+{
+    // The cells are copied straight while nothing checked for the plan can have changed: the same
+    // stores (whose fields are fixed once open) and no index to keep up to date.
+    if (!plan.m_soloTextos || plan.m_campos.empty() || plan.m_destino != d.get() || plan.m_origen != origen.d.get() ||
+        d->TieneIndices())
+        return CopyValues(origen, plan.m_campos);
+    const int idOrigen = origen.FilaActual();
+    const int id = FilaActual();
+    d->RetieneTextosDe(*origen.d);
+    d->CopiaTextos(id, *origen.d, idOrigen, plan.m_ordinales);
+}
+
 void Recordset::Reserve(int filas)
 {
     if (filas > 0) d->Reserva(filas);

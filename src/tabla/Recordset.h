@@ -72,6 +72,22 @@ public:
     // The same for several fields at once (this table's field, the other's), for callers that copy
     // whole rows by the thousand.
     void CopyValues(const Recordset& origen, const std::vector<std::pair<int, int>>& campos);
+    // Fields to copy from another table's rows (this table's field, the other's), checked once:
+    // CopyValues with a plan does what it does with the plan's fields.
+    class PlanCopia
+    {
+    public:
+        PlanCopia(const Recordset& destino, const Recordset& origen, std::vector<std::pair<int, int>> campos);
+
+    private:
+        friend class Recordset;
+        std::vector<std::pair<int, int>> m_campos;
+        const void* m_destino = nullptr; // the stores the plan was made for
+        const void* m_origen = nullptr;
+        bool m_soloTextos = false;             // every pair is text to text
+        std::vector<std::pair<int, int>> m_ordinales; // their cells' places among the text fields
+    };
+    void CopyValues(const Recordset& origen, const PlanCopia& plan);
     // Room for `filas` more rows, for a caller that knows how many it is about to add.
     void Reserve(int filas);
 

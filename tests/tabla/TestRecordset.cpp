@@ -143,6 +143,49 @@ private Q_SLOTS:
         QCOMPARE(destino->Text("Nombre"), QString("Otro"));
     }
 
+    // A plan copies what CopyValues copies field by field, and keeps the destination's index up to
+    // date when one was built before the copy (the cells are then set one by one).
+    void copiaConPlan_data()
+    {
+        QTest::addColumn<bool>("conNumero"); // a 64-bit field among the pairs
+        QTest::addColumn<bool>("indiceAntes"); // the destination searched before the copy
+        QTest::newRow("solo textos") << false << false;
+        QTest::newRow("solo textos, destino con índice") << false << true;
+        QTest::newRow("con número") << true << false;
+        QTest::newRow("con número, destino con índice") << true << true;
+    }
+    void copiaConPlan()
+    {
+        QFETCH(bool, conNumero);
+        QFETCH(bool, indiceAntes);
+        RecordsetPtr destino = Tabla({{"00000", "Previa", 0}});
+        if (indiceAntes) {
+            destino->MoveFirst();
+            destino->FindEqual(1, "Previa");
+            QVERIFY(!destino->Eof());
+        }
+        std::vector<std::pair<int, int>> campos{{0, 1}, {1, 0}}; // Cod <- Nombre, Nombre <- Cod
+        if (conNumero) campos.emplace_back(2, 2);
+        {
+            auto origen = Tabla({{"41017", "Sevilla", 7}, {"18087", "Granada", 3}});
+            const Recordset::PlanCopia plan(*destino, *origen, campos);
+            for (origen->MoveFirst(); !origen->Eof(); origen->MoveNext()) {
+                destino->AddNew();
+                destino->CopyValues(*origen, plan);
+            }
+        }
+        QCOMPARE(destino->RecordCount(), 3);
+        QCOMPARE(destino->TextAt(1, 0), QString("Sevilla"));
+        QCOMPARE(destino->TextAt(1, 1), QString("41017"));
+        QCOMPARE(destino->TextAt(2, 0), QString("Granada"));
+        QCOMPARE(destino->TextAt(2, 1), QString("18087"));
+        QCOMPARE(destino->ValueAt(2, 2), conNumero ? QVariant(3LL) : QVariant());
+        destino->MoveFirst();
+        destino->FindEqual(1, "18087");
+        QVERIFY(!destino->Eof());
+        QCOMPARE(destino->AbsolutePosition(), 2);
+    }
+
     void filtro_data()
     {
         QTest::addColumn<QString>("filtro");
