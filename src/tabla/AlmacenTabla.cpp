@@ -8,23 +8,27 @@ namespace marbel {
 namespace {
 
 // A sort key that orders names as a Spanish reader expects: case and accents do not split them,
-// and "ñ" comes after every "n".
-QString ClaveOrden(QStringView s)
+// and "ñ" comes after every "n". Written at `k`, which has room for two characters per character of
+// `s`; returns the end.
+char16_t* ClaveOrden(QStringView s, char16_t* k)
 {
-    QString k;
-    k.reserve(s.size() + 2);
     for (QChar c : s) {
         char16_t u = c.unicode();
+        if (u < 0x80) {
+            // Plain ASCII, nearly every character: only A-Z fold.
+            *k++ = u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+            continue;
+        }
         if (u == u'ñ' || u == u'Ñ') {
-            k += u'n';
-            k += QChar(0xFFFF);
+            *k++ = u'n';
+            *k++ = 0xFFFF;
             continue;
         }
         if (u >= 0xC0) {
             const QString descompuesto = c.decomposition();
             if (!descompuesto.isEmpty() && c.decompositionTag() == QChar::Canonical) u = descompuesto[0].unicode();
         }
-        k += QChar(u).toCaseFolded();
+        *k++ = QChar(u).toCaseFolded().unicode();
     }
     return k;
 }
@@ -268,11 +272,20 @@ void AlmacenTabla::Ordena(std::vector<int>& ids, int c, bool desc) const
                          [&](int a, int b) { return desc ? clave(b) < clave(a) : clave(a) < clave(b); });
         return;
     }
-    std::vector<std::pair<QString, int>> claves;
+    // Every key in one buffer, made once per row rather than a text each.
+    size_t largo = 0;
+    for (int id : ids) largo += size_t(TextoDe(c, id).size()) * 2;
+    std::vector<char16_t> texto(largo);
+    std::vector<std::pair<QStringView, int>> claves;
     claves.reserve(ids.size());
-    for (int id : ids) claves.emplace_back(ClaveOrden(TextoDe(c, id)), id);
-    auto menor = [&](const std::pair<QString, int>& a, const std::pair<QString, int>& b) {
-        int r = QString::compare(a.first, b.first, Qt::CaseSensitive);
+    char16_t* k = texto.data();
+    for (int id : ids) {
+        char16_t* const fin = ClaveOrden(TextoDe(c, id), k);
+        claves.emplace_back(QStringView(k, fin), id);
+        k = fin;
+    }
+    auto menor = [&](const std::pair<QStringView, int>& a, const std::pair<QStringView, int>& b) {
+        int r = a.first.compare(b.first, Qt::CaseSensitive);
         if (r == 0) r = TextoDe(c, a.second).compare(TextoDe(c, b.second));
         return desc ? r > 0 : r < 0;
     };
