@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,6 +98,20 @@ QString EscribeFicheroTrabajo(const QString& carpeta, const QByteArray& plano)
     return nombre;
 }
 
+// Of eight bytes, whether any is CR or LF or leaves 0-255 when the offset is added: the bytes any
+// of which is below n (n <= 128) are found without a test per byte.
+constexpr quint64 kUnos = 0x0101010101010101ull;
+static_assert(kDesplazamientoCatalogo > 0 && kDesplazamientoCatalogo <= 128);
+inline quint64 AlgunoMenor(quint64 v, quint64 n)
+{
+    return (v - kUnos * n) & ~v & (kUnos * 0x80);
+}
+inline bool OchoConFinOFuera(quint64 v)
+{
+    return (AlgunoMenor(v ^ (kUnos * '\r'), 1) | AlgunoMenor(v ^ (kUnos * '\n'), 1) |
+            AlgunoMenor(~v, quint64(kDesplazamientoCatalogo))) != 0;
+}
+
 } // namespace
 
 QString NombreFicheroTrabajo()
@@ -186,6 +201,14 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
             // A line ends at CR LF, CR or LF.
             const unsigned char* q = p;
             char* linea = o;
+            // Eight bytes at a time while none ends the line or leaves the range.
+            for (; fin - q >= 8; q += 8, linea += 8) {
+                quint64 v;
+                std::memcpy(&v, q, sizeof v);
+                if (OchoConFinOFuera(v)) break;
+                v += kUnos * quint64(kDesplazamientoCatalogo); // no byte carries into the next
+                std::memcpy(linea, &v, sizeof v);
+            }
             for (; q < fin; ++q) {
                 const int b = tabla[*q];
                 if (b < 0) {

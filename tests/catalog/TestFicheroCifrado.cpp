@@ -137,6 +137,61 @@ private Q_SLOTS:
         QCOMPARE(FicherosTrabajo(carpeta), QStringList());
     }
 
+    // Long lines are unscrambled several bytes at a time: every place of a line end or of a byte
+    // that leaves 0-255 (0xFB-0xFF; 0xFA is the last that stays) must still be seen, and the text
+    // handed back is the working file's as it would be read.
+    void descifraFicheroLineasLargas_data()
+    {
+        QTest::addColumn<QByteArray>("cifrado");
+        QTest::addColumn<QByteArray>("plano"); // the working file, when every line is valid
+        QTest::addColumn<int>("lineaMala");    // or the line that fails
+        const QByteArray finales[] = {"\r\n", "\n", "\r", "\r\n\r\n"};
+        QByteArray cifrado, plano;
+        for (int largo = 1; largo <= 26; ++largo) {
+            QByteArray linea;
+            for (int i = 0; i < largo; ++i)
+                linea += char(0x20 + (largo * 7 + i * 13) % 0xDA); // 0x20-0xF9
+            linea[largo - 1] = char(0xFA);
+            cifrado += linea + finales[largo % 4];
+            for (char c : linea)
+                plano += char(uchar(c) + kDesplazamientoCatalogo);
+            plano += "\r\n";
+        }
+        cifrado.chop(finales[26 % 4].size());
+        QTest::newRow("fines en cada posición, sin fin al final") << cifrado << plano << 0;
+        for (int pos : {0, 5, 7, 8, 9, 15, 16, 23}) {
+            for (uchar malo : {uchar(0xFB), uchar(0xFF)}) {
+                QByteArray dos = QByteArray(30, 'a') + "\r\n" + QByteArray(24, 'b') + "\n";
+                dos[32 + pos] = char(malo);
+                QTest::newRow(qPrintable(QStringLiteral("byte %1 en la posición %2").arg(malo, 0, 16).arg(pos)))
+                    << dos << QByteArray() << 2;
+            }
+        }
+    }
+    void descifraFicheroLineasLargas()
+    {
+        QFETCH(QByteArray, cifrado);
+        QFETCH(QByteArray, plano);
+        QFETCH(int, lineaMala);
+        pruebas::CatalogoPrueba cat;
+        cat.EscribeBytes(QStringLiteral("F0002.enc"), cifrado);
+        ServicioMensajesGuion mensajes;
+        QString texto;
+        const QString trabajo =
+            DescifraFichero(cat.RutaFicheros(), QStringLiteral("F0002.enc"), mensajes, {}, &texto);
+        if (lineaMala > 0) {
+            QCOMPARE(trabajo, QString());
+            QCOMPARE(mensajes.Textos().size(), 1);
+            QVERIFY2(mensajes.Textos().front().endsWith(QStringLiteral("\nLínea %1").arg(lineaMala)),
+                     qPrintable(mensajes.Textos().front()));
+            QCOMPARE(FicherosTrabajo(cat.RutaFicheros()), QStringList());
+            return;
+        }
+        QVERIFY(mensajes.Mensajes().empty());
+        QCOMPARE(LeeTrabajo(cat.RutaFicheros(), trabajo), plano);
+        QCOMPARE(texto, pagina_codigo::DesdeWindows1252(plano));
+    }
+
     // The loaders read the working file and remove it: after a whole load none is left.
     void laCargaNoDejaFicherosDeTrabajo()
     {
