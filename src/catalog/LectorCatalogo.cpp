@@ -86,25 +86,45 @@ qsizetype CuentaSaltos(const QString& texto)
     return cuenta;
 }
 
-// One row per line; `trasFila` runs on each row once its columns are set.
+// One row per line of a working file's text (every line ends in CR LF, and holds neither);
+// `trasFila` runs on each row once its columns are set.
 void AnadeFilas(Recordset& rs, const QString& texto, const std::vector<Columna>& columnas,
                 const std::function<void(QStringView)>& trasFila = {})
 {
     // The rows keep the file's text and view into it, instead of a copy of every field.
     const auto bloque = std::make_shared<const QString>(texto);
-    // One line per row; the count is a guess only when lines end in CR alone.
     rs.Reserve(int(CuentaSaltos(texto)) + 1);
-    RecorreLineas(*bloque, [&](QStringView linea) {
+    // The columns are set together, unless one is converted from code page 850: then one by one,
+    // in their order.
+    const bool juntas = std::none_of(columnas.begin(), columnas.end(), [](const Columna& c) { return c.oem; });
+    std::vector<int> campos;
+    for (const auto& c : columnas)
+        campos.push_back(c.campo);
+    std::vector<QStringView> valores(columnas.size());
+    const QStringView todo(*bloque);
+    for (qsizetype inicio = 0; inicio < todo.size();) {
+        qsizetype fin = todo.indexOf(u'\n', inicio);
+        const qsizetype siguiente = fin < 0 ? todo.size() : fin + 1;
+        if (fin < 0) fin = todo.size();
+        if (fin > inicio && todo[fin - 1] == u'\r') --fin;
+        const QStringView linea = todo.sliced(inicio, fin - inicio);
+        inicio = siguiente;
         rs.AddNew();
-        for (const auto& c : columnas) {
-            const QStringView v = Corta(linea, c.inicio, c.largo);
-            if (c.oem)
-                rs.SetValue(c.campo, OemAAnsi(v.toString()));
-            else
-                rs.SetValue(c.campo, v, bloque);
+        if (juntas) {
+            for (size_t i = 0; i < columnas.size(); ++i)
+                valores[i] = Corta(linea, columnas[i].inicio, columnas[i].largo);
+            rs.SetValues(campos, valores.data(), bloque);
+        } else {
+            for (const auto& c : columnas) {
+                const QStringView v = Corta(linea, c.inicio, c.largo);
+                if (c.oem)
+                    rs.SetValue(c.campo, OemAAnsi(v.toString()));
+                else
+                    rs.SetValue(c.campo, v, bloque);
+            }
         }
         if (trasFila) trasFila(linea);
-    });
+    }
 }
 
 } // namespace

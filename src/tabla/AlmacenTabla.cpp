@@ -74,8 +74,9 @@ int AlmacenTabla::AnadeFila()
     m_textos.resize(m_textos.size() + size_t(m_nt));
     m_numeros.resize(m_numeros.size() + size_t(m_nn));
     m_nulos.resize(m_nulos.size() + size_t(m_nn), 1);
-    for (size_t c = 0; c < m_campos.size(); ++c)
-        if (m_indices[c] && EsTexto(int(c))) Indexa(int(c), id);
+    if (m_hayIndices)
+        for (size_t c = 0; c < m_campos.size(); ++c)
+            if (m_indices[c] && EsTexto(int(c))) Indexa(int(c), id);
     return id;
 }
 

@@ -422,6 +422,33 @@ void Recordset::SetValue(int campo, QStringView valor, const std::shared_ptr<con
     d->AsignaTexto(id, campo, valor);
 }
 
+void Recordset::SetValues(const std::vector<int>& campos, const QStringView* valores,
+                          const std::shared_ptr<const QString>& bloque)
+{
+    const int id = FilaActual();
+    bool retenido = false;
+    for (size_t i = 0; i < campos.size(); ++i) {
+        const int campo = campos[i];
+        const QStringView valor = valores[i];
+        CompruebaIndiceCampo(campo, FieldCount());
+        if (!d->EsTexto(campo)) {
+            SetValue(campo, QVariant(valor.toString()));
+            continue;
+        }
+        if (valor.isEmpty()) {
+            d->AsignaTexto(id, campo, {});
+            continue;
+        }
+        Q_ASSERT(bloque && valor.data() >= bloque->constData() &&
+                 valor.data() + valor.size() <= bloque->constData() + bloque->size());
+        if (!retenido) {
+            d->Retiene(bloque);
+            retenido = true;
+        }
+        d->AsignaTexto(id, campo, valor);
+    }
+}
+
 void Recordset::SetValue(int campo, const QVariant& valor)
 {
     const int id = FilaActual();

@@ -65,6 +65,10 @@ public:
     // A text that lies within `bloque`: the table keeps the block instead of copying the text.
     void SetValue(int campo, QStringView valor, const std::shared_ptr<const QString>& bloque);
     void SetValue(int campo, const char* valor) { SetValue(campo, QString::fromUtf8(valor)); }
+    // The same for several fields of the current row at once (`campos[i]` gets `valores[i]`), for
+    // loaders that fill rows by the thousand.
+    void SetValues(const std::vector<int>& campos, const QStringView* valores,
+                   const std::shared_ptr<const QString>& bloque);
     void SetValue(const QString& campo, const QString& valor) { SetValue(Campo(campo), valor); }
     void SetValue(const QString& campo, const char* valor) { SetValue(Campo(campo), QString::fromUtf8(valor)); }
     // Copies a field of another table's current row into a field of this one's, as it is.

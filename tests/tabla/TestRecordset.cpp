@@ -143,6 +143,40 @@ private Q_SLOTS:
         QCOMPARE(destino->Text("Nombre"), QString("Otro"));
     }
 
+    // Several fields set at once as SetValue sets them one by one: texts viewed in the block, an
+    // empty one, a number read from its text, and the index of a field searched before.
+    void variosValoresALaVez()
+    {
+        RecordsetPtr rs = Tabla({{"00000", "Previa", 0}});
+        rs->MoveFirst();
+        rs->FindEqual(0, "00000"); // builds the index of Cod
+        const auto bloque = std::make_shared<const QString>(QStringLiteral("41017Sevilla 12"));
+        const QStringView todo(*bloque);
+        const QStringView valores[] = {todo.first(5), todo.sliced(5, 7), todo.sliced(13)};
+        rs->AddNew();
+        rs->SetValues({0, 1, 2}, valores, bloque);
+        const QStringView vacios[] = {QStringView(), todo.first(5)};
+        rs->AddNew();
+        rs->SetValues({1, 0}, vacios, bloque);
+        QCOMPARE(rs->TextAt(1, 0), QString("41017"));
+        QCOMPARE(rs->TextAt(1, 1), QString("Sevilla"));
+        QCOMPARE(rs->ValueAt(1, 2), QVariant(12LL));
+        QCOMPARE(rs->TextAt(2, 1), QString());
+        QVERIFY(rs->ValueAt(2, 2).isNull());
+        rs->MoveFirst();
+        rs->FindEqual(0, "41017");
+        QCOMPARE(rs->AbsolutePosition(), 1);
+        rs->MoveFirst();
+        rs->FindEqual(0, "00000");
+        QCOMPARE(rs->AbsolutePosition(), 0);
+        rs->MoveNext();
+        rs->FindEqual(0, "41017");
+        QCOMPARE(rs->AbsolutePosition(), 1);
+        rs->MoveNext();
+        rs->FindEqual(0, "41017");
+        QCOMPARE(rs->AbsolutePosition(), 2);
+    }
+
     // A plan copies what CopyValues copies field by field, and keeps the destination's index up to
     // date when one was built before the copy (the cells are then set one by one).
     void copiaConPlan_data()
