@@ -155,7 +155,7 @@ QByteArray LeeFicheroEntero(const QString& ruta)
 }
 
 QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioMensajes& mensajes,
-                        const QString& carpetaTrabajo, QString* texto, bool quitaRestos)
+                        const QString& carpetaTrabajo, LecturaTrabajo* lectura, bool quitaRestos)
 {
     const QString& carpetaTemp = carpetaTrabajo.isEmpty() ? carpeta : carpetaTrabajo;
     // Working files of runs that were killed while reading.
@@ -196,6 +196,7 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
         const auto* p = reinterpret_cast<const unsigned char*>(cifrado.constData());
         const auto* const fin = p + cifrado.size();
         int numeroLinea = 0; // of the catalog file, empty lines counted
+        qsizetype escritas = 0;
         while (p < fin) {
             ++numeroLinea;
             // A line ends at CR LF, CR or LF.
@@ -222,6 +223,7 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
                 *linea++ = '\r';
                 *linea++ = '\n';
                 o = linea;
+                ++escritas;
             }
             p = q;
             if (p < fin && *p == '\r') ++p;
@@ -229,12 +231,13 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
         }
         plano.truncate(o - inicioPlano);
         const QString nombreTrabajo = EscribeFicheroTrabajo(carpetaTemp, plano);
-        if (texto) {
+        if (lectura) {
             QString t(plano.size(), Qt::Uninitialized);
             char16_t* d = reinterpret_cast<char16_t*>(t.data());
             for (const char c : std::as_const(plano))
                 *d++ = caracteres[static_cast<unsigned char>(c)];
-            *texto = std::move(t);
+            lectura->texto = std::move(t);
+            lectura->lineas = escritas;
         }
         return nombreTrabajo;
     } catch (const Fallo& f) {

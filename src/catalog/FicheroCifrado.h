@@ -26,12 +26,18 @@ QString CifraLinea(const QString& linea, int16_t desplazamiento = kDesplazamient
 // reads the file and removes it. On any failure nothing is left behind; it shows "Se ha producido
 // el siguiente error " + number + "-" + description, then the file's path and the reason on lines
 // of their own (critical icon, OK, the program's title), and returns "".
-// When `texto` is given it gets the working file's content as text (Windows-1252), as reading the
-// file back would give it, for a caller that would read it at once. Working files left by runs that
-// were killed are removed first, unless `quitaRestos` is false (a caller that reads many files and
-// has just done so).
+// When `lectura` is given it gets the working file's content as text (Windows-1252), as reading
+// the file back would give it, and its number of lines, for a caller that would read it at once.
+// Working files left by runs that were killed are removed first, unless `quitaRestos` is false (a
+// caller that reads many files and has just done so).
+struct LecturaTrabajo
+{
+    QString texto;
+    qsizetype lineas = 0;
+};
 QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioMensajes& mensajes,
-                        const QString& carpetaTrabajo = {}, QString* texto = nullptr, bool quitaRestos = true);
+                        const QString& carpetaTrabajo = {}, LecturaTrabajo* lectura = nullptr,
+                        bool quitaRestos = true);
 
 // A new working file's name: "temp." + the process id + "." + a random part + ".tmp".
 QString NombreFicheroTrabajo();

@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -65,35 +64,14 @@ std::vector<Columna> ColumnasDe(const Recordset& rs, formato::Tabla campos)
     return columnas;
 }
 
-// How many LF the text holds, four characters at a time: the loaders reserve a row per line.
-qsizetype CuentaSaltos(const QString& texto)
-{
-    const char16_t* p = reinterpret_cast<const char16_t*>(texto.constData());
-    const qsizetype n = texto.size();
-    constexpr quint64 kSaltos = 0x000A000A000A000Aull, kBajos = 0x7FFF7FFF7FFF7FFFull;
-    qsizetype cuenta = 0, i = 0;
-    for (; i + 4 <= n; i += 4) {
-        quint64 v;
-        std::memcpy(&v, p + i, sizeof v);
-        const quint64 t = v ^ kSaltos;
-        // The high bit of each 16-bit lane that is zero, that is, an LF; the four bits added by a
-        // multiplication (no population count instruction is assumed).
-        const quint64 ceros = (~(((t & kBajos) + kBajos) | t | kBajos) >> 15) & 0x0001000100010001ull;
-        cuenta += qsizetype((ceros * 0x0001000100010001ull) >> 48);
-    }
-    for (; i < n; ++i)
-        cuenta += p[i] == u'\n';
-    return cuenta;
-}
-
 // One row per line of a working file's text (every line ends in CR LF, and holds neither);
 // `trasFila` runs on each row once its columns are set.
-void AnadeFilas(Recordset& rs, const QString& texto, const std::vector<Columna>& columnas,
+void AnadeFilas(Recordset& rs, const LecturaTrabajo& lectura, const std::vector<Columna>& columnas,
                 const std::function<void(QStringView)>& trasFila = {})
 {
     // The rows keep the file's text and view into it, instead of a copy of every field.
-    const auto bloque = std::make_shared<const QString>(texto);
-    rs.Reserve(int(CuentaSaltos(texto)) + 1);
+    const auto bloque = std::make_shared<const QString>(lectura.texto);
+    rs.Reserve(int(lectura.lineas) + 1);
     // The columns are set together, unless one is converted from code page 850: then one by one,
     // in their order.
     const bool juntas = std::none_of(columnas.begin(), columnas.end(), [](const Columna& c) { return c.oem; });
@@ -318,20 +296,20 @@ LectorCatalogo::LectorCatalogo(const QString& rutaFicheros, ServicioMensajes& me
 {
 }
 
-QString LectorCatalogo::LeeFicheroTrabajo(const QString& fichero)
+LecturaTrabajo LectorCatalogo::LeeFicheroTrabajo(const QString& fichero)
 {
     // DescifraFichero gives "" after a failure: reading then fails as opening the catalog folder
     // itself does, and the failure names the catalog file it was about.
-    QString texto;
+    LecturaTrabajo lectura;
     const QString trabajo =
-        DescifraFichero(m_rutaFicheros, fichero, *m_mensajes, m_rutaTrabajo, &texto, !m_restosQuitados);
+        DescifraFichero(m_rutaFicheros, fichero, *m_mensajes, m_rutaTrabajo, &lectura, !m_restosQuitados);
     m_restosQuitados = true;
     if (trabajo.isEmpty())
         throw FalloFichero(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta, m_rutaFicheros + fichero);
     // The working file is this read's alone, made with no link followed under a name no one else
     // uses: what it holds is what was just written, so it is not read back, only removed.
     QFile::remove(m_rutaTrabajo + trabajo);
-    return texto;
+    return lectura;
 }
 
 void LectorCatalogo::CargaCuerpos(RecordsetPtr& rs)
@@ -388,7 +366,7 @@ bool LectorCatalogo::CargaConvocatorias(const QString& fichero, RecordsetPtr& rs
     try {
         CreaTabla(rs, formato::Convocatorias);
         Recordset& tabla = *rs;
-        const QString texto = LeeFicheroTrabajo(fichero);
+        const LecturaTrabajo texto = LeeFicheroTrabajo(fichero);
         Recordset& areas = TablaDe(rsAreas);
         const int codArea = CampoDe(tabla, QStringLiteral("CodArea"));
         const int area = CampoDe(tabla, QStringLiteral("Area"));
@@ -431,7 +409,7 @@ void LectorCatalogo::RellenaAreas(const QString& fichero, const RecordsetPtr& rs
 namespace {
 // The zone names of F0013.enc are code page 850 text: both zone tables convert them, since the
 // choice pages show rsZonas and copy its names into the chosen posts that are printed.
-void AnadeZonas(Recordset& tabla, const QString& texto, formato::Tabla formato)
+void AnadeZonas(Recordset& tabla, const LecturaTrabajo& texto, formato::Tabla formato)
 {
     std::vector<Columna> columnas = ColumnasDe(tabla, formato);
     const int zona = CampoDe(tabla, QStringLiteral("Zona"));
@@ -470,7 +448,7 @@ void LectorCatalogo::CreaRsOferta(const QString& tipo, RecordsetPtr& rs, const C
     }
 
     Recordset& tabla = *rs;
-    const QString texto = LeeFicheroTrabajo(fichero);
+    const LecturaTrabajo texto = LeeFicheroTrabajo(fichero);
     Recordset& ref = TablaDe(referencia);
     const int codigo = CampoDe(tabla, QStringLiteral("CodConvocatoria"));
     const int codigoEnReferencia = CampoDe(ref, QStringLiteral("CodConvocatoria"));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Catalogo.h"
+#include "FicheroCifrado.h"
 #include "Recordset.h"
 
 namespace marbel {
@@ -55,7 +56,7 @@ public:
     QString LeeTexto(const QString& nombre) const;
 
 private:
-    QString LeeFicheroTrabajo(const QString& fichero);
+    LecturaTrabajo LeeFicheroTrabajo(const QString& fichero);
 
     QString m_rutaFicheros;
     QString m_rutaTrabajo;

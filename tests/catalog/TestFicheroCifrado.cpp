@@ -176,9 +176,9 @@ private Q_SLOTS:
         pruebas::CatalogoPrueba cat;
         cat.EscribeBytes(QStringLiteral("F0002.enc"), cifrado);
         ServicioMensajesGuion mensajes;
-        QString texto;
+        LecturaTrabajo lectura;
         const QString trabajo =
-            DescifraFichero(cat.RutaFicheros(), QStringLiteral("F0002.enc"), mensajes, {}, &texto);
+            DescifraFichero(cat.RutaFicheros(), QStringLiteral("F0002.enc"), mensajes, {}, &lectura);
         if (lineaMala > 0) {
             QCOMPARE(trabajo, QString());
             QCOMPARE(mensajes.Textos().size(), 1);
@@ -189,7 +189,8 @@ private Q_SLOTS:
         }
         QVERIFY(mensajes.Mensajes().empty());
         QCOMPARE(LeeTrabajo(cat.RutaFicheros(), trabajo), plano);
-        QCOMPARE(texto, pagina_codigo::DesdeWindows1252(plano));
+        QCOMPARE(lectura.texto, pagina_codigo::DesdeWindows1252(plano));
+        QCOMPARE(lectura.lineas, plano.count('\n'));
     }
 
     // The loaders read the working file and remove it: after a whole load none is left.
