@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextObjectInterface>
 #include <QTextTable>
 #include <QUrl>
@@ -162,6 +163,7 @@ public:
                     Bloque_(m_doc.cuerpo[i], cursor, libre, anterior, modelo);
                 }
                 m_seccion.hasta = hasta;
+                GuardaGlifos(*m_texto);
                 cursor.endEditBlock();
                 m_cerrada(std::move(m_seccion), true);
                 return;
@@ -303,6 +305,14 @@ private:
         return cursor;
     }
 
+    // The blocks keep their shaped text once laid out, for drawing: without it each line is
+    // shaped again when its page is drawn.
+    static void GuardaGlifos(QTextDocument& texto)
+    {
+        for (QTextBlock b = texto.begin(); b.isValid(); b = b.next())
+            if (QTextLayout* l = b.layout()) l->setCacheEnabled(true);
+    }
+
     // A pending page break met at the start of one of the body's blocks, but the section's
     // first: the section is closed and the block starts the next. `libre`: the block it would
     // have taken is left empty at the closed section's end. The break stays pending for the new
@@ -312,6 +322,7 @@ private:
         if (!m_saltoPendiente || m_tablas > 0 || !m_inicioBloque || m_alPrincipio) return false;
         m_seccion.hasta = m_bloque;
         m_seccion.bloqueFinalPrestado = libre;
+        GuardaGlifos(*m_texto);
         cursor.endEditBlock();
         const int pagina = m_cerrada(std::move(m_seccion), false);
         cursor = Abre(m_bloque, pagina, libre);
