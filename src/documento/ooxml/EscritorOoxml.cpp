@@ -43,27 +43,7 @@ public:
         Pon(' ');
         Pon(nombre);
         Pon("=\"", 2);
-        for (const char* p = valor; *p;) {
-            const char* llano = p;
-            while (*p && (unsigned char)*p >= 0x20 && *p != '&' && *p != '<' && *p != '"')
-                ++p;
-            Pon(llano, p - llano);
-            if (!*p) break;
-            switch (*p) {
-            case '&':
-                Pon("&amp;", 5);
-                break;
-            case '<':
-                Pon("&lt;", 4);
-                break;
-            case '"':
-                Pon("&quot;", 6);
-                break;
-            default:
-                Referencia(*p);
-            }
-            ++p;
-        }
+        Escapado<true>(valor, valor + std::strlen(valor));
         Pon('"');
     }
     void Atributo(const char* nombre, const QString& valor) { Atributo(nombre, valor.toUtf8().constData()); }
@@ -86,33 +66,7 @@ public:
     void Texto(const char* p, qsizetype largo)
     {
         CierraInicio();
-        const char* fin = p + largo;
-        while (p != fin) {
-            const char* llano = p;
-            while (p != fin && (unsigned char)*p >= 0x20 && *p != '&' && *p != '<' && *p != '>')
-                ++p;
-            Pon(llano, p - llano);
-            if (p == fin) break;
-            switch (*p) {
-            case '&':
-                Pon("&amp;", 5);
-                break;
-            case '<':
-                Pon("&lt;", 4);
-                break;
-            case '>':
-                Pon("&gt;", 4);
-                break;
-            case '\t':
-            case '\n':
-            case '\r':
-                Pon(*p);
-                break;
-            default:
-                Referencia(*p);
-            }
-            ++p;
-        }
+        Escapado<false>(p, p + largo);
     }
     void Cierra(const char* nombre)
     {
@@ -130,6 +84,44 @@ public:
     {
         Abre(nombre);
         Cierra(nombre);
+    }
+
+    // Writes [p, fin) escaped: "&" and "<" always; in an attribute value the quote and every
+    // control character, tabs and line ends included; in text ">", while tabs and line ends stay.
+    template <bool EnAtributo> void Escapado(const char* p, const char* fin)
+    {
+        while (p != fin) {
+            const char* llano = p;
+            while (p != fin && (unsigned char)*p >= 0x20 && *p != '&' && *p != '<' && *p != (EnAtributo ? '"' : '>'))
+                ++p;
+            Pon(llano, p - llano);
+            if (p == fin) break;
+            switch (*p) {
+            case '&':
+                Pon("&amp;", 5);
+                break;
+            case '<':
+                Pon("&lt;", 4);
+                break;
+            case '"':
+                Pon("&quot;", 6);
+                break;
+            case '>':
+                Pon("&gt;", 4);
+                break;
+            case '\t':
+            case '\n':
+            case '\r':
+                if (EnAtributo)
+                    Referencia(*p);
+                else
+                    Pon(*p);
+                break;
+            default:
+                Referencia(*p);
+            }
+            ++p;
+        }
     }
 
     // Where the part stands, to take back what was written after it.
