@@ -73,13 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano)
               .arg(leidas.cursos->RecordCount())
               .arg(leidas.documentos->RecordCount()));
 
-    // Written as saving writes it, and read again.
+    // Written as saving writes it, and read again. The bytes and the check before writing must
+    // agree with composing the text and parsing it.
+    QByteArray bytes;
+    ComponeBytesXMLSolicitud(leidas.vacantes, leidas.resultas, leidas.cursos, leidas.documentos, lectura.marca,
+                             bytes);
     const QString texto = ComponeXMLSolicitud(leidas.vacantes, leidas.resultas, leidas.cursos,
                                               leidas.documentos, lectura.marca);
+    MARBEL_FUZZ_EXIGE(bytes == BytesXMLSolicitud(texto));
+    const bool valido = EsXMLSolicitudValido(bytes);
+    MARBEL_FUZZ_EXIGE(valido == EsXMLValido(texto));
     // A value holding a character XML does not admit goes to the trace file on saving instead.
-    if (!EsXMLValido(texto)) return 0;
+    if (!valido) return 0;
     const QString copia = QStringLiteral("copia.xml");
-    EscribeFichero(carpeta + copia, BytesXMLSolicitud(texto));
+    EscribeFichero(carpeta + copia, bytes);
     Listas releidas;
     const LecturaXML relectura = LeeXMLSolicitud(carpeta, copia, releidas.resultas, releidas.vacantes,
                                                  releidas.cursos, releidas.documentos);
