@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "Fallo.h"
 #include "FallosCatalogo.h"
@@ -49,52 +52,24 @@ QString Capitaliza(const QString& texto)
     return texto.isEmpty() ? texto : texto.at(0).toUpper() + texto.mid(1);
 }
 
+// A failure of the working file at `ruta`, from errno, with what to do about a read-only folder.
+FalloFichero FalloTrabajo(const QString& carpeta, const QString& ruta, const QString& etapa)
+{
+    const int numero = errno;
+    QString detalle = etapa + QStringLiteral(": ") + DescripcionErrorSistema(numero) + u'.';
+    if (!CarpetaAdmiteEscritura(carpeta)) detalle += QStringLiteral("\n") + AvisoCarpetaSoloLectura;
+    return FalloFichero(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta, ruta, detalle);
+}
+
 // Writes `plano` into a working file of this run alone in `carpeta` and returns its name. The file
 // is made new (O_EXCL, no link followed) under a name no other run uses, so two loads at once never
 // read each other's table, and nothing found in the folder is written through. It is scratch: no
 // flush to disk. On failure nothing is left and FalloFichero names the file and the reason.
 QString EscribeFicheroTrabajo(const QString& carpeta, const QByteArray& plano)
 {
-    QString nombre;
-    QString ruta;
-    int fd = -1;
-    const auto falla = [&](const QString& etapa) {
-        const int numero = errno;
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(QFile::encodeName(ruta).constData());
-        }
-        QString detalle = etapa + QStringLiteral(": ") + DescripcionErrorSistema(numero) + u'.';
-        if (!CarpetaAdmiteEscritura(carpeta)) detalle += QStringLiteral("\n") + AvisoCarpetaSoloLectura;
-        return FalloFichero(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta, ruta, detalle);
-    };
-    for (int intento = 0; fd < 0; ++intento) {
-        nombre = NombreFicheroTrabajo();
-        ruta = carpeta + nombre;
-        // 0600: the plain text of the catalog is nobody else's to read while it lies here.
-        fd = ::open(QFile::encodeName(ruta).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    S_IRUSR | S_IWUSR);
-        if (fd < 0 && (errno != EEXIST || intento >= 100))
-            throw falla(QStringLiteral("No se puede crear un fichero en su carpeta"));
-    }
-    // What was just created is a plain file; anything else is refused, not written onto.
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0) throw falla(QStringLiteral("No se puede comprobar el fichero"));
-    if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        throw falla(QStringLiteral("No es un fichero normal"));
-    }
-    if (!EscribeTodo(fd, plano)) throw falla(QStringLiteral("Error al escribir"));
-    const int cerrado = ::close(fd);
-    fd = -1;
-    if (cerrado != 0) {
-        const int numero = errno;
-        ::unlink(QFile::encodeName(ruta).constData());
-        errno = numero;
-        throw falla(QStringLiteral("Error al cerrar el fichero"));
-    }
+    FicheroTrabajo trabajo(carpeta);
+    const QString nombre = trabajo.Escribe(plano);
+    trabajo.Suelta();
     return nombre;
 }
 
@@ -129,6 +104,68 @@ const QString AvisoCarpetaSoloLectura = QStringLiteral(
     "La carpeta del programa no admite escritura (quizá está instalado en una carpeta de solo lectura). "
     "Ejecútelo con --carpeta CARPETA, una carpeta del programa en la que se pueda escribir.");
 
+FicheroTrabajo::FicheroTrabajo(const QString& carpeta) : m_carpeta(carpeta) {}
+
+FicheroTrabajo::~FicheroTrabajo()
+{
+    Quita();
+}
+
+void FicheroTrabajo::Quita()
+{
+    if (m_fd < 0) return;
+    ::close(m_fd);
+    ::unlink(QFile::encodeName(m_ruta).constData());
+    m_fd = -1;
+}
+
+void FicheroTrabajo::Suelta()
+{
+    if (m_fd < 0) return;
+    const int cerrado = ::close(m_fd);
+    m_fd = -1;
+    if (cerrado != 0) {
+        FalloFichero f = FalloTrabajo(m_carpeta, m_ruta, QStringLiteral("Error al cerrar el fichero"));
+        ::unlink(QFile::encodeName(m_ruta).constData());
+        throw f;
+    }
+}
+
+QString FicheroTrabajo::Escribe(const QByteArray& plano)
+{
+    const auto falla = [&](const QString& etapa) {
+        FalloFichero f = FalloTrabajo(m_carpeta, m_ruta, etapa);
+        Quita();
+        return f;
+    };
+    if (m_fd < 0) {
+        for (int intento = 0; m_fd < 0; ++intento) {
+            m_nombre = NombreFicheroTrabajo();
+            m_ruta = m_carpeta + m_nombre;
+            // 0600: the plain text of the catalog is nobody else's to read while it lies here.
+            m_fd = ::open(QFile::encodeName(m_ruta).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+            if (m_fd < 0 && (errno != EEXIST || intento >= 100))
+                throw falla(QStringLiteral("No se puede crear un fichero en su carpeta"));
+        }
+        // What was just created is a plain file; anything else is refused, not written onto.
+        struct stat st
+        {
+        };
+        if (::fstat(m_fd, &st) != 0) throw falla(QStringLiteral("No se puede comprobar el fichero"));
+        if (!S_ISREG(st.st_mode)) {
+            errno = EINVAL;
+            throw falla(QStringLiteral("No es un fichero normal"));
+        }
+    } else {
+        // Emptied, and written again from its start: what it held was the file read before.
+        if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)
+            throw falla(QStringLiteral("Error al escribir"));
+    }
+    if (!EscribeTodo(m_fd, plano)) throw falla(QStringLiteral("Error al escribir"));
+    return m_nombre;
+}
+
 QString DescifraLinea(const QString& linea, int16_t desplazamiento)
 {
     return DesplazaLinea(linea, desplazamiento);
@@ -155,7 +192,8 @@ QByteArray LeeFicheroEntero(const QString& ruta)
 }
 
 QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioMensajes& mensajes,
-                        const QString& carpetaTrabajo, LecturaTrabajo* lectura, bool quitaRestos)
+                        const QString& carpetaTrabajo, LecturaTrabajo* lectura, bool quitaRestos,
+                        FicheroTrabajo* trabajo)
 {
     const QString& carpetaTemp = carpetaTrabajo.isEmpty() ? carpeta : carpetaTrabajo;
     // Working files of runs that were killed while reading.
@@ -171,7 +209,9 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
             std::array<int16_t, 256> t{};
             for (int b = 0; b < 256; ++b) {
                 const int suma = b + kDesplazamientoCatalogo;
-                t[size_t(b)] = b == '\r' || b == '\n' ? kFinLinea : suma >= 0 && suma <= 255 ? int16_t(suma) : kFuera;
+                t[size_t(b)] = b == '\r' || b == '\n'     ? kFinLinea
+                               : suma >= 0 && suma <= 255 ? int16_t(suma)
+                                                          : kFuera;
             }
             return t;
         }();
@@ -214,8 +254,8 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
                 const int b = tabla[*q];
                 if (b < 0) {
                     if (b == kFinLinea) break;
-                    throw FalloFichero(fallos::LlamadaNoValida, descripciones::LlamadaNoValida, carpeta + nombre,
-                                       QStringLiteral("Línea %1").arg(numeroLinea));
+                    throw FalloFichero(fallos::LlamadaNoValida, descripciones::LlamadaNoValida,
+                                       carpeta + nombre, QStringLiteral("Línea %1").arg(numeroLinea));
                 }
                 *linea++ = char(b);
             }
@@ -230,12 +270,30 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
             if (p < fin && *p == '\n') ++p;
         }
         plano.truncate(o - inicioPlano);
-        const QString nombreTrabajo = EscribeFicheroTrabajo(carpetaTemp, plano);
+        const QString nombreTrabajo =
+            trabajo ? trabajo->Escribe(plano) : EscribeFicheroTrabajo(carpetaTemp, plano);
         if (lectura) {
             QString t(plano.size(), Qt::Uninitialized);
             char16_t* d = reinterpret_cast<char16_t*>(t.data());
-            for (const char c : std::as_const(plano))
-                *d++ = caracteres[static_cast<unsigned char>(c)];
+            const char* c = plano.constData();
+            const char* const finPlano = c + plano.size();
+#ifdef __SSE2__
+            // ASCII, the bulk of a catalog, is its own character: sixteen bytes at a time are
+            // widened while none has its top bit set.
+            const __m128i cero = _mm_setzero_si128();
+            for (; finPlano - c >= 16; c += 16, d += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+                if (_mm_movemask_epi8(v) != 0) {
+                    for (int k = 0; k < 16; ++k)
+                        d[k] = caracteres[static_cast<unsigned char>(c[k])];
+                    continue;
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, cero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(v, cero));
+            }
+#endif
+            for (; c != finPlano; ++c)
+                *d++ = caracteres[static_cast<unsigned char>(*c)];
             lectura->texto = std::move(t);
             lectura->lineas = escritas;
         }

@@ -30,14 +30,44 @@ QString CifraLinea(const QString& linea, int16_t desplazamiento = kDesplazamient
 // the file back would give it, and its number of lines, for a caller that would read it at once.
 // Working files left by runs that were killed are removed first, unless `quitaRestos` is false (a
 // caller that reads many files and has just done so).
+// When `trabajo` is given, the text goes into that working file instead (emptied first), which
+// stays its owner's to remove; its folder is the one it was made for.
 struct LecturaTrabajo
 {
     QString texto;
     qsizetype lineas = 0;
 };
+class FicheroTrabajo;
 QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioMensajes& mensajes,
                         const QString& carpetaTrabajo = {}, LecturaTrabajo* lectura = nullptr,
-                        bool quitaRestos = true);
+                        bool quitaRestos = true, FicheroTrabajo* trabajo = nullptr);
+
+// One working file, made on the first write as DescifraFichero makes its own (new, exclusive, never
+// through a link, 0600, under NombreFicheroTrabajo) and emptied and written again for each file
+// read after it: a reader of many catalog files makes and removes one file, not one each. Removed
+// when it goes, and after a failure, which throws FalloFichero naming it and the reason.
+class FicheroTrabajo
+{
+public:
+    explicit FicheroTrabajo(const QString& carpeta);
+    ~FicheroTrabajo();
+    FicheroTrabajo(const FicheroTrabajo&) = delete;
+    FicheroTrabajo& operator=(const FicheroTrabajo&) = delete;
+
+    // Writes `plano` as its whole content; returns its name in its folder.
+    QString Escribe(const QByteArray& plano);
+    // Closes it and leaves it where it is, for whoever reads it next; a failure to close removes it
+    // and throws.
+    void Suelta();
+
+private:
+    void Quita();
+
+    QString m_carpeta;
+    QString m_nombre;
+    QString m_ruta;
+    int m_fd = -1;
+};
 
 // A new working file's name: "temp." + the process id + "." + a random part + ".tmp".
 QString NombreFicheroTrabajo();

@@ -74,7 +74,8 @@ void AnadeFilas(Recordset& rs, const LecturaTrabajo& lectura, const std::vector<
     rs.Reserve(int(lectura.lineas) + 1);
     // The columns are set together, unless one is converted from code page 850: then one by one,
     // in their order.
-    const bool juntas = std::none_of(columnas.begin(), columnas.end(), [](const Columna& c) { return c.oem; });
+    const bool juntas =
+        std::none_of(columnas.begin(), columnas.end(), [](const Columna& c) { return c.oem; });
     std::vector<int> campos;
     for (const auto& c : columnas)
         campos.push_back(c.campo);
@@ -292,7 +293,7 @@ void PonComoBusqueda(Recordset& tabla, int posicion)
 LectorCatalogo::LectorCatalogo(const QString& rutaFicheros, ServicioMensajes& mensajes,
                                const QString& rutaTrabajo)
     : m_rutaFicheros(rutaFicheros), m_rutaTrabajo(rutaTrabajo.isEmpty() ? rutaFicheros : rutaTrabajo),
-      m_mensajes(&mensajes)
+      m_mensajes(&mensajes), m_trabajo(m_rutaTrabajo)
 {
 }
 
@@ -301,14 +302,14 @@ LecturaTrabajo LectorCatalogo::LeeFicheroTrabajo(const QString& fichero)
     // DescifraFichero gives "" after a failure: reading then fails as opening the catalog folder
     // itself does, and the failure names the catalog file it was about.
     LecturaTrabajo lectura;
-    const QString trabajo =
-        DescifraFichero(m_rutaFicheros, fichero, *m_mensajes, m_rutaTrabajo, &lectura, !m_restosQuitados);
+    const QString trabajo = DescifraFichero(m_rutaFicheros, fichero, *m_mensajes, m_rutaTrabajo, &lectura,
+                                            !m_restosQuitados, &m_trabajo);
     m_restosQuitados = true;
     if (trabajo.isEmpty())
         throw FalloFichero(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta, m_rutaFicheros + fichero);
-    // The working file is this read's alone, made with no link followed under a name no one else
-    // uses: what it holds is what was just written, so it is not read back, only removed.
-    QFile::remove(m_rutaTrabajo + trabajo);
+    // The working file is this reader's alone, made with no link followed under a name no one else
+    // uses: what it holds is what was just written, so it is not read back. It is removed with
+    // the reader.
     return lectura;
 }
 
@@ -372,19 +373,35 @@ bool LectorCatalogo::CargaConvocatorias(const QString& fichero, RecordsetPtr& rs
         const int area = CampoDe(tabla, QStringLiteral("Area"));
         const int areaEnAreas = CampoDe(areas, QStringLiteral("Area"));
         // The area of a call is found by its code alone. rsAreas does not change meanwhile, so
-        // each code is filtered for once and its answer kept for the calls that follow.
+        // each code is filtered for once and its answer kept for the calls that follow; calls come
+        // grouped by area, so the last answer is tried first. The code is the one just stored, cut
+        // again from the line.
+        const std::vector<Columna> columnas = ColumnasDe(tabla, formato::Convocatorias);
+        const auto columnaArea = std::find_if(columnas.begin(), columnas.end(),
+                                              [&](const Columna& c) { return c.campo == codArea; });
         QHash<QString, std::optional<QString>> areaDeCodigo;
-        AnadeFilas(tabla, texto, ColumnasDe(tabla, formato::Convocatorias), [&](QStringView) {
-            const QString codigo = tabla.Text(codArea);
-            auto it = areaDeCodigo.constFind(codigo);
-            if (it == areaDeCodigo.cend()) {
-                std::optional<QString> hallada;
-                areas.SetFilter(QStringLiteral("CodArea=") + Entrecomilla(codigo) + QStringLiteral(" "));
-                if (areas.RecordCount() > 0) hallada = areas.Text(areaEnAreas);
-                areas.SetFilter(0);
-                it = areaDeCodigo.insert(codigo, hallada);
+        QString ultimoCodigo;
+        const std::optional<QString>* ultima = nullptr;
+        QString guardado;
+        AnadeFilas(tabla, texto, columnas, [&](QStringView linea) {
+            if (columnaArea == columnas.end()) guardado = tabla.Text(codArea);
+            const QStringView codigo = columnaArea != columnas.end()
+                                           ? Corta(linea, columnaArea->inicio, columnaArea->largo)
+                                           : QStringView(guardado);
+            if (!ultima || codigo != ultimoCodigo) {
+                ultimoCodigo = codigo.toString();
+                auto it = areaDeCodigo.constFind(ultimoCodigo);
+                if (it == areaDeCodigo.cend()) {
+                    std::optional<QString> hallada;
+                    areas.SetFilter(QStringLiteral("CodArea=") + Entrecomilla(ultimoCodigo) +
+                                    QStringLiteral(" "));
+                    if (areas.RecordCount() > 0) hallada = areas.Text(areaEnAreas);
+                    areas.SetFilter(0);
+                    it = areaDeCodigo.insert(ultimoCodigo, hallada);
+                }
+                ultima = &*it;
             }
-            if (*it) tabla.SetValue(area, **it);
+            if (*ultima) tabla.SetValue(area, **ultima);
         });
         return true;
     } catch (const Fallo&) {
@@ -469,7 +486,8 @@ void LectorCatalogo::CreaRsOferta(const QString& tipo, RecordsetPtr& rs, const C
     AnadeFilas(tabla, texto, ColumnasDe(tabla, formato::Oferta), [&](QStringView) {
         const QString valor = tabla.Text(codigo);
         ref.MoveFirst();
-        if (!buscador && AdmitePrimeraPorCodigo(ref, codigoEnReferencia)) buscador.emplace(ref, codigoEnReferencia);
+        if (!buscador && AdmitePrimeraPorCodigo(ref, codigoEnReferencia))
+            buscador.emplace(ref, codigoEnReferencia);
         if (!buscador) {
             ref.FindEqual(codigoEnReferencia, valor); // Find "CodConvocatoria='<code>'"
             if (!ref.Eof()) tabla.CopyValues(ref, plan);

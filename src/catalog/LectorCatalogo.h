@@ -11,11 +11,12 @@ namespace marbel {
 
 class ServicioMensajes;
 
-// The loaders of the catalog tables. Each unscrambles its file into a working file of its own in
-// the working folder (DescifraFichero), reads it back, removes it, and appends one row per
-// line, every field cut from its columns and stripped of blanks. A failure throws Fallo and leaves
-// the table with the rows read until then; a file that cannot be unscrambled has already been
-// reported by DescifraFichero, and the reading of the working file that follows fails.
+// The loaders of the catalog tables. Each unscrambles its file into the reader's working file in
+// the working folder (DescifraFichero; one file per reader, emptied for each file read and removed
+// with the reader), takes its text, and appends one row per line, every field cut from its columns
+// and stripped of blanks. A failure throws Fallo and leaves the table with the rows read until
+// then; a file that cannot be unscrambled has already been reported by DescifraFichero, and the
+// reading of the working file that follows fails.
 class LectorCatalogo
 {
 public:
@@ -64,6 +65,7 @@ private:
     // The working folder is swept of dead runs' files once per reader, not once per file read:
     // listing a large folder costs more than reading a small table.
     bool m_restosQuitados = false;
+    FicheroTrabajo m_trabajo; // in m_rutaTrabajo, written again for each file read
 };
 
 // The first row of a table's unfiltered view that holds each code, as FindEqual from the first

@@ -37,9 +37,15 @@ std::vector<std::pair<int, int>> Pares(std::initializer_list<const std::vector<C
     return pares;
 }
 
-// The keys of one body: rsPlazasCuerpos filtered by its code, on the first key.
-void FiltraPlazasCuerpo(Recordset& plazas, const QString& cuerpo)
+// The keys of one body: rsPlazasCuerpos filtered by its code, on the first key. `yaFiltrada`: the
+// same filter is on already (the keys were walked for another list): going to the first key then
+// leaves the table as filtering again would.
+void FiltraPlazasCuerpo(Recordset& plazas, const QString& cuerpo, bool yaFiltrada = false)
 {
+    if (yaFiltrada && plazas.RecordCount() > 0) {
+        plazas.MoveFirst();
+        return;
+    }
     plazas.SetFilter(0);
     plazas.MoveFirst();
     plazas.SetFilter(QStringLiteral("CodCuerpo=") + Entrecomilla(cuerpo));
@@ -206,14 +212,16 @@ void CargaPlazasPorCuerpo(const RecordsetPtr& cuerpos, std::vector<PlazasCuerpo>
                 entrada.Codigo = codigo;
                 entrada.DeConvocatorias = deConvocatorias;
                 CreaRsPlazas(entrada.rsResultas);
-                FiltraPlazasCuerpo(plazas, codigo);
+                FiltraPlazasCuerpo(plazas, codigo, !deConvocatorias);
                 AnadePlazasCuerpo(plazas, *entrada.rsResultas,
-                                  TablaDe(deConvocatorias ? cat.rsConvocatorias10 : cat.rsOfertaResultas), buscadores);
+                                  TablaDe(deConvocatorias ? cat.rsConvocatorias10 : cat.rsOfertaResultas),
+                                  buscadores);
                 CreaRsPlazas(entrada.rsVacantes);
-                FiltraPlazasCuerpo(plazas, codigo);
+                FiltraPlazasCuerpo(plazas, codigo, true);
                 barra.Suma(paso);
                 AnadePlazasCuerpo(plazas, *entrada.rsVacantes,
-                                  TablaDe(deConvocatorias ? cat.rsConvocatorias9 : cat.rsOfertaVacantes), buscadores);
+                                  TablaDe(deConvocatorias ? cat.rsConvocatorias9 : cat.rsOfertaVacantes),
+                                  buscadores);
                 ++i;
             }
         }

@@ -159,11 +159,23 @@ private Q_SLOTS:
         }
         cifrado.chop(finales[26 % 4].size());
         QTest::newRow("fines en cada posición, sin fin al final") << cifrado << plano << 0;
+        // Long plain ASCII, with one letter of the upper half at every place of 40.
+        QByteArray ascii, planoAscii;
+        for (int pos = 0; pos < 40; ++pos) {
+            QByteArray linea(40, char('a' - kDesplazamientoCatalogo + pos % 26));
+            linea[pos] = char(0xE9 - kDesplazamientoCatalogo);
+            ascii += linea + "\r\n";
+            for (char c : linea)
+                planoAscii += char(uchar(c) + kDesplazamientoCatalogo);
+            planoAscii += "\r\n";
+        }
+        QTest::newRow("ASCII largo con una letra acentuada en cada posición") << ascii << planoAscii << 0;
         for (int pos : {0, 5, 7, 8, 9, 15, 16, 23}) {
             for (uchar malo : {uchar(0xFB), uchar(0xFF)}) {
                 QByteArray dos = QByteArray(30, 'a') + "\r\n" + QByteArray(24, 'b') + "\n";
                 dos[32 + pos] = char(malo);
-                QTest::newRow(qPrintable(QStringLiteral("byte %1 en la posición %2").arg(malo, 0, 16).arg(pos)))
+                QTest::newRow(
+                    qPrintable(QStringLiteral("byte %1 en la posición %2").arg(malo, 0, 16).arg(pos)))
                     << dos << QByteArray() << 2;
             }
         }
@@ -193,19 +205,63 @@ private Q_SLOTS:
         QCOMPARE(lectura.lineas, plano.count('\n'));
     }
 
-    // The loaders read the working file and remove it: after a whole load none is left.
+    // A reader writes every file it reads into one working file of its own, and removes it when it
+    // goes: after a whole load none is left.
     void laCargaNoDejaFicherosDeTrabajo()
     {
         pruebas::CatalogoPrueba cat;
         ServicioMensajesGuion mensajes;
-        LectorCatalogo lector(cat.RutaFicheros(), mensajes);
-        RecordsetPtr grupos, localidades;
-        lector.CargaGrupos(grupos);
-        lector.CargaLocalidades(localidades);
-        QCOMPARE(grupos->RecordCount(), 3);
-        QVERIFY(localidades->RecordCount() > 0);
+        {
+            LectorCatalogo lector(cat.RutaFicheros(), mensajes);
+            RecordsetPtr grupos, localidades;
+            lector.CargaGrupos(grupos);
+            lector.CargaLocalidades(localidades);
+            QCOMPARE(grupos->RecordCount(), 3);
+            QVERIFY(localidades->RecordCount() > 0);
+            QCOMPARE(FicherosTrabajo(cat.RutaFicheros()).size(), 1);
+        }
         QCOMPARE(FicherosTrabajo(cat.RutaFicheros()), QStringList());
         QVERIFY(mensajes.Mensajes().empty());
+    }
+
+    // A reader of many files keeps one working file: each file read empties it first, so a short
+    // table read after a long one leaves nothing of the long one behind, and the file goes with
+    // its owner.
+    void unFicheroDeTrabajoPorLector()
+    {
+        pruebas::CatalogoPrueba cat;
+        const QString carpeta = cat.RutaFicheros();
+        QStringList lineas;
+        for (int i = 0; i < 20; ++i)
+            lineas << QStringLiteral("%1Localidad número %1").arg(i, 5, 10, QChar(u'0'));
+        cat.Escribe(QStringLiteral("F0003.enc"), lineas);
+        ServicioMensajesGuion mensajes;
+        {
+            FicheroTrabajo trabajo(carpeta);
+            LecturaTrabajo lectura;
+            const QString largo =
+                DescifraFichero(carpeta, QStringLiteral("F0003.enc"), mensajes, {}, &lectura, true, &trabajo);
+            QVERIFY(!largo.isEmpty());
+            QVERIFY(Lee(carpeta + largo).size() > 100);
+            const QString corto =
+                DescifraFichero(carpeta, QStringLiteral("F0005.enc"), mensajes, {}, &lectura, true, &trabajo);
+            QCOMPARE(corto, largo);
+            QCOMPARE(FicherosTrabajo(carpeta), QStringList{corto});
+            QCOMPARE(Lee(carpeta + corto), QByteArray("A\r\nB\r\nC\r\n"));
+            QCOMPARE(lectura.texto, QStringLiteral("A\r\nB\r\nC\r\n"));
+            QCOMPARE(QFileInfo(carpeta + corto).permissions() &
+                         (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                     QFileDevice::Permissions());
+            // A file that cannot be read leaves the working file as it was, for the next read.
+            QCOMPARE(
+                DescifraFichero(carpeta, QStringLiteral("F9999.enc"), mensajes, {}, &lectura, true, &trabajo),
+                QString());
+            QCOMPARE(
+                DescifraFichero(carpeta, QStringLiteral("F0005.enc"), mensajes, {}, &lectura, true, &trabajo),
+                corto);
+        }
+        QCOMPARE(FicherosTrabajo(carpeta), QStringList());
+        QCOMPARE(mensajes.Mensajes().size(), size_t(1)); // the missing file's
     }
 
     // Loads that run at the same time in one working folder (two windows, two support commands)
@@ -317,9 +373,8 @@ private Q_SLOTS:
         const QFileInfo antes(trabajo);
 
         ServicioMensajesGuion mensajes;
-        LectorCatalogo lector(cat.RutaFicheros(), mensajes);
         RecordsetPtr grupos;
-        lector.CargaGrupos(grupos);
+        LectorCatalogo(cat.RutaFicheros(), mensajes).CargaGrupos(grupos);
         QVERIFY(mensajes.Mensajes().empty());
         QCOMPARE(grupos->RecordCount(), 3);
         QCOMPARE(Lee(usuarios), contenido);

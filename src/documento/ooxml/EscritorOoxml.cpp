@@ -92,7 +92,8 @@ public:
     {
         while (p != fin) {
             const char* llano = p;
-            while (p != fin && (unsigned char)*p >= 0x20 && *p != '&' && *p != '<' && *p != (EnAtributo ? '"' : '>'))
+            while (p != fin && (unsigned char)*p >= 0x20 && *p != '&' && *p != '<' &&
+                   *p != (EnAtributo ? '"' : '>'))
                 ++p;
             Pon(llano, p - llano);
             if (p == fin) break;
@@ -178,7 +179,8 @@ void EscribeTexto(EscritorOoxml::Parte& r, const QString& texto, bool resultado)
     bool partido = false;
     const auto vuelca = [&] {
         if (partido ? tramo.isEmpty() : desde == hasta) return;
-        const QByteArray utf8 = partido ? tramo.toUtf8() : QStringView(texto).mid(desde, hasta - desde).toUtf8();
+        const QByteArray utf8 =
+            partido ? tramo.toUtf8() : QStringView(texto).mid(desde, hasta - desde).toUtf8();
         r.Abre("w:t");
         r.Atributo("xml:space", "preserve");
         // pugixml took the text as a C string.
@@ -312,9 +314,10 @@ bool EscritorOoxml::Compone(QByteArray& paquete, QString* error)
     partes.push_back({QStringLiteral("[Content_Types].xml"), {}});
     partes.push_back({QStringLiteral("_rels/.rels"), RelacionesPaquete()});
     partes.push_back({QStringLiteral("word/document.xml"), PartePrincipal()});
-    // The largest part by far, and repetitive: zlib's usual level makes it a few per cent larger than
-    // the highest, in a third of the time.
-    partes.back().nivel = 6;
+    // The largest part by far, and repetitive: zlib's fast levels (up to 3, which look for no
+    // longer match once one is found) make it about a quarter larger than its usual level 6, in a
+    // third of the time, and a tenth of the highest's. A saved application stays about 12 KB.
+    partes.back().nivel = 3;
     // The pictures the main part takes are known once it is written.
     partes[0].datos = TiposContenido();
     partes.push_back({QStringLiteral("word/_rels/document.xml.rels"), RelacionesDocumento()});
