@@ -16,6 +16,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -76,13 +77,87 @@ public:
         return {double(qRound(f.width())), double(qRound(f.height()))};
     }
 
-    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* texto, int, const QTextFormat& formato) override
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* texto, int,
+                    const QTextFormat& formato) override
     {
         const QImage imagen =
-            texto->resource(QTextDocument::ImageResource, QUrl(formato.toImageFormat().name())).value<QImage>();
+            texto->resource(QTextDocument::ImageResource, QUrl(formato.toImageFormat().name()))
+                .value<QImage>();
         if (!imagen.isNull()) painter->drawImage(rect, imagen);
     }
 };
+
+// A length as the layout keeps it: in 1/64 of a pixel, a real cut towards zero.
+struct Fijo
+{
+    int v = 0;
+    static Fijo DeReal(double r) { return {int(r * 64)}; }
+    double Real() const { return v / 64.0; }
+    Fijo Redondeado() const { return {(v + 32) & -64}; }
+    Fijo Techo() const { return {(v + 63) & -64}; }
+    Fijo operator+(Fijo o) const { return {v + o.v}; }
+    Fijo operator-(Fijo o) const { return {v - o.v}; }
+    bool operator>(Fijo o) const { return v > o.v; }
+};
+
+// A list table laid out here rather than by the text document, which lays each cell out twice
+// (shaping its text each time) and draws each with a dozen changes of the painter's state.
+// The document holds a table of one column in its place, whose rows stand for the list's rows:
+// an empty paragraph each, padded below to the height of the row's highest cell. The document then
+// places and paginates the rows as it would the list's, as long as no row comes near a page's end,
+// where a row of text would break between its lines (checked once the section is laid out; the
+// section is then made again with the list in the document). Each cell's text is laid out here
+// once, and the rows' borders and text are drawn here, as the document would draw them.
+struct TextoCelda
+{
+    int columna = 0;
+    std::unique_ptr<QTextLayout> texto;
+    QPointF origen; // once the section is laid out
+};
+
+struct TablaRapida
+{
+    const Tabla* modelo = nullptr;
+    QTextTable* tabla = nullptr;                // the stand-in, one row for each row of the list
+    std::vector<std::vector<TextoCelda>> filas; // the cells with text, by row
+    std::vector<Fijo> contenidos;               // of each row: its highest cell's text and padding
+    std::vector<Fijo> columnas, anchos;         // each column's left edge in the table, and width
+    double borde = 0;
+    QBrush pincelBorde;
+    bool saltoAntes = false; // the table starts a page
+    // Once the section is laid out: where the table is drawn from, its size, and each row's top
+    // and height in it.
+    QPointF posicion;
+    QSizeF tamano;
+    std::vector<double> filasY, altos;
+
+    TablaRapida() = default;
+    TablaRapida(TablaRapida&&) noexcept = default;
+    TablaRapida& operator=(TablaRapida&&) noexcept = default;
+    TablaRapida(const TablaRapida&) = delete;
+    TablaRapida& operator=(const TablaRapida&) = delete;
+};
+
+// What measuring text has found, kept for the whole document: the same fonts and texts come back
+// on every row of a list.
+struct Medidas
+{
+    QHash<QString, QFont> fuentes;    // a run's font, by its format
+    QHash<QString, Fijo> altosVacios; // an empty line's height, by its paragraph's format
+    QHash<QString, std::shared_ptr<const QFontMetricsF>> metricas; // by font
+    QHash<QString, int> lineas; // the lines a line of text wraps into, by font, width and text
+};
+
+// A number as a key: its bits, which are quicker to write than its digits.
+QString Clave(double n)
+{
+    return QString::number(std::bit_cast<quint64>(n), 36);
+}
+
+QString ClaveFormato(const Formato& f)
+{
+    return f.fuente + QChar(1) + Clave(f.tamano) + QChar(f.negrita ? u'1' : u'0');
+}
 
 // A picture that follows a table as its own paragraph (a list's barcode), and that table.
 struct PieDeTabla
@@ -119,6 +194,7 @@ struct Seccion
         const Parrafo* parrafo;
     };
     std::vector<Anticipada> anticipadas;
+    std::vector<TablaRapida> rapidas;
 };
 
 // Thrown when a section must be made again from its first block, without guessing for `modelo`.
@@ -126,8 +202,152 @@ struct RehazSeccion
 {
     size_t desde;
     int pagina;
-    const Tabla* modelo;
+    const Tabla* modelo;                   // not to be guessed for again, when set
+    std::vector<const Tabla*> lentas = {}; // to be laid out with the text in their cells
 };
+
+// How far above a page's end a cell's text must end for its row to be sure to lay out alike with
+// its text or with an empty paragraph padded to its height: more than the table's border and
+// padding there, which the row's cells keep free.
+constexpr double MargenFinPagina = 8;
+
+// Places the list tables laid out here where the document put their stand-ins, and returns those
+// (their models) whose rows come near a page's end, or do not stand where their heights put them:
+// they must be laid out again by the document.
+//
+// A table is drawn from its position rounded to whole pixels, its cells from there: the table's
+// position is its first cell's less the border and padding before it. That holds unless the
+// first row was pushed below a page's top, which leaves it where a table starting that page has
+// it: such a table is left to the document unless it does start the page.
+std::vector<const Tabla*> ColocaTextos(std::vector<TablaRapida>& rapidas, QTextDocument& texto)
+{
+    std::vector<const Tabla*> lentas;
+    QAbstractTextDocumentLayout* disposicion = texto.documentLayout();
+    const double alto = Fijo::DeReal(texto.pageSize().height()).Real();
+    for (TablaRapida& t : rapidas) {
+        const int filas = int(t.contenidos.size());
+        if (filas == 0) continue;
+        // The top left of each row's cell, and its paragraph's place in it.
+        const auto celda = [&](int f) {
+            const QTextBlock b = t.tabla->cellAt(f, 0).firstCursorPosition().block();
+            const QPointF dentro = b.layout()->position();
+            return std::pair{disposicion->blockBoundingRect(b).topLeft() - dentro, dentro.y()};
+        };
+        const QPointF posicion =
+            celda(0).first - QPointF(2 * t.borde + RellenoCelda, 2 * t.borde + RellenoVertical);
+        bool segura = t.saltoAntes || alto <= 0 || std::fmod(posicion.y(), alto) != 0;
+        // A table laid out here is drawn before the document's own content, which draws a picture
+        // touching its top over it rather than under it. (The block right before the first cell's
+        // is where the table's frame starts.)
+        QTextBlock antes = t.tabla->cellAt(0, 0).firstCursorPosition().block().previous();
+        while (antes.isValid() && antes.position() >= t.tabla->firstPosition() - 1)
+            antes = antes.previous();
+        if (antes.isValid() && antes.text().contains(QChar::ObjectReplacementCharacter) &&
+            disposicion->blockBoundingRect(antes).bottom() > posicion.y() - MargenFinPagina)
+            segura = false;
+        t.posicion = QPointF(posicion.toPoint());
+        t.tamano = disposicion->frameBoundingRect(t.tabla).size();
+        t.filasY.assign(size_t(filas), 0);
+        t.altos.assign(size_t(filas), 0);
+        for (int f = 0; f < filas && segura; ++f) {
+            const auto [origen, dentro] = celda(f);
+            const double y = origen.y() - posicion.y() - RellenoVertical;
+            const Fijo contenido = Fijo::DeReal(dentro) + t.contenidos[size_t(f)];
+            t.filasY[size_t(f)] = y;
+            t.altos[size_t(f)] = (contenido + Fijo::DeReal(RellenoVertical)).Redondeado().Real();
+            const double arriba = origen.y() + dentro;
+            if (f > 0 && y != t.filasY[size_t(f - 1)] + t.altos[size_t(f - 1)] + 2 * t.borde) segura = false;
+            if (alto > 0 && arriba + t.contenidos[size_t(f)].Real() + MargenFinPagina >
+                                (std::floor(arriba / alto) + 1) * alto)
+                segura = false;
+            for (TextoCelda& c : t.filas[size_t(f)])
+                c.origen = t.posicion + QPointF(t.columnas[size_t(c.columna)].Real() + RellenoCelda,
+                                                y + RellenoVertical + dentro);
+        }
+        if (segura && t.tamano.height() != t.filasY.back() + t.altos.back() + 2 * t.borde) segura = false;
+        if (!segura) lentas.push_back(t.modelo);
+    }
+    return lentas;
+}
+
+// A border as the document draws it around a table or a cell: four edges, each filled on its own,
+// clipped to each page the rectangle spans.
+void DibujaBorde(QPainter& painter, const QRectF& rect, double margenArriba, double margenAbajo, double borde,
+                 double altoPagina)
+{
+    const int primera = altoPagina > 0 ? int(rect.top() / altoPagina) : 0;
+    const int ultima = altoPagina > 0 ? int((rect.bottom() + borde) / altoPagina) : 0;
+    for (int i = primera; i <= ultima; ++i) {
+        QRectF r = QRectF(rect.toRect());
+        if (primera != ultima) {
+            r.setTop(std::max(r.top(), i * altoPagina + margenArriba - borde));
+            r.setBottom(std::min(r.bottom(), (i + 1) * altoPagina - margenAbajo));
+            if (r.bottom() <= r.top()) continue;
+        }
+        const auto lado = [&](double x1, double y1, double x2, double y2) {
+            painter.drawRect(QRectF(x1, y1, x2 - x1, y2 - y1));
+        };
+        lado(r.left(), r.top(), r.left() + borde, r.bottom() + borde);
+        lado(r.left() + borde, r.top(), r.right() + borde, r.top() + borde);
+        lado(r.right(), r.top() + borde, r.right() + borde, r.bottom());
+        lado(r.left() + borde, r.bottom(), r.right() + borde, r.bottom() + borde);
+    }
+}
+
+// Draws what of a list table laid out here falls in `clip` (document coordinates): the table's
+// border, each cell's, and their text.
+void DibujaTabla(QPainter& painter, const TablaRapida& t, const QRectF& clip, const QColor& colorTexto,
+                 double altoPagina)
+{
+    if (t.posicion.y() > clip.bottom() || t.posicion.y() + t.tamano.height() < clip.top()) return;
+    if (t.borde > 0) {
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(t.pincelBorde);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // The table's own border, inside its frame; the page's top and bottom keep a border's
+        // width clear of it.
+        DibujaBorde(
+            painter,
+            QRectF(t.posicion.x(), t.posicion.y(), t.tamano.width() - t.borde, t.tamano.height() - t.borde),
+            t.borde, t.borde, t.borde, altoPagina);
+        for (size_t f = 0; f < t.altos.size(); ++f)
+            for (size_t c = 0; c < t.columnas.size(); ++c) {
+                const QRectF celda(t.posicion.x() + t.columnas[c].Real(), t.posicion.y() + t.filasY[f],
+                                   t.anchos[c].Real(), t.altos[f]);
+                if (!celda.adjusted(-t.borde, -t.borde, t.borde, t.borde).intersects(clip)) continue;
+                DibujaBorde(painter,
+                            QRectF(celda.left() - t.borde, celda.top() - t.borde, celda.width() + t.borde,
+                                   celda.height() + t.borde),
+                            2 * t.borde, 2 * t.borde, t.borde, altoPagina);
+            }
+        painter.restore();
+    }
+    painter.setPen(colorTexto);
+    for (const auto& fila : t.filas)
+        for (const TextoCelda& c : fila)
+            if (c.origen.y() <= clip.bottom() && c.origen.y() >= clip.top() - t.tamano.height())
+                c.texto->draw(&painter, c.origen, {}, clip);
+}
+
+// The alignment a line is laid out with, as the layout turns a paragraph's into it.
+Qt::Alignment AlineacionVisual(Qt::LayoutDirection direccion, Qt::Alignment a)
+{
+    if (!(a & Qt::AlignHorizontal_Mask)) a |= Qt::AlignLeft;
+    if (!(a & Qt::AlignAbsolute) && (a & (Qt::AlignLeft | Qt::AlignRight))) {
+        if (direccion == Qt::RightToLeft) a ^= (Qt::AlignLeft | Qt::AlignRight);
+        a |= Qt::AlignAbsolute;
+    }
+    return a;
+}
+
+// Characters whose lines lay out the same on their own as in a table's cell: no controls (tabs,
+// page and line breaks are set apart), nothing written right to left, no bidirectional marks.
+bool CaracterLlano(char16_t c)
+{
+    return (c >= 0x20 && c < 0x0590) || c == 0x2028 || (c >= 0x2010 && c <= 0x2027) ||
+           (c >= 0x20A0 && c <= 0x20CF) || c == 0x2610 || c == 0x2612;
+}
 
 class Constructor
 {
@@ -138,10 +358,13 @@ public:
 
     // `preparar` sets up each section's empty document; `partidas`: tables whose last row starts
     // a page, as a table of its own.
-    Constructor(const Documento& doc, QPaintDevice& dispositivo, const std::function<void(QTextDocument&)>& preparar,
-                const std::set<const Tabla*>& partidas, QHash<int, QImage>& imagenes, Cerrada cerrada)
+    // `lentas`: tables whose text is left in their cells (a row came near a page's end).
+    Constructor(const Documento& doc, QPaintDevice& dispositivo,
+                const std::function<void(QTextDocument&)>& preparar, const std::set<const Tabla*>& partidas,
+                std::set<const Tabla*>& lentas, QHash<int, QImage>& imagenes, Medidas& medidas,
+                Cerrada cerrada)
         : m_doc(doc), m_dispositivo(dispositivo), m_preparar(preparar), m_partidas(&partidas),
-          m_imagenes(imagenes), m_cerrada(std::move(cerrada))
+          m_lentas(&lentas), m_imagenes(imagenes), m_medidas(medidas), m_cerrada(std::move(cerrada))
     {
     }
 
@@ -169,7 +392,8 @@ public:
                 return;
             } catch (const RehazSeccion& r) {
                 // A guess did not hold: the section is made again as it comes, from its start.
-                m_sinAnticipar.insert(r.modelo);
+                if (r.modelo) m_sinAnticipar.insert(r.modelo);
+                m_lentas->insert(r.lentas.begin(), r.lentas.end());
                 desde = r.desde;
                 pagina = r.pagina;
             }
@@ -195,6 +419,7 @@ public:
         QTextDocument sonda;
         m_preparar(sonda);
         m_texto = &sonda;
+        m_seccion.rapidas.clear();
         m_recursos.clear();
         m_tablas = 0;
         m_saltoPendiente = m_inicioBloque = m_alPrincipio = m_espaciador = false;
@@ -213,7 +438,10 @@ public:
         QTextBlockFormat empuje = primero.blockFormat();
         empuje.setTopMargin(objetivo - arriba);
         primero.setBlockFormat(empuje);
-        for (int c = 0; c < a.modelo->Columnas(); ++c) {
+        if (!ColocaTextos(m_seccion.rapidas, sonda).empty()) return std::nullopt;
+        // (A list laid out here stands in the document as a table of one column.)
+        if (tabla->columns() != a.parte->columns()) return std::nullopt;
+        for (int c = 0; c < a.parte->columns(); ++c) {
             const QTextTableCell celda = a.parte->cellAt(ultima, c);
             if (celda.column() != c) continue;
             if (disposicion->blockBoundingRect(bloqueCelda(tabla, 0, c)) !=
@@ -253,9 +481,18 @@ public:
         cursor.removeSelectedText();
         bool libre = true;
         m_saltoPendiente = true;
+        m_seccion.rapidas.clear();
         QTextTable* fila = Tabla_(*pie.modelo, cursor, libre, filas - 1, filas);
         Parrafo_(*pie.parrafo, cursor, libre);
         pie.tabla->removeRows(filas - 1, 1);
+        for (TablaRapida& r : s.rapidas)
+            if (r.tabla == pie.tabla && int(r.contenidos.size()) == filas) {
+                r.filas.pop_back();
+                r.contenidos.pop_back();
+            }
+        for (TablaRapida& r : m_seccion.rapidas)
+            s.rapidas.push_back(std::move(r));
+        m_seccion.rapidas.clear();
         pie.tabla = fila;
     }
 
@@ -266,16 +503,19 @@ private:
     const std::function<void(QTextDocument&)>& m_preparar;
     Seccion m_seccion;
     bool m_saltoPendiente = false;
-    size_t m_bloque = 0;         // of the body, being laid out
-    bool m_inicioBloque = false; // nothing of it is in yet
-    bool m_alPrincipio = false;  // nothing of the section is in yet
-    bool m_espaciador = false;   // the cursor stands in the block that pushes the section down
+    size_t m_bloque = 0;            // of the body, being laid out
+    bool m_inicioBloque = false;    // nothing of it is in yet
+    bool m_alPrincipio = false;     // nothing of the section is in yet
+    bool m_espaciador = false;      // the cursor stands in the block that pushes the section down
     QHash<int, QString> m_recursos; // picture index -> the section's resource name ("" when it did not load)
     const std::set<const Tabla*>* m_partidas = nullptr;
+    std::set<const Tabla*>* m_lentas = nullptr;
+
     QHash<int, QImage>& m_imagenes; // pictures read, for every section
+    Medidas& m_medidas;
     Cerrada m_cerrada;
-    int m_tablas = 0; // tables around the cell being filled
-    size_t m_hasta = 0; // the body's blocks being laid out end here
+    int m_tablas = 0;                      // tables around the cell being filled
+    size_t m_hasta = 0;                    // the body's blocks being laid out end here
     std::set<const Tabla*> m_sinAnticipar; // tables whose guess did not hold
 
     QTextCursor Abre(size_t bloque, int pagina, bool& libre)
@@ -359,11 +599,13 @@ private:
     {
         QTextTable* anterior = nullptr;
         const Tabla* modelo = nullptr;
-        for (const Bloque& b : bloques) Bloque_(b, cursor, libre, anterior, modelo);
+        for (const Bloque& b : bloques)
+            Bloque_(b, cursor, libre, anterior, modelo);
     }
 
     // `anterior`: the table just laid out (`modelo` in the model), or null.
-    void Bloque_(const Bloque& b, QTextCursor& cursor, bool& libre, QTextTable*& anterior, const Tabla*& modelo)
+    void Bloque_(const Bloque& b, QTextCursor& cursor, bool& libre, QTextTable*& anterior,
+                 const Tabla*& modelo)
     {
         // Neither the reader nor the engine nests tables deeper; one built so by hand is left
         // out rather than recursed into (and laid out in time doubling per level).
@@ -376,7 +618,8 @@ private:
                 QTextTable* parte = Tabla_(*b.tabla, cursor, libre, 0, filas - 1);
                 m_saltoPendiente = true;
                 anterior = Tabla_(*b.tabla, cursor, libre, filas - 1, filas);
-                if (anticipa) m_seccion.anticipadas.push_back({modelo, parte, &m_doc.cuerpo[m_bloque + 1].parrafo});
+                if (anticipa)
+                    m_seccion.anticipadas.push_back({modelo, parte, &m_doc.cuerpo[m_bloque + 1].parrafo});
             } else {
                 anterior = Tabla_(*b.tabla, cursor, libre);
             }
@@ -516,6 +759,212 @@ private:
         return nombre;
     }
 
+    // A list table's rows laid out here: each cell's text, and each row's content height.
+    struct Plan
+    {
+        std::vector<std::vector<TextoCelda>> filas;
+        std::vector<Fijo> contenidos;
+        std::vector<Fijo> columnas, anchos;
+    };
+
+    // What a cell's only paragraph shows, and its one format; false when it is not plain text in
+    // one format.
+    static bool TextoLlano(const Parrafo& p, QString& texto, const Formato*& formato)
+    {
+        for (const Tramo& t : p.tramos) {
+            QString parte;
+            switch (t.tipo) {
+            case Tramo::Tipo::Texto:
+                parte = t.texto;
+                parte.replace(u'\v', QChar::LineSeparator);
+                break;
+            case Tramo::Tipo::Campo:
+                parte = t.campo.tipo == CampoFormulario::Tipo::Casilla
+                            ? QString(QChar(t.campo.marcada ? 0x2612 : 0x2610))
+                            : QString(t.campo.resultado).replace(u'\n', QChar::LineSeparator);
+                break;
+            case Tramo::Tipo::Imagen:
+                return false;
+            case Tramo::Tipo::InicioMarcador:
+            case Tramo::Tipo::FinMarcador:
+                continue;
+            }
+            if (parte.isEmpty()) continue;
+            for (const QChar c : std::as_const(parte))
+                if (!CaracterLlano(c.unicode())) return false;
+            if (formato && !(*formato == t.formato)) return false;
+            formato = &t.formato;
+            texto += parte;
+        }
+        return true;
+    }
+
+    // The font of text in format `f`, as the document resolves it.
+    const QFont& Fuente(const Formato& f)
+    {
+        const QString clave = ClaveFormato(f);
+        auto i = m_medidas.fuentes.constFind(clave);
+        if (i == m_medidas.fuentes.cend())
+            i = m_medidas.fuentes.insert(clave, FormatoCaracter(f).font().resolve(m_texto->defaultFont()));
+        return *i;
+    }
+
+    // The height of an empty line in the font of `marca`, as the table gives an empty paragraph.
+    Fijo AltoVacio(const Formato& marca)
+    {
+        const QString clave = ClaveFormato(marca);
+        if (auto i = m_medidas.altosVacios.constFind(clave); i != m_medidas.altosVacios.cend()) return *i;
+        QTextLayout vacia(QString(), Fuente(marca), &m_dispositivo);
+        vacia.beginLayout();
+        QTextLine linea = vacia.createLine();
+        linea.setLeadingIncluded(true);
+        linea.setLineWidth(100); // a line is measured as it is given its width
+        const Fijo alto = Fijo::DeReal(std::ceil(linea.ascent() + linea.descent() + linea.leading()));
+        const Fijo fondo = Fijo::DeReal(linea.height());
+        vacia.endLayout();
+        const Fijo r = fondo > alto ? fondo : alto;
+        m_medidas.altosVacios.insert(clave, r);
+        return r;
+    }
+
+    // The cells of rows `desde` up to `hasta` of a top-level table, laid out here as the document
+    // would lay them out (column widths, padding, wrapping, line heights, the padding a row's
+    // height asks for), or nothing when the table is left to the document: merged or missing
+    // cells, tables or pictures in cells, more than one paragraph or format in a cell, tabs, page
+    // breaks, right-to-left text, a line wider than its column, or a table that had its rows near
+    // a page's end before.
+    std::optional<Plan> PlanRapido(const Tabla& t, int desde, int hasta, const QList<QTextLength>& anchos)
+    {
+        if (m_tablas > 0 || m_lentas->count(&t)) return std::nullopt;
+        const int columnas = t.Columnas();
+        Plan plan;
+        // The widths the document gives the columns: each fixed width, rounded to whole pixels with
+        // the error carried on to the next; each cell's border lies outside its column.
+        const Fijo borde = t.bordes ? Fijo::DeReal(Borde).Redondeado() : Fijo{};
+        std::vector<Fijo> fijos;
+        Fijo error, x = borde + borde;
+        for (const QTextLength& a : anchos) {
+            fijos.push_back(Fijo::DeReal(a.rawValue()));
+            plan.anchos.push_back((fijos.back() - error).Redondeado());
+            error = plan.anchos.back() - fijos.back();
+            plan.columnas.push_back(x);
+            x = x + plan.anchos.back() + borde + borde;
+        }
+        // Cells are laid out as the document wraps paragraphs. (A table wider than the page has its
+        // columns measured with text wrapped anywhere, but its cells laid out as the document wraps.)
+        QTextOption opcion = m_texto->defaultTextOption();
+        const Qt::LayoutDirection direccion =
+            opcion.textDirection() == Qt::LayoutDirectionAuto ? Qt::LeftToRight : opcion.textDirection();
+        opcion.setTextDirection(direccion);
+        opcion.setTabs({});
+        const Fijo relleno = Fijo::DeReal(RellenoCelda) + Fijo::DeReal(RellenoCelda);
+
+        for (int f = desde; f < hasta; ++f) {
+            const Fila& modelo = t.filas[size_t(f)];
+            if (int(modelo.celdas.size()) != columnas) return std::nullopt;
+            std::vector<TextoCelda>& fila = plan.filas.emplace_back();
+            Fijo contenido;
+            for (int columna = 0; columna < columnas; ++columna) {
+                const Celda& c = modelo.celdas[size_t(columna)];
+                if (c.columnas != 1 || c.fusion != Celda::Fusion::Ninguna || c.bloques.size() != 1 ||
+                    c.bloques[0].EsTabla())
+                    return std::nullopt;
+                const Parrafo& p = c.bloques[0].parrafo;
+                QString texto;
+                const Formato* formato = nullptr;
+                if (!TextoLlano(p, texto, formato)) return std::nullopt;
+                // Padding below that brings the cell to its row's height.
+                double bajo = RellenoVertical;
+                if (modelo.regla != Fila::Regla::Automatica && modelo.alto > 0)
+                    bajo += Relleno(c, Px(modelo.alto), anchos[columna].rawValue() - 2 * RellenoCelda);
+                Fijo y;
+                if (texto.isEmpty()) {
+                    y = AltoVacio(p.formatoMarca);
+                } else {
+                    auto l = std::make_unique<QTextLayout>(texto, Fuente(*formato), &m_dispositivo);
+                    QTextOption o = opcion;
+                    o.setAlignment(AlineacionVisual(direccion, AlineacionQt(p.alineacion)));
+                    l->setTextOption(o);
+                    l->setCacheEnabled(true);
+                    const Fijo ancho = plan.anchos[size_t(columna)] - relleno;
+                    Fijo fondo;
+                    bool cabe = true;
+                    l->beginLayout();
+                    for (QTextLine linea = l->createLine(); linea.isValid(); linea = l->createLine()) {
+                        linea.setLeadingIncluded(true);
+                        linea.setLineWidth(ancho.Real());
+                        if (Fijo::DeReal(linea.naturalTextWidth()) > ancho) cabe = false;
+                        linea.setPosition(QPointF(0, y.Real()));
+                        fondo = y + Fijo::DeReal(linea.height());
+                        y = y + Fijo::DeReal(std::ceil(linea.ascent() + linea.descent() + linea.leading()));
+                    }
+                    l->endLayout();
+                    if (fondo > y) y = fondo;
+                    // The document would widen a column for a word wider than it.
+                    if (!cabe || (Fijo::DeReal(l->minimumWidth()) + relleno).Techo() > fijos[size_t(columna)])
+                        return std::nullopt;
+                    fila.push_back({columna, std::move(l), {}});
+                }
+                const Fijo altura = y + Fijo::DeReal(bajo);
+                if (altura > contenido) contenido = altura;
+            }
+            plan.contenidos.push_back(contenido);
+        }
+        return plan;
+    }
+
+    // The stand-in for rows `desde` on of `t`, laid out here as `plan`: a table of one column as
+    // wide as the list, its rows as high as the list's, with no border of its own to draw.
+    QTextTable* Sustituta(const Tabla& t, int desde, QTextTableFormat formato, Plan plan, QTextCursor& cursor,
+                          bool& libre)
+    {
+        const int filas = int(plan.contenidos.size());
+        const Fijo ancho = plan.columnas.back() + plan.anchos.back() - plan.columnas.front();
+        formato.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, ancho.Real())});
+        TablaRapida r;
+        r.modelo = &t;
+        r.borde = formato.border();
+        r.pincelBorde = formato.borderBrush();
+        r.saltoAntes = formato.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+        if (formato.borderStyle() != QTextFrameFormat::BorderStyle_None)
+            formato.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+        QTextTable* tabla = cursor.insertTable(filas, 1, formato);
+        std::vector<int> posiciones;
+        posiciones.reserve(size_t(filas));
+        for (int f = 0; f < filas; ++f) {
+            QTextTableCell celda = tabla->cellAt(f, 0);
+            QTextTableCellFormat cf = celda.format().toTableCellFormat();
+            cf.setTopPadding(RellenoVertical);
+            // An empty paragraph in the font of the row's first cell, padded to the row's content.
+            const Fijo vacio =
+                AltoVacio(t.filas[size_t(desde + f)].celdas.front().bloques.front().parrafo.formatoMarca);
+            cf.setBottomPadding((plan.contenidos[size_t(f)] - vacio).Real());
+            celda.setFormat(cf);
+            posiciones.push_back(celda.firstPosition());
+        }
+        QTextCursor cc(m_texto);
+        ++m_tablas;
+        for (int f = filas - 1; f >= 0; --f) {
+            cc.setPosition(posiciones[size_t(f)]);
+            Parrafo vacio;
+            vacio.formatoMarca =
+                t.filas[size_t(desde + f)].celdas.front().bloques.front().parrafo.formatoMarca;
+            bool libreCelda = true;
+            Parrafo_(vacio, cc, libreCelda);
+        }
+        --m_tablas;
+        r.tabla = tabla;
+        r.filas = std::move(plan.filas);
+        r.contenidos = std::move(plan.contenidos);
+        r.columnas = std::move(plan.columnas);
+        r.anchos = std::move(plan.anchos);
+        m_seccion.rapidas.push_back(std::move(r));
+        cursor = tabla->lastCursorPosition();
+        cursor.movePosition(QTextCursor::NextBlock);
+        libre = true;
+        return tabla;
+    }
+
     // The rows from `desde` up to `hasta` (all when -1) of `t`.
     QTextTable* Tabla_(const Tabla& t, QTextCursor& cursor, bool& libre, int desde = 0, int hasta = -1)
     {
@@ -561,6 +1010,8 @@ private:
         }
         m_inicioBloque = m_alPrincipio = m_espaciador = false;
         const int filas = hasta - desde;
+        if (std::optional<Plan> plan = PlanRapido(t, desde, hasta, anchos))
+            return Sustituta(t, desde, tf, std::move(*plan), cursor, libre);
         QTextTable* tabla = cursor.insertTable(filas, t.Columnas(), tf);
 
         // Merged cells first, so that each model cell maps onto one cell of the table.
@@ -653,7 +1104,8 @@ private:
             QString texto;
             for (const Tramo& t : b.parrafo.tramos) {
                 if (t.Longitud() > 0 && t.formato.tamano > 0) puntos = std::max(puntos, t.formato.tamano);
-                if (t.Longitud() > 0 && !t.formato.fuente.isEmpty()) fuente.setFamilies(FamiliasImpresion(t.formato.fuente));
+                if (t.Longitud() > 0 && !t.formato.fuente.isEmpty())
+                    fuente.setFamilies(FamiliasImpresion(t.formato.fuente));
                 negrita = negrita || (t.Longitud() > 0 && t.formato.negrita);
                 if (t.tipo == Tramo::Tipo::Imagen) imagen = std::max(imagen, Px(t.tamanoImagen.height()));
                 if (t.tipo == Tramo::Tipo::Texto) texto += t.texto;
@@ -664,17 +1116,31 @@ private:
             }
             fuente.setPointSizeF(puntos);
             fuente.setBold(negrita);
-            const QFontMetricsF medidas(fuente, &m_dispositivo);
+            // Fonts and lines are measured once for the document: a list repeats them on every row.
+            const QString claveFuente =
+                fuente.families().join(QChar(1)) + QChar(2) + Clave(puntos) + QChar(negrita ? u'1' : u'0');
+            auto m = m_medidas.metricas.constFind(claveFuente);
+            if (m == m_medidas.metricas.cend())
+                m = m_medidas.metricas.insert(claveFuente,
+                                              std::make_shared<const QFontMetricsF>(fuente, &m_dispositivo));
+            const QFontMetricsF& medidas = **m;
+            const QString claveAncho = claveFuente + QChar(2) + Clave(anchoTexto) + QChar(2);
             int lineas = 0;
             for (const QString& linea : texto.split(u'\v')) {
-                // Most lines fit: measuring them is cheap; only the others are broken into lines.
-                if (anchoTexto <= 0 || medidas.horizontalAdvance(linea) <= anchoTexto) {
-                    ++lineas;
+                const QString clave = claveAncho + linea;
+                if (auto n = m_medidas.lineas.constFind(clave); n != m_medidas.lineas.cend()) {
+                    lineas += *n;
                     continue;
                 }
-                const QRectF caja =
-                    medidas.boundingRect(QRectF(0, 0, anchoTexto, 1e6), Qt::TextWordWrap, linea);
-                lineas += std::max(1, int(std::lround(caja.height() / medidas.lineSpacing())));
+                // Most lines fit: measuring them is cheap; only the others are broken into lines.
+                int n = 1;
+                if (anchoTexto > 0 && medidas.horizontalAdvance(linea) > anchoTexto) {
+                    const QRectF caja =
+                        medidas.boundingRect(QRectF(0, 0, anchoTexto, 1e6), Qt::TextWordWrap, linea);
+                    n = std::max(1, int(std::lround(caja.height() / medidas.lineSpacing())));
+                }
+                m_medidas.lineas.insert(clave, n);
+                lineas += n;
             }
             contenido += std::max(imagen, 0.0) + medidas.lineSpacing() * lineas;
         }
@@ -743,6 +1209,8 @@ ImpresionDocumento::ImpresionDocumento(const Documento& doc) : p(std::make_uniqu
     const std::function<void(QTextDocument&)> preparar = [this](QTextDocument& t) { p->Prepara(t); };
     QHash<int, QImage> imagenes;
     std::set<const Tabla*> partidas;
+    std::set<const Tabla*> lentas;
+    Medidas medidas;
     const double alto = AltoFijo(p->area.height());
     // The page after a section: where the next one starts, or the document's end.
     const auto siguiente = [alto](const Seccion& s, bool ultima) {
@@ -753,9 +1221,16 @@ ImpresionDocumento::ImpresionDocumento(const Documento& doc) : p(std::make_uniqu
         const double fin = s.bloqueFinalPrestado ? bloque.top() : bloque.bottom();
         return std::max(s.primeraPagina + 1, alto > 0 ? int(std::floor(fin / alto)) + 1 : 1);
     };
+    // The tables of a section laid out with empty cells whose rows come near a page's end are laid
+    // out again with their text.
+    const auto colocaTextos = [](Seccion& s) {
+        if (std::vector<const Tabla*> lentas = ColocaTextos(s.rapidas, *s.texto); !lentas.empty())
+            throw RehazSeccion{s.desde, s.primeraPagina, nullptr, std::move(lentas)};
+    };
     const Constructor::Cerrada cerrada = [&](Seccion&& s, bool ultima) {
+        colocaTextos(s);
         for (const Seccion::Anticipada& a : s.anticipadas) {
-            Constructor sonda(doc, p->dispositivo, preparar, partidas, imagenes, {});
+            Constructor sonda(doc, p->dispositivo, preparar, partidas, lentas, imagenes, medidas, {});
             if (sonda.PieSuelto(s, a) != std::optional<bool>(true)) {
                 throw RehazSeccion{s.desde, s.primeraPagina, a.modelo};
             }
@@ -772,18 +1247,20 @@ ImpresionDocumento::ImpresionDocumento(const Documento& doc) : p(std::make_uniqu
             partidas.insert(sueltos.begin(), sueltos.end());
             QTextCursor edicion(s.texto.get());
             edicion.beginEditBlock();
-            Constructor partidor(doc, p->dispositivo, preparar, partidas, imagenes, {});
+            Constructor partidor(doc, p->dispositivo, preparar, partidas, lentas, imagenes, medidas, {});
             for (PieDeTabla& pie : s.pies)
                 if (sueltos.count(pie.modelo)) partidor.PartePie(s, pie);
             edicion.endEditBlock();
         }
+        colocaTextos(s);
         const int despues = siguiente(s, ultima);
         s.paginas = std::max(0, despues - s.primeraPagina);
         p->paginas = std::max(p->paginas, despues);
         p->secciones.push_back(std::move(s));
         return despues;
     };
-    Constructor(doc, p->dispositivo, preparar, partidas, imagenes, cerrada).Construye(0, doc.cuerpo.size(), 0);
+    Constructor(doc, p->dispositivo, preparar, partidas, lentas, imagenes, medidas, cerrada)
+        .Construye(0, doc.cuerpo.size(), 0);
 }
 
 std::pair<const Seccion*, int> ImpresionDocumento::Impl::Pagina(int pagina) const
@@ -818,6 +1295,14 @@ int ImpresionDocumento::NumeroPaginas() const
     return p->paginas;
 }
 
+int ImpresionDocumento::TablasPropias() const
+{
+    int n = 0;
+    for (const Seccion& s : p->secciones)
+        n += int(s.rapidas.size());
+    return n;
+}
+
 void ImpresionDocumento::DibujaPagina(QPainter& painter, int numero) const
 {
     const auto [seccion, pagina] = p->Pagina(numero);
@@ -837,6 +1322,14 @@ void ImpresionDocumento::DibujaPagina(QPainter& painter, int numero) const
     // at this page's bottom edge: half a pixel in keeps it (and its text) out of this page.
     contexto.clip = area.adjusted(0, 0.5, 0, -0.5);
     contexto.palette.setColor(QPalette::Text, Qt::black);
+    // The list tables laid out here first, under what follows them in the document (a list's
+    // barcode may touch its last border); their stand-ins draw nothing.
+    const QColor colorTexto = contexto.palette.color(QPalette::Text);
+    for (const TablaRapida& t : seccion->rapidas) {
+        painter.save();
+        DibujaTabla(painter, t, contexto.clip, colorTexto, seccion->texto->pageSize().height());
+        painter.restore();
+    }
     seccion->texto->documentLayout()->draw(&painter, contexto);
     painter.restore();
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <QByteArray>
-#include <QString>
 #include <QSizeF>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -37,7 +37,10 @@ struct DestinoImpresion
     ImpresoraSistema* impresora = nullptr;
 
     static DestinoImpresion Pdf(const QString& ruta) { return {Tipo::Pdf, ruta, nullptr}; }
-    static DestinoImpresion Impresora(ImpresoraSistema* impresora) { return {Tipo::Impresora, {}, impresora}; }
+    static DestinoImpresion Impresora(ImpresoraSistema* impresora)
+    {
+        return {Tipo::Impresora, {}, impresora};
+    }
 };
 
 // A document laid out on its pages by Qt: the model becomes a QTextDocument (paragraphs, tables
@@ -59,6 +62,10 @@ public:
     ImpresionDocumento& operator=(const ImpresionDocumento&) = delete;
 
     int NumeroPaginas() const;
+    // How many of its tables (or parts of tables split at a sheet) the engine laid out and draws
+    // itself, rather than through the text document: plain lists, which it lays out several times
+    // faster. The pages are the same either way.
+    int TablasPropias() const;
     // Draws one page (from 0) on a painter whose unit is the point, origin at the page's corner.
     void DibujaPagina(QPainter& painter, int pagina) const;
 

@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -95,6 +96,123 @@ void EscribeTablaPlazas(DocumentoWord& d, int filas)
     }
 }
 
+// Documents of lists built from the model, for comparing the pages the engine draws.
+Parrafo ParrafoDe(const QString& texto, const Formato& f = {}, Alineacion a = Alineacion::Izquierda)
+{
+    Parrafo p;
+    p.alineacion = a;
+    p.formatoMarca = f;
+    if (!texto.isEmpty()) {
+        Tramo t;
+        t.texto = texto;
+        t.formato = f;
+        p.tramos.push_back(t);
+    }
+    return p;
+}
+
+Parrafo ParrafoImagen(int imagen, QSizeF tamano)
+{
+    Parrafo p;
+    p.alineacion = Alineacion::Centro;
+    Tramo t;
+    t.tipo = Tramo::Tipo::Imagen;
+    t.imagen = imagen;
+    t.tamanoImagen = tamano;
+    p.tramos.push_back(t);
+    return p;
+}
+
+// A list of posts as the printed application has it: a header and `filas` rows of wrapped text.
+// `alto`: each row's minimum height (points), none when 0.
+std::unique_ptr<Tabla> TablaLista(int filas, int primera, bool bordes, double alto)
+{
+    auto t = std::make_unique<Tabla>();
+    t->anchos = {45, 50, 98, 92, 87, 53, 50};
+    t->bordes = bordes;
+    const Formato cabecera{true, 6, {}};
+    const Formato letra{false, 7.5, {}};
+    Fila c;
+    for (const char* titulo : {"Orden preferencia", "Código (5 Dígitos) Convocatoria", "DENOMINACIÓN",
+                               "CONSEJERÍA", "Localidad y Provincia", "Área", "Demarcación"}) {
+        Celda celda;
+        celda.bloques.emplace_back(ParrafoDe(QString::fromUtf8(titulo), cabecera));
+        c.celdas.push_back(std::move(celda));
+    }
+    t->filas.push_back(std::move(c));
+    for (int f = 0; f < filas; ++f) {
+        Fila fila;
+        if (alto > 0) {
+            fila.alto = alto;
+            fila.regla = Fila::Regla::Minima;
+        }
+        const int n = primera + f;
+        const QStringList textos{
+            QString::number(n),
+            QStringLiteral("%1").arg(4000 + n, 5, 10, QChar('0')),
+            n % 3 ? QStringLiteral("Médico de Familia de E.B.A.P.") : QStringLiteral("Enfermero/a"),
+            QStringLiteral("Distrito Sanitario Poniente de Almería"),
+            n % 4 ? QStringLiteral("Roquetas de Mar (Almería)")
+                  : QStringLiteral("Santa María del Águila y Las Norias de Daza (Almería)"),
+            QStringLiteral("Poniente de Almería"),
+            QStringLiteral("%1").arg(n % 7)};
+        for (const QString& texto : textos) {
+            Celda celda;
+            celda.bloques.emplace_back(ParrafoDe(texto, letra));
+            fila.celdas.push_back(std::move(celda));
+        }
+        t->filas.push_back(std::move(fila));
+    }
+    return t;
+}
+
+// The same document with each run of text in a table split in two, the second half in the same
+// format named otherwise (the default font by its name rather than by none): the text document
+// gives both halves one format and lays and draws them as one run, but the engine leaves tables
+// in more than one format to it. Its pages are the text document's own.
+void PartePorFormato(std::vector<Bloque>& bloques, const QString& fuente, bool enTabla = false)
+{
+    for (Bloque& b : bloques) {
+        if (b.EsTabla()) {
+            for (Fila& f : b.tabla->filas)
+                for (Celda& c : f.celdas)
+                    PartePorFormato(c.bloques, fuente, true);
+            continue;
+        }
+        if (!enTabla) continue;
+        std::vector<Tramo> partidos;
+        for (const Tramo& t : b.parrafo.tramos) {
+            if (t.tipo != Tramo::Tipo::Texto || t.texto.size() < 2) {
+                partidos.push_back(t);
+                continue;
+            }
+            Tramo a = t, z = t;
+            a.texto = t.texto.left(t.texto.size() / 2);
+            z.texto = t.texto.mid(t.texto.size() / 2);
+            z.formato.fuente = t.formato.fuente.isEmpty() ? fuente : QString();
+            partidos.push_back(a);
+            partidos.push_back(z);
+        }
+        b.parrafo.tramos = std::move(partidos);
+    }
+}
+
+// Every page drawn at 150 dots an inch.
+std::vector<QImage> Paginas(const ImpresionDocumento& impresion)
+{
+    std::vector<QImage> paginas;
+    for (int i = 0; i < impresion.NumeroPaginas(); ++i) {
+        QImage img(1240, 1754, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(150.0 / 72, 150.0 / 72);
+        impresion.DibujaPagina(painter, i);
+        painter.end();
+        paginas.push_back(std::move(img));
+    }
+    return paginas;
+}
 } // namespace
 
 class TestImpresionDocumento : public QObject
@@ -362,9 +480,11 @@ private Q_SLOTS:
         };
         // The most rows one sheet holds, and the most that leave room for more than the picture.
         int hoja = 10;
-        while (paginas(hoja + 1, false) == 1) ++hoja;
+        while (paginas(hoja + 1, false) == 1)
+            ++hoja;
         int conImagen = hoja;
-        while (conImagen > 2 && paginas(conImagen, true, true) > 1) --conImagen;
+        while (conImagen > 2 && paginas(conImagen, true, true) > 1)
+            --conImagen;
         QVERIFY(conImagen > 2 && conImagen < hoja);
         const int filas = std::array{conImagen, hoja, hoja + 1}[size_t(caso)];
 
@@ -379,7 +499,8 @@ private Q_SLOTS:
         const int hojas = caso == 0 ? 1 : 2;
         QCOMPARE(PaginasPdf(pdf), hojas);
         QString texto;
-        for (int pagina = 1; pagina <= hojas; ++pagina) texto += TextoPagina(pdf, pagina);
+        for (int pagina = 1; pagina <= hojas; ++pagina)
+            texto += TextoPagina(pdf, pagina);
         for (int f = 1; f <= filas; ++f) {
             const QString fila = QStringLiteral("Fila%1 ").arg(f);
             QCOMPARE(texto.count(fila), 1);
@@ -387,8 +508,119 @@ private Q_SLOTS:
         }
         // The picture, on the last sheet.
         const QString imagenes = Ejecuta("pdfimages", {"-list", pdf}).value_or("");
-        QVERIFY2(QRegularExpression(QStringLiteral("\\n\\s*%1\\s+0\\s+image").arg(hojas)).match(imagenes).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("\\n\\s*%1\\s+0\\s+image").arg(hojas))
+                     .match(imagenes)
+                     .hasMatch(),
                  qPrintable(imagenes));
+    }
+
+    // Plain lists are laid out and drawn by the engine itself, several times faster than by the
+    // text document; their pages must be exactly the text document's. Each case is printed as it
+    // is and with its tables' runs split so that the text document lays them out (see
+    // PartePorFormato), and every page of both is compared pixel for pixel. `propias`: whether the
+    // engine keeps any of the case's tables (a list whose rows come near a page's end goes back to
+    // the text document). Lists that about fill a sheet are tried with as many rows as come: the
+    // code, then the last row, go over to the next sheet.
+    void listasPropiasComoLasDelDocumento_data()
+    {
+        QTest::addColumn<int>("caso");
+        QTest::addColumn<int>("propias"); // 1: some, 0: none, -1: as it comes
+        QTest::newRow("listas con su código, una por hoja") << 0 << 1;
+        QTest::newRow("filas con alto mínimo, sin bordes") << 1 << 1;
+        QTest::newRow("lista que pasa de hoja") << 2 << 0;
+        QTest::newRow("celdas vacías, palabra más ancha que su columna, tabulador") << 3 << 1;
+        QTest::newRow("código justo encima de una lista, lista al principio de hoja") << 4 << 1;
+        for (int filas = 27; filas <= 33; ++filas)
+            QTest::newRow(
+                qPrintable(QStringLiteral("lista de %1 filas que llena la hoja, y su código").arg(filas)))
+                << 100 + filas << -1;
+    }
+    void listasPropiasComoLasDelDocumento()
+    {
+        QFETCH(int, caso);
+        QFETCH(int, propias);
+        Documento doc;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        ImagenBarras(60, 12, 3).save(&buffer, "PNG");
+        doc.imagenes.push_back({buffer.data(), QStringLiteral("png")});
+        const QSizeF codigo(270, 54);
+        const auto salto = [&] { doc.cuerpo.emplace_back(ParrafoDe(QStringLiteral("\f"))); };
+        const auto titulo = [&](const QString& t) {
+            doc.cuerpo.emplace_back(ParrafoDe(t, Formato{true, 10, {}}));
+        };
+        switch (caso) {
+        case 0:
+            for (int hoja = 0; hoja < 3; ++hoja) {
+                if (hoja > 0) salto();
+                titulo(QStringLiteral("PLAZAS VACANTES SOLICITADAS POR ORDEN DE PREFERENCIA"));
+                doc.cuerpo.emplace_back(TablaLista(24, 1 + 24 * hoja, true, 0));
+                doc.cuerpo.emplace_back(ParrafoImagen(0, codigo));
+            }
+            break;
+        case 1:
+            titulo(QStringLiteral("Resultas"));
+            doc.cuerpo.emplace_back(TablaLista(12, 1, false, 22));
+            titulo(QStringLiteral("Vacantes"));
+            doc.cuerpo.emplace_back(TablaLista(9, 13, true, 16));
+            break;
+        case 2:
+            titulo(QStringLiteral("Lista larga"));
+            doc.cuerpo.emplace_back(TablaLista(90, 1, true, 0));
+            doc.cuerpo.emplace_back(ParrafoImagen(0, codigo));
+            break;
+        case 3: {
+            auto t = TablaLista(6, 1, true, 0);
+            t->filas[2].celdas[3].bloques[0].parrafo.tramos.clear();
+            t->filas[3].celdas[2].bloques[0].parrafo.tramos[0].texto =
+                QStringLiteral("Otorrinolaringológicamente");
+            doc.cuerpo.emplace_back(std::move(t));
+            auto tabulador = TablaLista(4, 7, true, 0);
+            tabulador->filas[1].celdas[2].bloques[0].parrafo.tramos[0].texto =
+                QStringLiteral("Médico\tde Familia");
+            doc.cuerpo.emplace_back(ParrafoDe({}));
+            doc.cuerpo.emplace_back(std::move(tabulador));
+            auto vacias = TablaLista(5, 11, true, 0);
+            for (Fila& f : vacias->filas)
+                f.celdas[6].bloques[0].parrafo.tramos.clear();
+            doc.cuerpo.emplace_back(ParrafoDe({}));
+            doc.cuerpo.emplace_back(std::move(vacias));
+            break;
+        }
+        case 4:
+            titulo(QStringLiteral("Plazas"));
+            doc.cuerpo.emplace_back(ParrafoImagen(0, codigo));
+            doc.cuerpo.emplace_back(TablaLista(8, 1, true, 0));
+            doc.cuerpo.emplace_back(ParrafoImagen(0, codigo));
+            salto();
+            doc.cuerpo.emplace_back(TablaLista(10, 9, true, 0));
+            doc.cuerpo.emplace_back(ParrafoImagen(0, codigo));
+            break;
+        default:
+            // Around the rows a sheet holds: the code, and then the last row, go over to the next.
+            titulo(QStringLiteral("PLAZAS VACANTES SOLICITADAS POR ORDEN DE PREFERENCIA"));
+            doc.cuerpo.emplace_back(TablaLista(caso - 100, 1, true, 0));
+            doc.cuerpo.emplace_back(ParrafoImagen(0, codigo));
+            salto();
+            titulo(QStringLiteral("PLAZAS VACANTES SOLICITADAS POR ORDEN DE PREFERENCIA"));
+            doc.cuerpo.emplace_back(TablaLista(caso - 100, caso - 99, true, 0));
+            doc.cuerpo.emplace_back(ParrafoImagen(0, codigo));
+            break;
+        }
+        doc.cuerpo.emplace_back(ParrafoDe({}));
+
+        Documento partido = doc;
+        PartePorFormato(partido.cuerpo, doc.predeterminado.fuente);
+        const ImpresionDocumento propia(doc);
+        const ImpresionDocumento delDocumento(partido);
+        QCOMPARE(delDocumento.TablasPropias(), 0);
+        if (propias >= 0) QCOMPARE(propia.TablasPropias() > 0, propias == 1);
+        QCOMPARE(propia.NumeroPaginas(), delDocumento.NumeroPaginas());
+        const std::vector<QImage> a = Paginas(propia);
+        const std::vector<QImage> b = Paginas(delDocumento);
+        for (size_t i = 0; i < a.size(); ++i) {
+            QVERIFY2(a[i] == b[i], qPrintable(QStringLiteral("la página %1 difiere").arg(i + 1)));
+        }
     }
 
     // Drawing a page by hand: the first page's text lies inside the margins.
