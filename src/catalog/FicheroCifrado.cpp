@@ -157,12 +157,13 @@ QString FicheroTrabajo::Escribe(const QByteArray& plano)
             errno = EINVAL;
             throw falla(QStringLiteral("No es un fichero normal"));
         }
-    } else {
-        // Emptied, and written again from its start: what it held was the file read before.
-        if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)
-            throw falla(QStringLiteral("Error al escribir"));
+    } else if (::lseek(m_fd, 0, SEEK_SET) != 0) {
+        throw falla(QStringLiteral("Error al escribir"));
     }
-    if (!EscribeTodo(m_fd, plano)) throw falla(QStringLiteral("Error al escribir"));
+    // Written from its start over what it held (the file read before), then cut where the text
+    // ends: the pages it has are written again rather than freed and taken anew.
+    if (!EscribeTodo(m_fd, plano) || ::ftruncate(m_fd, plano.size()) != 0)
+        throw falla(QStringLiteral("Error al escribir"));
     return m_nombre;
 }
 

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -38,13 +39,22 @@ template <class F> void RecorreLineas(const QString& texto, F&& f)
 QStringView Corta(QStringView linea, int inicio, int largo)
 {
     if (inicio > linea.size()) return {};
-    QStringView v = linea.sliced(inicio - 1);
-    if (v.size() > largo) v.truncate(largo);
-    while (!v.isEmpty() && v.front() == u' ')
-        v = v.sliced(1);
-    while (!v.isEmpty() && v.back() == u' ')
-        v.chop(1);
-    return v;
+    const char16_t* p = reinterpret_cast<const char16_t*>(linea.utf16()) + (inicio - 1);
+    const char16_t* fin = p + std::min<qsizetype>(largo, linea.size() - (inicio - 1));
+    // Fields are padded with blanks to their width: the blanks at the end are skipped four at a
+    // time.
+    constexpr quint64 kCuatroBlancos = 0x0020002000200020ull;
+    while (fin - p >= 4) {
+        quint64 v;
+        std::memcpy(&v, fin - 4, sizeof v);
+        if (v != kCuatroBlancos) break;
+        fin -= 4;
+    }
+    while (fin != p && fin[-1] == u' ')
+        --fin;
+    while (p != fin && *p == u' ')
+        ++p;
+    return QStringView(p, fin - p);
 }
 
 struct Columna
@@ -234,6 +244,15 @@ int PrimeraPorCodigo::Busca(QStringView codigo) const
     }
 }
 
+void PrimeraPorCodigo::Prepara(Codigos& codigos)
+{
+    codigos.empaquetados.resize(codigos.textos.size());
+    for (size_t k = 0; k < codigos.textos.size(); ++k) {
+        quint64 clave = 0;
+        codigos.empaquetados[k] = Empaqueta(codigos.textos[k], clave) ? clave : 0;
+    }
+}
+
 void PrimeraPorCodigo::Busca(const std::vector<QStringView>& codigos, std::vector<int>& posiciones) const
 {
     posiciones.resize(codigos.size());
@@ -263,6 +282,43 @@ void PrimeraPorCodigo::Busca(const std::vector<QStringView>& codigos, std::vecto
         }
         int posicion = -1;
         for (size_t i = primero;; i = (i + 1) & m_mascaraEmpaquetadas) {
+            const HuecoEmpaquetado& h = m_empaquetadas[i];
+            if (h.posicion < 0) break;
+            if (h.clave == clave) {
+                posicion = h.posicion;
+                break;
+            }
+        }
+        posiciones[k] = posicion;
+    }
+}
+
+void PrimeraPorCodigo::Busca(const Codigos& codigos, std::vector<int>& posiciones) const
+{
+    const size_t n = codigos.textos.size();
+    posiciones.resize(n);
+    if (!m_empaquetados || codigos.empaquetados.size() != n) {
+        for (size_t k = 0; k < n; ++k)
+            posiciones[k] = m_empaquetados ? Busca(codigos.textos[k]) : BuscaGeneral(codigos.textos[k]);
+        return;
+    }
+    // First every packed code's first slot, each fetched as it is known; a code that does not pack
+    // is looked up on its own.
+    std::vector<size_t> primeros(n);
+    for (size_t k = 0; k < n; ++k) {
+        if (codigos.empaquetados[k] == 0) continue;
+        const size_t i = HuecoDe(codigos.empaquetados[k], m_mascaraEmpaquetadas);
+        __builtin_prefetch(&m_empaquetadas[i]);
+        primeros[k] = i;
+    }
+    for (size_t k = 0; k < n; ++k) {
+        const quint64 clave = codigos.empaquetados[k];
+        if (clave == 0) {
+            posiciones[k] = Busca(codigos.textos[k]);
+            continue;
+        }
+        int posicion = -1;
+        for (size_t i = primeros[k];; i = (i + 1) & m_mascaraEmpaquetadas) {
             const HuecoEmpaquetado& h = m_empaquetadas[i];
             if (h.posicion < 0) break;
             if (h.clave == clave) {

@@ -83,6 +83,17 @@ public:
     // memory together instead of waiting for each in turn.
     void Busca(const std::vector<QStringView>& codigos, std::vector<int>& posiciones) const;
 
+    // Codes made ready for looking up in any table: their text and, when it packs, their packed
+    // form (0 when it does not, or is empty: such a code is looked up by its text). For codes looked
+    // up in several tables.
+    struct Codigos
+    {
+        std::vector<QStringView> textos;
+        std::vector<quint64> empaquetados;
+    };
+    static void Prepara(Codigos& codigos);
+    void Busca(const Codigos& codigos, std::vector<int>& posiciones) const;
+
 private:
     // Short ASCII codes (nearly all of them) are kept folded and packed into the slot itself, so a
     // lookup reads one slot instead of a slot and the text it views.

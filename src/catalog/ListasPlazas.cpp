@@ -82,7 +82,8 @@ private:
 // at EOF.
 template <class Prepara, class Anade>
 void RecorreClaves(Recordset& claves, int plaza, Recordset& destino, Recordset& origen, int convocatoria,
-                   BuscadoresCodigo& buscadores, Prepara&& prepara, Anade&& anade)
+                   BuscadoresCodigo& buscadores, Prepara&& prepara, Anade&& anade,
+                   const PrimeraPorCodigo::Codigos* preparados = nullptr)
 {
     if (claves.Eof()) return;
     // Fails, as the find by key did, when the keys are before their first row.
@@ -102,12 +103,18 @@ void RecorreClaves(Recordset& claves, int plaza, Recordset& destino, Recordset& 
     const PrimeraPorCodigo& buscador = buscadores.De(origen, convocatoria);
     const int desde = claves.AbsolutePosition();
     const int n = claves.RecordCount();
-    std::vector<QStringView> codigos;
-    codigos.reserve(size_t(n - desde));
-    for (int p = desde; p < n; ++p)
-        codigos.push_back(claves.TextViewAt(p, plaza));
+    // The keys from the current one on: made ready here unless the caller has them so already.
+    PrimeraPorCodigo::Codigos propios;
+    if (!preparados || desde != 0 || preparados->textos.size() != size_t(n)) {
+        propios.textos.reserve(size_t(n - desde));
+        for (int p = desde; p < n; ++p)
+            propios.textos.push_back(claves.TextViewAt(p, plaza));
+        PrimeraPorCodigo::Prepara(propios);
+        preparados = &propios;
+    }
+    const std::vector<QStringView>& codigos = preparados->textos;
     std::vector<int> filas;
-    buscador.Busca(codigos, filas);
+    buscador.Busca(*preparados, filas);
     std::vector<std::pair<QStringView, int>> halladas; // key, row of `origen`
     halladas.reserve(codigos.size());
     for (size_t k = 0; k < codigos.size(); ++k)
@@ -125,7 +132,8 @@ void RecorreClaves(Recordset& claves, int plaza, Recordset& destino, Recordset& 
     claves.MoveNext();
 }
 
-void AnadePlazasCuerpo(Recordset& claves, Recordset& destino, Recordset& origen, BuscadoresCodigo& buscadores)
+void AnadePlazasCuerpo(Recordset& claves, Recordset& destino, Recordset& origen, BuscadoresCodigo& buscadores,
+                       const PrimeraPorCodigo::Codigos* preparados = nullptr)
 {
     const int plaza = CampoDe(claves, QStringLiteral("CodPlaza"));
     // Each key is looked up as Find "CodConvocatoria = '<key>'" would.
@@ -148,7 +156,8 @@ void AnadePlazasCuerpo(Recordset& claves, Recordset& destino, Recordset& origen,
             destino.AddNew();
             destino.SetValue(codigo, clave.left(5));
             destino.CopyValues(origen, pares);
-        });
+        },
+        preparados);
 }
 
 void AnadePlazasGrupo(Recordset& claves, Recordset& destino, Recordset& origen, BuscadoresCodigo& buscadores)
@@ -201,11 +210,15 @@ void CargaPlazasPorCuerpo(const RecordsetPtr& cuerpos, std::vector<PlazasCuerpo>
     const int codCuerpo = CampoDe(rsCuerpos, QStringLiteral("CodCuerpo"));
     const int grupo = CampoDe(rsCuerpos, QStringLiteral("Grupo"));
     Recordset& plazas = TablaDe(cat.rsPlazasCuerpos);
+    const int plaza = plazas.FieldIndex(QStringLiteral("CodPlaza"));
     BuscadoresCodigo buscadores;
     while (!rsCuerpos.Eof()) {
         // Bodies of group "X" get no post lists.
         if (rsCuerpos.Text(grupo) != u"X") {
             const QString codigo = rsCuerpos.Text(codCuerpo);
+            // The body's keys, made ready once for its four lists.
+            PrimeraPorCodigo::Codigos claves;
+            const PrimeraPorCodigo::Codigos* preparadas = nullptr;
             for (const bool deConvocatorias : {true, false}) {
                 barra.Suma(paso);
                 PlazasCuerpo& entrada = lista[size_t(i)];
@@ -213,15 +226,21 @@ void CargaPlazasPorCuerpo(const RecordsetPtr& cuerpos, std::vector<PlazasCuerpo>
                 entrada.DeConvocatorias = deConvocatorias;
                 CreaRsPlazas(entrada.rsResultas);
                 FiltraPlazasCuerpo(plazas, codigo, !deConvocatorias);
+                if (!preparadas && plaza >= 0 && plazas.FieldType(plaza) == Recordset::adVarChar) {
+                    for (int p = 0; p < plazas.RecordCount(); ++p)
+                        claves.textos.push_back(plazas.TextViewAt(p, plaza));
+                    PrimeraPorCodigo::Prepara(claves);
+                    preparadas = &claves;
+                }
                 AnadePlazasCuerpo(plazas, *entrada.rsResultas,
                                   TablaDe(deConvocatorias ? cat.rsConvocatorias10 : cat.rsOfertaResultas),
-                                  buscadores);
+                                  buscadores, preparadas);
                 CreaRsPlazas(entrada.rsVacantes);
                 FiltraPlazasCuerpo(plazas, codigo, true);
                 barra.Suma(paso);
                 AnadePlazasCuerpo(plazas, *entrada.rsVacantes,
                                   TablaDe(deConvocatorias ? cat.rsConvocatorias9 : cat.rsOfertaVacantes),
-                                  buscadores);
+                                  buscadores, preparadas);
                 ++i;
             }
         }

@@ -26,7 +26,8 @@ char16_t* ClaveOrden(QStringView s, char16_t* k)
         }
         if (u >= 0xC0) {
             const QString descompuesto = c.decomposition();
-            if (!descompuesto.isEmpty() && c.decompositionTag() == QChar::Canonical) u = descompuesto[0].unicode();
+            if (!descompuesto.isEmpty() && c.decompositionTag() == QChar::Canonical)
+                u = descompuesto[0].unicode();
         }
         *k++ = QChar(u).toCaseFolded().unicode();
     }
@@ -46,7 +47,8 @@ void AlmacenTabla::AnadeCampo(const CampoDef& campo)
         std::vector<QStringView> nuevos(size_t(m_filas) * size_t(m_nt + 1));
         for (int id = 0; id < m_filas; ++id)
             for (int k = 0; k < m_nt; ++k)
-                nuevos[size_t(id) * size_t(m_nt + 1) + size_t(k)] = m_textos[size_t(id) * size_t(m_nt) + size_t(k)];
+                nuevos[size_t(id) * size_t(m_nt + 1) + size_t(k)] =
+                    m_textos[size_t(id) * size_t(m_nt) + size_t(k)];
         m_textos.swap(nuevos);
         ++m_nt;
     } else {
@@ -54,8 +56,10 @@ void AlmacenTabla::AnadeCampo(const CampoDef& campo)
         std::vector<char> nuevosNulos(size_t(m_filas) * size_t(m_nn + 1), 1);
         for (int id = 0; id < m_filas; ++id)
             for (int k = 0; k < m_nn; ++k) {
-                nuevos[size_t(id) * size_t(m_nn + 1) + size_t(k)] = m_numeros[size_t(id) * size_t(m_nn) + size_t(k)];
-                nuevosNulos[size_t(id) * size_t(m_nn + 1) + size_t(k)] = m_nulos[size_t(id) * size_t(m_nn) + size_t(k)];
+                nuevos[size_t(id) * size_t(m_nn + 1) + size_t(k)] =
+                    m_numeros[size_t(id) * size_t(m_nn) + size_t(k)];
+                nuevosNulos[size_t(id) * size_t(m_nn + 1) + size_t(k)] =
+                    m_nulos[size_t(id) * size_t(m_nn) + size_t(k)];
             }
         m_numeros.swap(nuevos);
         m_nulos.swap(nuevosNulos);
@@ -71,7 +75,10 @@ int AlmacenTabla::AnadeFila()
     const int id = m_filas++;
     m_borrada.push_back(0);
     // Text fields start as empty text (indexed under ""), 64-bit fields as never set.
-    m_textos.resize(m_textos.size() + size_t(m_nt));
+    // Appended one by one: the rows were reserved, and a loop of appends is inlined where a resize
+    // is a call that fills a run of its own.
+    for (int k = 0; k < m_nt; ++k)
+        m_textos.emplace_back();
     m_numeros.resize(m_numeros.size() + size_t(m_nn));
     m_nulos.resize(m_nulos.size() + size_t(m_nn), 1);
     if (m_hayIndices)
@@ -91,7 +98,8 @@ void AlmacenTabla::Reserva(int filas)
 
 void AlmacenTabla::BorraFila(int id)
 {
-    for (int c = 0; c < NumCampos(); ++c) Desindexa(c, id);
+    for (int c = 0; c < NumCampos(); ++c)
+        Desindexa(c, id);
     m_borrada[size_t(id)] = 1;
     ++m_numBorradas;
     ++m_generacion;
@@ -115,9 +123,9 @@ const std::vector<int>& AlmacenTabla::Vivos()
 void AlmacenTabla::UsaIndices(bool usa)
 {
     m_usaIndices = usa;
-    if (!usa)
-    {
-        for (auto& i : m_indices) i.reset();
+    if (!usa) {
+        for (auto& i : m_indices)
+            i.reset();
         m_hayIndices = false;
     }
 }
@@ -275,7 +283,8 @@ void AlmacenTabla::Ordena(std::vector<int>& ids, int c, bool desc) const
     }
     // Every key in one buffer, made once per row rather than a text each.
     size_t largo = 0;
-    for (int id : ids) largo += size_t(TextoDe(c, id).size()) * 2;
+    for (int id : ids)
+        largo += size_t(TextoDe(c, id).size()) * 2;
     std::vector<char16_t> texto(largo);
     std::vector<std::pair<QStringView, int>> claves;
     claves.reserve(ids.size());
@@ -291,7 +300,8 @@ void AlmacenTabla::Ordena(std::vector<int>& ids, int c, bool desc) const
         return desc ? r > 0 : r < 0;
     };
     std::stable_sort(claves.begin(), claves.end(), menor);
-    for (size_t i = 0; i < claves.size(); ++i) ids[i] = claves[i].second;
+    for (size_t i = 0; i < claves.size(); ++i)
+        ids[i] = claves[i].second;
 }
 
 } // namespace marbel
