@@ -858,6 +858,10 @@ private:
         opcion.setTextDirection(direccion);
         opcion.setTabs({});
         const Fijo relleno = Fijo::DeReal(RellenoCelda) + Fijo::DeReal(RellenoCelda);
+        // A list taller than a page is left to the document (it would come near a page's end), as
+        // soon as its rows show it.
+        const double altoPagina = m_texto->pageSize().height();
+        double altoLista = 0;
 
         for (int f = desde; f < hasta; ++f) {
             const Fila& modelo = t.filas[size_t(f)];
@@ -909,6 +913,8 @@ private:
                 if (altura > contenido) contenido = altura;
             }
             plan.contenidos.push_back(contenido);
+            altoLista += contenido.Real() + RellenoVertical + 2 * borde.Real();
+            if (altoPagina > 0 && altoLista > altoPagina) return std::nullopt;
         }
         return plan;
     }
