@@ -117,6 +117,7 @@ struct TextoCelda
 
 struct TablaRapida
 {
+    int numero = 0; // its stand-in's
     const Tabla* modelo = nullptr;
     QTextTable* tabla = nullptr;                // the stand-in, one row for each row of the list
     std::vector<std::vector<TextoCelda>> filas; // the cells with text, by row
@@ -146,7 +147,18 @@ struct Medidas
     QHash<QString, Fijo> altosVacios; // an empty line's height, by its paragraph's format
     QHash<QString, std::shared_ptr<const QFontMetricsF>> metricas; // by font
     QHash<QString, int> lineas; // the lines a line of text wraps into, by font, width and text
+    int listas = 0;             // lists laid out here so far, which numbers their stand-ins
 };
+
+// The stand-in of a list laid out here: each row's paragraph holds this object, of no width, which
+// names the list. When the document draws the first row's, the whole list is drawn, where the
+// document would have drawn it.
+constexpr int ObjetoLista = QTextFormat::UserObject + 1;
+// The object's height, which is its line's: a line of no height at a page's very top would not be
+// drawn.
+constexpr double AltoObjetoLista = 1;
+constexpr int PropiedadLista = QTextFormat::UserProperty + 1;
+constexpr int PropiedadFila = QTextFormat::UserProperty + 2;
 
 // A number as a key: its bits, which are quicker to write than its digits.
 QString Clave(double n)
@@ -236,15 +248,6 @@ std::vector<const Tabla*> ColocaTextos(std::vector<TablaRapida>& rapidas, QTextD
         const QPointF posicion =
             celda(0).first - QPointF(2 * t.borde + RellenoCelda, 2 * t.borde + RellenoVertical);
         bool segura = t.saltoAntes || alto <= 0 || std::fmod(posicion.y(), alto) != 0;
-        // A table laid out here is drawn before the document's own content, which draws a picture
-        // touching its top over it rather than under it. (The block right before the first cell's
-        // is where the table's frame starts.)
-        QTextBlock antes = t.tabla->cellAt(0, 0).firstCursorPosition().block().previous();
-        while (antes.isValid() && antes.position() >= t.tabla->firstPosition() - 1)
-            antes = antes.previous();
-        if (antes.isValid() && antes.text().contains(QChar::ObjectReplacementCharacter) &&
-            disposicion->blockBoundingRect(antes).bottom() > posicion.y() - MargenFinPagina)
-            segura = false;
         t.posicion = QPointF(posicion.toPoint());
         t.tamano = disposicion->frameBoundingRect(t.tabla).size();
         t.filasY.assign(size_t(filas), 0);
@@ -330,6 +333,32 @@ void DibujaTabla(QPainter& painter, const TablaRapida& t, const QRectF& clip, co
                 c.texto->draw(&painter, c.origen, {}, clip);
 }
 
+// Draws each list laid out here when the document draws the object in its stand-in's first row:
+// where the document would have drawn the list, among what comes before and after it.
+class ListasImpresion : public QObject, public QTextObjectInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    QHash<int, const TablaRapida*> listas; // by number, once the document is laid out
+    QRectF clip;                           // of the page being drawn, in document coordinates
+    QColor colorTexto;
+
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat&) override { return {0, AltoObjetoLista}; }
+
+    void drawObject(QPainter* painter, const QRectF&, QTextDocument* texto, int,
+                    const QTextFormat& formato) override
+    {
+        if (formato.intProperty(PropiedadFila) != 0) return;
+        const TablaRapida* t = listas.value(formato.intProperty(PropiedadLista));
+        if (!t) return;
+        painter->save();
+        DibujaTabla(*painter, *t, clip, colorTexto, texto->pageSize().height());
+        painter->restore();
+    }
+};
+
 // The alignment a line is laid out with, as the layout turns a paragraph's into it.
 Qt::Alignment AlineacionVisual(Qt::LayoutDirection direccion, Qt::Alignment a)
 {
@@ -399,6 +428,10 @@ public:
             }
         }
     }
+
+    // Leaves every table to the document: a probe of a list the document laid out must lay its
+    // rows out as the document did.
+    void SinRapidas() { m_sinRapidas = true; }
 
     // Whether the table of `a` would have closed its sheet with its last row and left its picture
     // to open the next one alone, had it been laid out whole: the last two rows and the picture
@@ -510,6 +543,7 @@ private:
     QHash<int, QString> m_recursos; // picture index -> the section's resource name ("" when it did not load)
     const std::set<const Tabla*>* m_partidas = nullptr;
     std::set<const Tabla*>* m_lentas = nullptr;
+    bool m_sinRapidas = false; // every table is left to the document
 
     QHash<int, QImage>& m_imagenes; // pictures read, for every section
     Medidas& m_medidas;
@@ -835,7 +869,7 @@ private:
     // a page's end before.
     std::optional<Plan> PlanRapido(const Tabla& t, int desde, int hasta, const QList<QTextLength>& anchos)
     {
-        if (m_tablas > 0 || m_lentas->count(&t)) return std::nullopt;
+        if (m_sinRapidas || m_tablas > 0 || m_lentas->count(&t)) return std::nullopt;
         const int columnas = t.Columnas();
         Plan plan;
         // The widths the document gives the columns: each fixed width, rounded to whole pixels with
@@ -935,30 +969,30 @@ private:
         if (formato.borderStyle() != QTextFrameFormat::BorderStyle_None)
             formato.setBorderStyle(QTextFrameFormat::BorderStyle_None);
         QTextTable* tabla = cursor.insertTable(filas, 1, formato);
+        r.numero = ++m_medidas.listas;
         std::vector<int> posiciones;
         posiciones.reserve(size_t(filas));
         for (int f = 0; f < filas; ++f) {
             QTextTableCell celda = tabla->cellAt(f, 0);
             QTextTableCellFormat cf = celda.format().toTableCellFormat();
             cf.setTopPadding(RellenoVertical);
-            // An empty paragraph in the font of the row's first cell, padded to the row's content.
-            const Fijo vacio =
-                AltoVacio(t.filas[size_t(desde + f)].celdas.front().bloques.front().parrafo.formatoMarca);
-            cf.setBottomPadding((plan.contenidos[size_t(f)] - vacio).Real());
+            // The row's paragraph holds the list's object, whose line is as high as it is: the
+            // padding below is the rest of the row's content.
+            cf.setBottomPadding((plan.contenidos[size_t(f)] - Fijo::DeReal(AltoObjetoLista)).Real());
             celda.setFormat(cf);
             posiciones.push_back(celda.firstPosition());
         }
         QTextCursor cc(m_texto);
-        ++m_tablas;
         for (int f = filas - 1; f >= 0; --f) {
             cc.setPosition(posiciones[size_t(f)]);
-            Parrafo vacio;
-            vacio.formatoMarca =
-                t.filas[size_t(desde + f)].celdas.front().bloques.front().parrafo.formatoMarca;
-            bool libreCelda = true;
-            Parrafo_(vacio, cc, libreCelda);
+            QTextCharFormat objeto = FormatoCaracter(
+                t.filas[size_t(desde + f)].celdas.front().bloques.front().parrafo.formatoMarca);
+            cc.mergeBlockCharFormat(objeto);
+            objeto.setObjectType(ObjetoLista);
+            objeto.setProperty(PropiedadLista, r.numero);
+            objeto.setProperty(PropiedadFila, f);
+            cc.insertText(QString(QChar::ObjectReplacementCharacter), objeto);
         }
-        --m_tablas;
         r.tabla = tabla;
         r.filas = std::move(plan.filas);
         r.contenidos = std::move(plan.contenidos);
@@ -1187,6 +1221,7 @@ template <typename Pies> std::set<const Tabla*> PiesSueltos(QTextDocument& texto
 struct ImpresionDocumento::Impl
 {
     ImagenesImpresion imagenes;
+    ListasImpresion listas;
     QImage dispositivo{1, 1, QImage::Format_RGB32}; // 96 dpi: what the layout measures fonts with
     QFont fuente;
     std::vector<Seccion> secciones;
@@ -1237,6 +1272,9 @@ ImpresionDocumento::ImpresionDocumento(const Documento& doc) : p(std::make_uniqu
         colocaTextos(s);
         for (const Seccion::Anticipada& a : s.anticipadas) {
             Constructor sonda(doc, p->dispositivo, preparar, partidas, lentas, imagenes, medidas, {});
+            if (std::none_of(s.rapidas.begin(), s.rapidas.end(),
+                             [&](const TablaRapida& t) { return t.tabla == a.parte; }))
+                sonda.SinRapidas();
             if (sonda.PieSuelto(s, a) != std::optional<bool>(true)) {
                 throw RehazSeccion{s.desde, s.primeraPagina, a.modelo};
             }
@@ -1267,6 +1305,9 @@ ImpresionDocumento::ImpresionDocumento(const Documento& doc) : p(std::make_uniqu
     };
     Constructor(doc, p->dispositivo, preparar, partidas, lentas, imagenes, medidas, cerrada)
         .Construye(0, doc.cuerpo.size(), 0);
+    for (const Seccion& s : p->secciones)
+        for (const TablaRapida& t : s.rapidas)
+            p->listas.listas.insert(t.numero, &t);
 }
 
 std::pair<const Seccion*, int> ImpresionDocumento::Impl::Pagina(int pagina) const
@@ -1284,6 +1325,7 @@ void ImpresionDocumento::Impl::Prepara(QTextDocument& t)
     // edit, laid out once at its end. (Setting the device afterwards would lay it all out twice.)
     t.documentLayout()->setPaintDevice(&dispositivo);
     t.documentLayout()->registerHandler(QTextFormat::ImageObject, &imagenes);
+    t.documentLayout()->registerHandler(ObjetoLista, &listas);
     t.setUseDesignMetrics(true);
     t.setDocumentMargin(0);
     t.setDefaultFont(fuente);
@@ -1328,14 +1370,9 @@ void ImpresionDocumento::DibujaPagina(QPainter& painter, int numero) const
     // at this page's bottom edge: half a pixel in keeps it (and its text) out of this page.
     contexto.clip = area.adjusted(0, 0.5, 0, -0.5);
     contexto.palette.setColor(QPalette::Text, Qt::black);
-    // The list tables laid out here first, under what follows them in the document (a list's
-    // barcode may touch its last border); their stand-ins draw nothing.
-    const QColor colorTexto = contexto.palette.color(QPalette::Text);
-    for (const TablaRapida& t : seccion->rapidas) {
-        painter.save();
-        DibujaTabla(painter, t, contexto.clip, colorTexto, seccion->texto->pageSize().height());
-        painter.restore();
-    }
+    // The lists laid out here are drawn by their stand-ins' objects, on this page.
+    p->listas.clip = contexto.clip;
+    p->listas.colorTexto = contexto.palette.color(QPalette::Text);
     seccion->texto->documentLayout()->draw(&painter, contexto);
     painter.restore();
 }

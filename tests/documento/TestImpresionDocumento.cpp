@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -182,8 +183,18 @@ void PartePorFormato(std::vector<Bloque>& bloques, const QString& fuente, bool e
         if (!enTabla) continue;
         std::vector<Tramo> partidos;
         for (const Tramo& t : b.parrafo.tramos) {
-            if (t.tipo != Tramo::Tipo::Texto || t.texto.size() < 2) {
+            if (t.tipo != Tramo::Tipo::Texto || t.texto.isEmpty()) {
                 partidos.push_back(t);
+                continue;
+            }
+            if (t.texto.size() == 1) {
+                // One letter goes as a field's result in the other format, which shows alike.
+                Tramo campo = t;
+                campo.tipo = Tramo::Tipo::Campo;
+                campo.campo.resultado = t.texto;
+                campo.texto.clear();
+                campo.formato.fuente = t.formato.fuente.isEmpty() ? fuente : QString();
+                partidos.push_back(campo);
                 continue;
             }
             Tramo a = t, z = t;
@@ -213,6 +224,7 @@ std::vector<QImage> Paginas(const ImpresionDocumento& impresion)
     }
     return paginas;
 }
+
 } // namespace
 
 class TestImpresionDocumento : public QObject
@@ -620,6 +632,102 @@ private Q_SLOTS:
         const std::vector<QImage> b = Paginas(delDocumento);
         for (size_t i = 0; i < a.size(); ++i) {
             QVERIFY2(a[i] == b[i], qPrintable(QStringLiteral("la página %1 difiere").arg(i + 1)));
+        }
+    }
+
+    // Lists of every shape from a fixed seed: column widths from a sliver to the page, one to four
+    // lines in a cell, letters from 5 to 14 points, bold, row heights, borders or none, empty
+    // cells, page breaks and pictures between lists. The engine's pages must be the text
+    // document's, whichever lays each list out.
+    void listasAlAzarComoLasDelDocumento_data()
+    {
+        QTest::addColumn<quint32>("semilla");
+        for (quint32 semilla = 1; semilla <= 20; ++semilla)
+            QTest::newRow(qPrintable(QStringLiteral("semilla %1").arg(semilla))) << semilla;
+    }
+    void listasAlAzarComoLasDelDocumento()
+    {
+        QFETCH(quint32, semilla);
+        QRandomGenerator azar(semilla);
+        Documento doc;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        ImagenBarras(40, 10, 3).save(&buffer, "PNG");
+        doc.imagenes.push_back({buffer.data(), QStringLiteral("png")});
+        const QStringList palabras{"Médico",        "de",       "Familia", "E.B.A.P.", "Distrito",
+                                   "Sanitario",     "Poniente", "Almería", "Área",     "Hospital",
+                                   "Universitario", "Virgen",   "del",     "Rocío",    "Otorrinolaringología",
+                                   "(Sevilla)",     "04001",    "Ñ",       "ÁÉÍÓÚ",    "gjpqy"};
+        const auto texto = [&] {
+            QStringList t;
+            const int n = int(azar.bounded(8));
+            for (int i = 0; i < n; ++i)
+                t << palabras[int(azar.bounded(palabras.size()))];
+            return t.join(u' ');
+        };
+        const int listas = 2 + int(azar.bounded(4));
+        for (int l = 0; l < listas; ++l) {
+            switch (azar.bounded(4)) {
+            case 0:
+                doc.cuerpo.emplace_back(ParrafoDe(QStringLiteral("\f")));
+                break;
+            case 1:
+                doc.cuerpo.emplace_back(ParrafoDe(texto(), Formato{true, 9, {}}));
+                break;
+            case 2:
+                doc.cuerpo.emplace_back(
+                    ParrafoImagen(0, QSizeF(120 + azar.bounded(200), 20 + azar.bounded(60))));
+                break;
+            default:
+                break;
+            }
+            auto t = std::make_unique<Tabla>();
+            const int columnas = 1 + int(azar.bounded(7));
+            double resto = 481;
+            for (int c = 0; c < columnas; ++c) {
+                const double ancho = c + 1 == columnas ? std::max(8.0, resto) : 8 + azar.bounded(resto / 2);
+                t->anchos.push_back(ancho);
+                resto = std::max(8.0, resto - ancho);
+            }
+            t->bordes = azar.bounded(4) != 0;
+            const Formato letra{azar.bounded(3) == 0, 5.0 + azar.bounded(10), {}};
+            const int filas = 1 + int(azar.bounded(40));
+            for (int f = 0; f < filas; ++f) {
+                Fila fila;
+                if (azar.bounded(3) == 0) {
+                    fila.alto = 8 + azar.bounded(40);
+                    fila.regla = azar.bounded(2) ? Fila::Regla::Minima : Fila::Regla::Exacta;
+                }
+                for (int c = 0; c < columnas; ++c) {
+                    // (A row's first cell has text, which the copy laid out by the text document
+                    // splits.)
+                    Celda celda;
+                    celda.bloques.emplace_back(
+                        ParrafoDe(c == 0            ? QStringLiteral("%1").arg(f + 1, 2, 10, QChar(u'0'))
+                                  : azar.bounded(6) ? texto()
+                                                    : QString(),
+                                  letra, Alineacion(azar.bounded(4))));
+                    fila.celdas.push_back(std::move(celda));
+                }
+                t->filas.push_back(std::move(fila));
+            }
+            doc.cuerpo.emplace_back(std::move(t));
+            if (azar.bounded(2)) doc.cuerpo.emplace_back(ParrafoImagen(0, QSizeF(200, 40)));
+        }
+        doc.cuerpo.emplace_back(ParrafoDe({}));
+
+        Documento partido = doc;
+        PartePorFormato(partido.cuerpo, doc.predeterminado.fuente);
+        const ImpresionDocumento propia(doc);
+        const ImpresionDocumento delDocumento(partido);
+        QCOMPARE(delDocumento.TablasPropias(), 0);
+        QCOMPARE(propia.NumeroPaginas(), delDocumento.NumeroPaginas());
+        const std::vector<QImage> a = Paginas(propia);
+        const std::vector<QImage> b = Paginas(delDocumento);
+        for (size_t i = 0; i < a.size(); ++i) {
+            QVERIFY2(a[i] == b[i], qPrintable(QStringLiteral("la página %1 difiere (%2 tablas propias)")
+                                                  .arg(i + 1)
+                                                  .arg(propia.TablasPropias())));
         }
     }
 
