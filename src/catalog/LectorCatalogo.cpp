@@ -253,46 +253,6 @@ void PrimeraPorCodigo::Prepara(Codigos& codigos)
     }
 }
 
-void PrimeraPorCodigo::Busca(const std::vector<QStringView>& codigos, std::vector<int>& posiciones) const
-{
-    posiciones.resize(codigos.size());
-    if (!m_empaquetados) {
-        for (size_t k = 0; k < codigos.size(); ++k)
-            posiciones[k] = BuscaGeneral(codigos[k]);
-        return;
-    }
-    // First every packed code and its first slot, each slot fetched as it is known; -1 marks a
-    // code looked up on its own.
-    std::vector<std::pair<quint64, size_t>> claves(codigos.size());
-    for (size_t k = 0; k < codigos.size(); ++k) {
-        quint64 clave;
-        if (!Empaqueta(codigos[k], clave)) {
-            claves[k] = {0, ~size_t(0)};
-            continue;
-        }
-        const size_t i = HuecoDe(clave, m_mascaraEmpaquetadas);
-        __builtin_prefetch(&m_empaquetadas[i]);
-        claves[k] = {clave, i};
-    }
-    for (size_t k = 0; k < codigos.size(); ++k) {
-        const auto [clave, primero] = claves[k];
-        if (primero == ~size_t(0)) {
-            posiciones[k] = Busca(codigos[k]);
-            continue;
-        }
-        int posicion = -1;
-        for (size_t i = primero;; i = (i + 1) & m_mascaraEmpaquetadas) {
-            const HuecoEmpaquetado& h = m_empaquetadas[i];
-            if (h.posicion < 0) break;
-            if (h.clave == clave) {
-                posicion = h.posicion;
-                break;
-            }
-        }
-        posiciones[k] = posicion;
-    }
-}
-
 void PrimeraPorCodigo::Busca(const Codigos& codigos, std::vector<int>& posiciones) const
 {
     const size_t n = codigos.textos.size();

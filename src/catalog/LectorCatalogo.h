@@ -79,19 +79,17 @@ public:
     PrimeraPorCodigo(const Recordset& tabla, int campo);
     // The position of the first row holding `codigo`, or -1.
     int Busca(QStringView codigo) const;
-    // The same for many codes at once (`posiciones` gets one per code): the slots are asked of
-    // memory together instead of waiting for each in turn.
-    void Busca(const std::vector<QStringView>& codigos, std::vector<int>& posiciones) const;
-
     // Codes made ready for looking up in any table: their text and, when it packs, their packed
-    // form (0 when it does not, or is empty: such a code is looked up by its text). For codes looked
-    // up in several tables.
+    // form (0 when it does not, or is empty: such a code is looked up by its text). Made once for
+    // codes looked up in several tables.
     struct Codigos
     {
         std::vector<QStringView> textos;
         std::vector<quint64> empaquetados;
     };
     static void Prepara(Codigos& codigos);
+    // The same for many codes at once (`posiciones` gets one per code): the slots are asked of
+    // memory together instead of waiting for each in turn.
     void Busca(const Codigos& codigos, std::vector<int>& posiciones) const;
 
 private:

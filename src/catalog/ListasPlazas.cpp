@@ -74,6 +74,18 @@ private:
     std::vector<Hecho> m_hechos;
 };
 
+// The codes `campo` holds in `claves` from position `desde` to the end, made ready for lookups.
+PrimeraPorCodigo::Codigos CodigosDesde(const Recordset& claves, int campo, int desde)
+{
+    PrimeraPorCodigo::Codigos codigos;
+    const int n = claves.RecordCount();
+    codigos.textos.reserve(size_t(std::max(0, n - desde)));
+    for (int p = desde; p < n; ++p)
+        codigos.textos.push_back(claves.TextViewAt(p, campo));
+    PrimeraPorCodigo::Prepara(codigos);
+    return codigos;
+}
+
 // From the keys' current row to their end, each key whose code `origen` holds adds a post
 // (`anade`, with `origen` on the row found). `prepara` removes `origen`'s filter and goes to its
 // first row, failing as it always did on a closed or empty table. When `origen`'s unfiltered view
@@ -106,10 +118,7 @@ void RecorreClaves(Recordset& claves, int plaza, Recordset& destino, Recordset& 
     // The keys from the current one on: made ready here unless the caller has them so already.
     PrimeraPorCodigo::Codigos propios;
     if (!preparados || desde != 0 || preparados->textos.size() != size_t(n)) {
-        propios.textos.reserve(size_t(n - desde));
-        for (int p = desde; p < n; ++p)
-            propios.textos.push_back(claves.TextViewAt(p, plaza));
-        PrimeraPorCodigo::Prepara(propios);
+        propios = CodigosDesde(claves, plaza, desde);
         preparados = &propios;
     }
     const std::vector<QStringView>& codigos = preparados->textos;
@@ -227,9 +236,7 @@ void CargaPlazasPorCuerpo(const RecordsetPtr& cuerpos, std::vector<PlazasCuerpo>
                 CreaRsPlazas(entrada.rsResultas);
                 FiltraPlazasCuerpo(plazas, codigo, !deConvocatorias);
                 if (!preparadas && plaza >= 0 && plazas.FieldType(plaza) == Recordset::adVarChar) {
-                    for (int p = 0; p < plazas.RecordCount(); ++p)
-                        claves.textos.push_back(plazas.TextViewAt(p, plaza));
-                    PrimeraPorCodigo::Prepara(claves);
+                    claves = CodigosDesde(plazas, plaza, 0);
                     preparadas = &claves;
                 }
                 AnadePlazasCuerpo(plazas, *entrada.rsResultas,

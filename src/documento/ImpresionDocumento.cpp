@@ -101,13 +101,14 @@ struct Fijo
 };
 
 // A list table laid out here rather than by the text document, which lays each cell out twice
-// (shaping its text each time) and draws each with a dozen changes of the painter's state.
-// The document holds a table of one column in its place, whose rows stand for the list's rows:
-// an empty paragraph each, padded below to the height of the row's highest cell. The document then
-// places and paginates the rows as it would the list's, as long as no row comes near a page's end,
-// where a row of text would break between its lines (checked once the section is laid out; the
-// section is then made again with the list in the document). Each cell's text is laid out here
-// once, and the rows' borders and text are drawn here, as the document would draw them.
+// (shaping its text each time) and draws each with a dozen changes of the painter's state. The
+// document holds a table of one column in its place, whose rows stand for the list's rows: a
+// paragraph each holding the list's object (ObjetoLista), padded below to the height of the row's
+// highest cell. The document then places and paginates the rows as it would the list's, as long
+// as no row comes near a page's end, where a row of text would break between its lines (checked
+// once the section is laid out; the section is then made again with the list in the document).
+// Each cell's text is laid out here once, and the rows' borders and text are drawn here, as the
+// document would draw them.
 struct TextoCelda
 {
     int columna = 0;
@@ -219,8 +220,8 @@ struct RehazSeccion
 };
 
 // How far above a page's end a cell's text must end for its row to be sure to lay out alike with
-// its text or with an empty paragraph padded to its height: more than the table's border and
-// padding there, which the row's cells keep free.
+// its text or as its stand-in's row: more than the table's border and padding there, which the
+// row's cells keep free.
 constexpr double MargenFinPagina = 8;
 
 // Places the list tables laid out here where the document put their stand-ins, and returns those
@@ -966,8 +967,7 @@ private:
         r.borde = formato.border();
         r.pincelBorde = formato.borderBrush();
         r.saltoAntes = formato.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
-        if (formato.borderStyle() != QTextFrameFormat::BorderStyle_None)
-            formato.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+        formato.setBorderStyle(QTextFrameFormat::BorderStyle_None);
         QTextTable* tabla = cursor.insertTable(filas, 1, formato);
         r.numero = ++m_medidas.listas;
         std::vector<int> posiciones;
@@ -1262,8 +1262,8 @@ ImpresionDocumento::ImpresionDocumento(const Documento& doc) : p(std::make_uniqu
         const double fin = s.bloqueFinalPrestado ? bloque.top() : bloque.bottom();
         return std::max(s.primeraPagina + 1, alto > 0 ? int(std::floor(fin / alto)) + 1 : 1);
     };
-    // The tables of a section laid out with empty cells whose rows come near a page's end are laid
-    // out again with their text.
+    // The lists of a section laid out here whose rows come near a page's end are laid out again by
+    // the document.
     const auto colocaTextos = [](Seccion& s) {
         if (std::vector<const Tabla*> lentas = ColocaTextos(s.rapidas, *s.texto); !lentas.empty())
             throw RehazSeccion{s.desde, s.primeraPagina, nullptr, std::move(lentas)};

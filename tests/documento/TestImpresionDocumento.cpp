@@ -225,6 +225,37 @@ std::vector<QImage> Paginas(const ImpresionDocumento& impresion)
     return paginas;
 }
 
+// `doc` printed as it is and as PartePorFormato's copy, which the text document lays out whole:
+// how many tables each laid out itself, and the first page that differs ("" when none does).
+struct Comparacion
+{
+    int propias = 0;
+    int propiasDelDocumento = 0;
+    QString diferencia;
+};
+Comparacion ComparaConElDelDocumento(const Documento& doc)
+{
+    Documento partido = doc;
+    PartePorFormato(partido.cuerpo, doc.predeterminado.fuente);
+    const ImpresionDocumento propia(doc);
+    const ImpresionDocumento delDocumento(partido);
+    Comparacion c{propia.TablasPropias(), delDocumento.TablasPropias(), {}};
+    if (propia.NumeroPaginas() != delDocumento.NumeroPaginas()) {
+        c.diferencia = QStringLiteral("%1 páginas, y %2 del documento")
+                           .arg(propia.NumeroPaginas())
+                           .arg(delDocumento.NumeroPaginas());
+        return c;
+    }
+    const std::vector<QImage> a = Paginas(propia);
+    const std::vector<QImage> b = Paginas(delDocumento);
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) {
+            c.diferencia =
+                QStringLiteral("la página %1 difiere (%2 tablas propias)").arg(i + 1).arg(c.propias);
+            break;
+        }
+    return c;
+}
 } // namespace
 
 class TestImpresionDocumento : public QObject
@@ -621,18 +652,10 @@ private Q_SLOTS:
         }
         doc.cuerpo.emplace_back(ParrafoDe({}));
 
-        Documento partido = doc;
-        PartePorFormato(partido.cuerpo, doc.predeterminado.fuente);
-        const ImpresionDocumento propia(doc);
-        const ImpresionDocumento delDocumento(partido);
-        QCOMPARE(delDocumento.TablasPropias(), 0);
-        if (propias >= 0) QCOMPARE(propia.TablasPropias() > 0, propias == 1);
-        QCOMPARE(propia.NumeroPaginas(), delDocumento.NumeroPaginas());
-        const std::vector<QImage> a = Paginas(propia);
-        const std::vector<QImage> b = Paginas(delDocumento);
-        for (size_t i = 0; i < a.size(); ++i) {
-            QVERIFY2(a[i] == b[i], qPrintable(QStringLiteral("la página %1 difiere").arg(i + 1)));
-        }
+        const Comparacion c = ComparaConElDelDocumento(doc);
+        QCOMPARE(c.propiasDelDocumento, 0);
+        if (propias >= 0) QCOMPARE(c.propias > 0, propias == 1);
+        QVERIFY2(c.diferencia.isEmpty(), qPrintable(c.diferencia));
     }
 
     // Lists of every shape from a fixed seed: column widths from a sliver to the page, one to four
@@ -716,19 +739,9 @@ private Q_SLOTS:
         }
         doc.cuerpo.emplace_back(ParrafoDe({}));
 
-        Documento partido = doc;
-        PartePorFormato(partido.cuerpo, doc.predeterminado.fuente);
-        const ImpresionDocumento propia(doc);
-        const ImpresionDocumento delDocumento(partido);
-        QCOMPARE(delDocumento.TablasPropias(), 0);
-        QCOMPARE(propia.NumeroPaginas(), delDocumento.NumeroPaginas());
-        const std::vector<QImage> a = Paginas(propia);
-        const std::vector<QImage> b = Paginas(delDocumento);
-        for (size_t i = 0; i < a.size(); ++i) {
-            QVERIFY2(a[i] == b[i], qPrintable(QStringLiteral("la página %1 difiere (%2 tablas propias)")
-                                                  .arg(i + 1)
-                                                  .arg(propia.TablasPropias())));
-        }
+        const Comparacion c = ComparaConElDelDocumento(doc);
+        QCOMPARE(c.propiasDelDocumento, 0);
+        QVERIFY2(c.diferencia.isEmpty(), qPrintable(c.diferencia));
     }
 
     // Drawing a page by hand: the first page's text lies inside the margins.
