@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ImpresionSolicitud.h"
+
 namespace marbel {
 
 frmProgreso::frmProgreso(const QString& carpetaPrograma, const QString& rutaFicheros, Catalogo& cat,
@@ -66,7 +68,11 @@ void frmProgreso::showEvent(QShowEvent* e)
 
 void frmProgreso::EjecutaCarga()
 {
-    m_resultado = CargaCatalogo(m_carpetaPrograma, m_rutaFicheros, *m_cat, *m_mensajes, *this, m_rutaTrabajo);
+    m_resultado = CargaCatalogo(m_carpetaPrograma, m_rutaFicheros, *m_cat, *m_mensajes, *this, m_rutaTrabajo,
+                                [this](int plazas) {
+                                    return ImpresionSolicitud::MotivoPlazasPorHoja(m_carpetaPrograma,
+                                                                                  m_rutaFicheros, plazas);
+                                });
     if (m_resultado.Terminada()) {
         cmdContinuar->setEnabled(true);
         cmdContinuar->setDefault(true);

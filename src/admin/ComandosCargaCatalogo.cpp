@@ -5,11 +5,22 @@
 #include "CargaCatalogo.h"
 #include "Catalogo.h"
 #include "ComandosCatalogo.h"
+#include "ImpresionSolicitud.h"
 #include "Recordset.h"
 #include "ServicioMensajes.h"
 #include "Sesion.h"
 
 namespace marbel::admin {
+
+CompruebaPlazasPorHoja ComprobacionPlazasPorHoja(const Sesion& sesion)
+{
+    const QString carpeta = sesion.CarpetaPrograma();
+    const QString ficheros = sesion.rutas.RutaFicheros;
+    return [carpeta, ficheros](int plazas) {
+        return ImpresionSolicitud::MotivoPlazasPorHoja(carpeta, ficheros, plazas);
+    };
+}
+
 namespace {
 
 // Tabs and line ends inside a value would break the columns.
@@ -37,7 +48,7 @@ bool CargaTodo(Contexto& ctx, Sesion& sesion, ServicioMensajes& mensajes)
     }
     ProgresoCarga sinPantalla;
     return CargaCatalogo(sesion.CarpetaPrograma(), sesion.rutas.RutaFicheros, sesion.cat, mensajes, sinPantalla,
-                         sesion.rutas.RutaTrabajo)
+                         sesion.rutas.RutaTrabajo, ComprobacionPlazasPorHoja(sesion))
         .Terminada();
 }
 

@@ -1,7 +1,12 @@
 #pragma once
 #include <QString>
 
+#include "CargaCatalogo.h"
 #include "Comandos.h"
+
+namespace marbel {
+class Sesion;
+}
 
 namespace marbel::admin {
 
@@ -11,6 +16,9 @@ namespace marbel::admin {
 // The subcommand receives the words after its own name in `argumentos`; `carpeta` is the program
 // folder (from "--carpeta DIR" or the executable's folder).
 bool RegistraSubcomandoCatalogo(const QString& nombre, const QString& ayuda, Comando comando);
+
+// The check of conf.xml's posts a printed page against the program's templates, for CargaCatalogo.
+CompruebaPlazasPorHoja ComprobacionPlazasPorHoja(const Sesion& sesion);
 
 // The usage lines of the catalog subcommands, from the subcommand's name on: "cifrar ENTRADA ...".
 QStringList LineasUsoCatalogo();

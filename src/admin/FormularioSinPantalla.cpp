@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "CargaCatalogo.h"
+#include "ComandosCatalogo.h"
 #include "ProgresoCarga.h"
 #include "Sesion.h"
 #include "frmSolicitudes.h"
@@ -19,7 +20,8 @@ frmSolicitudes* AbreFormulario(Sesion& sesion, ServicioMensajes& mensajes)
     const ResultadoCarga cuerpos = CargaCuerposInicio(sesion.rutas.RutaFicheros, sesion.cat, mensajes, sesion.rutas.RutaTrabajo);
     ProgresoCarga sinPantalla;
     if (!cuerpos.Terminada() ||
-        !CargaCatalogo(sesion.CarpetaPrograma(), sesion.rutas.RutaFicheros, sesion.cat, mensajes, sinPantalla, sesion.rutas.RutaTrabajo)
+        !CargaCatalogo(sesion.CarpetaPrograma(), sesion.rutas.RutaFicheros, sesion.cat, mensajes, sinPantalla,
+                       sesion.rutas.RutaTrabajo, ComprobacionPlazasPorHoja(sesion))
              .Terminada())
         return nullptr;
     AbreSolicitud(sesion);

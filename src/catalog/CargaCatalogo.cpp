@@ -38,7 +38,8 @@ QString TextoObligatorio(const XmlDocumento& xml, const QString& ruta, const QSt
 } // namespace
 
 ResultadoCarga CargaCatalogo(const QString& carpetaPrograma, const QString& rutaFicheros, Catalogo& cat,
-                             ServicioMensajes& mensajes, ProgresoCarga& progreso, const QString& rutaTrabajo)
+                             ServicioMensajes& mensajes, ProgresoCarga& progreso, const QString& rutaTrabajo,
+                             const CompruebaPlazasPorHoja& plazasPorHoja)
 {
     LectorCatalogo lector(rutaFicheros, mensajes, rutaTrabajo);
     const int16_t paso = kPasoProgreso;
@@ -62,6 +63,14 @@ ResultadoCarga CargaCatalogo(const QString& carpetaPrograma, const QString& ruta
         if (const QString motivo = CompruebaValoresConf(conf); !motivo.isEmpty())
             throw FalloFichero(fallos::LlamadaNoValida, descripciones::LlamadaNoValida, rutaConf,
                                motivo.at(0).toUpper() + motivo.mid(1));
+        // More posts a page than a printed sheet takes with its barcode would print pages whose
+        // rows run onto the next sheet.
+        if (plazasPorHoja)
+            if (const XmlNodo n = conf.SeleccionaNodo(QStringLiteral("//Configuracion/@numPlazasPorPag")))
+                if (const std::optional<int> plazas = LeePlazasPorPagina(n.Texto()))
+                    if (const QString motivo = plazasPorHoja(*plazas); !motivo.isEmpty())
+                        throw FalloFichero(fallos::LlamadaNoValida, descripciones::LlamadaNoValida, rutaConf,
+                                           motivo);
 
         linea = 4;
         progreso.MuestraTitulo(nombre + QStringLiteral(" ") + QStringLiteral(MARBEL_VERSION));

@@ -19,8 +19,10 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "FicheroSeguro.h"
 
@@ -208,6 +210,8 @@ struct Seccion
     };
     std::vector<Anticipada> anticipadas;
     std::vector<TablaRapida> rapidas;
+    // The body's tables as laid out here, each part of one split at a sheet with its model.
+    std::vector<std::pair<const Tabla*, QTextTable*>> tablas;
 };
 
 // Thrown when a section must be made again from its first block, without guessing for `modelo`.
@@ -519,6 +523,7 @@ public:
         QTextTable* fila = Tabla_(*pie.modelo, cursor, libre, filas - 1, filas);
         Parrafo_(*pie.parrafo, cursor, libre);
         pie.tabla->removeRows(filas - 1, 1);
+        if (fila) s.tablas.emplace_back(pie.modelo, fila);
         for (TablaRapida& r : s.rapidas)
             if (r.tabla == pie.tabla && int(r.contenidos.size()) == filas) {
                 r.filas.pop_back();
@@ -649,15 +654,18 @@ private:
             modelo = b.tabla.get();
             const int filas = int(b.tabla->filas.size());
             const bool anticipa = !m_partidas->count(modelo) && Anticipable(*b.tabla);
+            const bool delCuerpo = m_tablas == 0;
             if ((m_partidas->count(modelo) || anticipa) && filas > 1) {
                 QTextTable* parte = Tabla_(*b.tabla, cursor, libre, 0, filas - 1);
                 m_saltoPendiente = true;
                 anterior = Tabla_(*b.tabla, cursor, libre, filas - 1, filas);
                 if (anticipa)
                     m_seccion.anticipadas.push_back({modelo, parte, &m_doc.cuerpo[m_bloque + 1].parrafo});
+                if (delCuerpo && parte) m_seccion.tablas.emplace_back(modelo, parte);
             } else {
                 anterior = Tabla_(*b.tabla, cursor, libre);
             }
+            if (delCuerpo && anterior) m_seccion.tablas.emplace_back(modelo, anterior);
             return;
         }
         const bool pie = anterior && !m_saltoPendiente && SoloImagen(b.parrafo);
@@ -1229,6 +1237,7 @@ struct ImpresionDocumento::Impl
     QSizeF pagina;      // points
     QMarginsF margenes; // points
     QSizeF area;        // the text area, in layout pixels
+    std::unordered_map<const Tabla*, int> numeros; // the body's tables, numbered from 1
 
     // An empty document, ready to be filled and laid out.
     void Prepara(QTextDocument& t);
@@ -1258,8 +1267,18 @@ ImpresionDocumento::ImpresionDocumento(const Documento& doc) : p(std::make_uniqu
         if (ultima) return s.texto->pageCount();
         // Where the next section's content would have started a page in one document: on the
         // page after the one this one's content ends on.
-        const QRectF bloque = s.texto->documentLayout()->blockBoundingRect(s.texto->lastBlock());
-        const double fin = s.bloqueFinalPrestado ? bloque.top() : bloque.bottom();
+        // Empty paragraphs at its end (the one a table must be followed by, a marker emptied)
+        // print nothing: when they run onto the next sheet, the next section does not wait for
+        // them, or that sheet would come out blank.
+        QTextBlock ultimo = s.texto->lastBlock();
+        bool vacios = false;
+        while (ultimo.previous().isValid() && ultimo.text().trimmed().isEmpty() &&
+               !QTextCursor(ultimo).currentTable()) {
+            ultimo = ultimo.previous();
+            vacios = true;
+        }
+        const QRectF bloque = s.texto->documentLayout()->blockBoundingRect(ultimo);
+        const double fin = s.bloqueFinalPrestado && !vacios ? bloque.top() : bloque.bottom();
         return std::max(s.primeraPagina + 1, alto > 0 ? int(std::floor(fin / alto)) + 1 : 1);
     };
     // The lists of a section laid out here whose rows come near a page's end are laid out again by
@@ -1305,6 +1324,9 @@ ImpresionDocumento::ImpresionDocumento(const Documento& doc) : p(std::make_uniqu
     };
     Constructor(doc, p->dispositivo, preparar, partidas, lentas, imagenes, medidas, cerrada)
         .Construye(0, doc.cuerpo.size(), 0);
+    int numero = 0;
+    for (const Bloque& b : doc.cuerpo)
+        if (b.EsTabla()) p->numeros.emplace(b.tabla.get(), ++numero);
     for (const Seccion& s : p->secciones)
         for (const TablaRapida& t : s.rapidas)
             p->listas.listas.insert(t.numero, &t);
@@ -1375,6 +1397,116 @@ void ImpresionDocumento::DibujaPagina(QPainter& painter, int numero) const
     p->listas.colorTexto = contexto.palette.color(QPalette::Text);
     seccion->texto->documentLayout()->draw(&painter, contexto);
     painter.restore();
+}
+
+std::vector<ImpresionDocumento::HojasTabla> ImpresionDocumento::HojasTablas() const
+{
+    std::map<int, HojasTabla> hojas;
+    for (const Seccion& s : p->secciones) {
+        const double alto = s.texto->pageSize().height();
+        if (alto <= 0) continue;
+        QAbstractTextDocumentLayout* disposicion = s.texto->documentLayout();
+        // A line pushed to the next page moves inside its block: a row's sheet is that of its
+        // text's bottom edge, a table's first sheet that of its first row.
+        const auto hoja = [&](const QTextBlock& b) {
+            return int(std::max(0.0, disposicion->blockBoundingRect(b).bottom() - 1) / alto);
+        };
+        const auto numero = [&](const Tabla* modelo) {
+            const auto n = p->numeros.find(modelo);
+            return n == p->numeros.end() ? 0 : n->second;
+        };
+        for (const auto& [modelo, tabla] : s.tablas) {
+            const int n = numero(modelo);
+            if (n == 0 || tabla->rows() == 0) continue;
+            const int primera = hoja(tabla->cellAt(0, 0).firstCursorPosition().block());
+            const int ultima = hoja(tabla->cellAt(tabla->rows() - 1, 0).lastCursorPosition().block());
+            auto [h, nueva] = hojas.try_emplace(n, HojasTabla{n, primera, ultima, -1});
+            if (!nueva) {
+                h->second.primeraFila = std::min(h->second.primeraFila, primera);
+                h->second.ultimaFila = std::max(h->second.ultimaFila, ultima);
+            }
+        }
+        for (const PieDeTabla& pie : s.pies) {
+            const auto h = hojas.find(numero(pie.modelo));
+            if (h == hojas.end()) continue;
+            QTextCursor imagen = pie.tabla->lastCursorPosition();
+            imagen.movePosition(QTextCursor::NextBlock);
+            h->second.imagen = hoja(imagen.block());
+        }
+    }
+    std::vector<HojasTabla> r;
+    r.reserve(hojas.size());
+    for (const auto& [n, h] : hojas)
+        r.push_back(h);
+    return r;
+}
+
+namespace {
+
+// The height of `texto` in `fuente` in lines `ancho` pixels wide, each line rounded up to whole
+// pixels as the layout rounds it; -1 when a word is wider than a line and `enteras` asks that no
+// word be split.
+double AltoEnLineas(const QString& texto, const QFont& fuente, QPaintDevice& dispositivo, double ancho,
+                    bool enteras, double tope)
+{
+    QTextLayout disposicion(QString(texto).replace(u'\v', QChar::LineSeparator), fuente, &dispositivo);
+    QTextOption opciones;
+    opciones.setWrapMode(enteras ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    opciones.setUseDesignMetrics(true); // as the document lays its text out
+    disposicion.setTextOption(opciones);
+    disposicion.beginLayout();
+    double alto = 0;
+    for (QTextLine linea = disposicion.createLine(); linea.isValid(); linea = disposicion.createLine()) {
+        linea.setLineWidth(ancho);
+        linea.setLeadingIncluded(true);
+        alto += std::ceil(linea.height());
+        if ((enteras && linea.naturalTextWidth() > ancho) || alto > tope) {
+            alto = -1;
+            break;
+        }
+    }
+    disposicion.endLayout();
+    return alto;
+}
+
+} // namespace
+
+double ImpresionDocumento::TamanoQueCabe(const QString& texto, const Formato& formato,
+                                         const QString& fuentePorDefecto, double anchoColumna, bool bordes,
+                                         int lineas, double minimo)
+{
+    const double nominal = formato.tamano > 0 ? formato.tamano : 10;
+    if (texto.trimmed().isEmpty() || lineas <= 0 || minimo >= nominal) return nominal;
+    // Measured as the layout measures, at 96 dpi; one pixel to spare for its rounding.
+    static QImage dispositivo = [] {
+        QImage d(1, 1, QImage::Format_RGB32);
+        d.setDotsPerMeterX(3780);
+        d.setDotsPerMeterY(3780);
+        return d;
+    }();
+    const double ancho = Px(anchoColumna) - (bordes ? 2 * Borde : 0) - 2 * RellenoCelda - 1;
+    QFont fuente;
+    fuente.setFamilies(FamiliasImpresion(formato.fuente.isEmpty() ? fuentePorDefecto : formato.fuente));
+    fuente.setBold(formato.negrita);
+    fuente.setPointSizeF(nominal);
+    // Most texts are much shorter than their line: no need to lay them out.
+    if (!texto.contains(u'\v') && QFontMetricsF(fuente, &dispositivo).horizontalAdvance(texto) < ancho * 0.95)
+        return nominal;
+    // What the text may take: `lineas` lines of its own letter.
+    const double tope = lineas * AltoEnLineas(QStringLiteral("M"), fuente, dispositivo, 1e6, false, 1e9);
+    // Words kept whole, down to `minimo`, if any size allows it. Otherwise the text is wrapped as
+    // the layout wraps it, splitting a word only where it must, in whatever size keeps it within
+    // its height: the row must not grow.
+    for (double tamano = nominal; tamano >= minimo - 1e-9; tamano -= 0.5) {
+        fuente.setPointSizeF(tamano);
+        if (AltoEnLineas(texto, fuente, dispositivo, ancho, true, tope) >= 0) return tamano;
+    }
+    constexpr double menor = 1;
+    for (double tamano = nominal; tamano > menor; tamano -= 0.5) {
+        fuente.setPointSizeF(tamano);
+        if (AltoEnLineas(texto, fuente, dispositivo, ancho, false, tope) >= 0) return tamano;
+    }
+    return menor;
 }
 
 QSizeF ImpresionDocumento::TamanoPagina() const

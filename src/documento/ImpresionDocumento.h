@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "DocumentoModelo.h"
 
@@ -68,6 +69,28 @@ public:
     int TablasPropias() const;
     // Draws one page (from 0) on a painter whose unit is the point, origin at the page's corner.
     void DibujaPagina(QPainter& painter, int pagina) const;
+
+    // Where a table of the body fell: the sheets (from 0) of its first row and of its last, and of
+    // the paragraph right after it when that holds only a picture (a page of a list and its
+    // barcode; -1 when there is none). `tabla` counts the body's tables from 1, as DocumentoWord.
+    struct HojasTabla
+    {
+        int tabla = 0;
+        int primeraFila = -1;
+        int ultimaFila = -1;
+        int imagen = -1;
+    };
+    std::vector<HojasTabla> HojasTablas() const;
+
+    // The largest letter size, from `formato`'s down to `minimo` by half points, at which `texto`
+    // takes no more height than `lineas` lines of `formato`'s letter in a cell of a column
+    // `anchoColumna` points wide, no word split between two lines. When no such size keeps every
+    // word whole (a word wider than the column), the largest at which the text, wrapped as the
+    // layout wraps it, takes no more height, even below `minimo`. `fuentePorDefecto`: the
+    // document's font, for a format that names none.
+    static double TamanoQueCabe(const QString& texto, const documento::Formato& formato,
+                                const QString& fuentePorDefecto, double anchoColumna, bool bordes, int lineas,
+                                double minimo);
 
     // The PDF, written through GuardaFicheroSeguro.
     bool EscribePdf(const QString& ruta, QString* error = nullptr) const;

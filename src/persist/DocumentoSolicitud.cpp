@@ -56,8 +56,40 @@ int DocumentoSolicitud::Tabla(ListaSolicitud lista)
 
 void DocumentoSolicitud::EscribeFila(int tabla, int fila, const QStringList& valores)
 {
-    for (int c = 0; c < valores.size(); ++c)
-        if (m_doc.SeleccionaCelda(tabla, fila, c + 1)) m_doc.EscribeTexto(valores[c]);
+    if (tabla != m_tablaMedida) {
+        // The row's letter and its columns, the same for every row of the table.
+        m_tablaMedida = tabla;
+        m_formatoFila = FormatoUltimaFila(m_doc.Modelo(), tabla, m_doc.Modelo().predeterminado);
+        m_bordesFila = m_doc.Bordes(tabla);
+        m_anchos.clear();
+        for (int c = 1; c <= valores.size(); ++c)
+            m_anchos << m_doc.AnchoColumna(tabla, c);
+    }
+    for (int c = 0; c < valores.size(); ++c) {
+        if (!m_doc.SeleccionaCelda(tabla, fila, c + 1)) continue;
+        m_doc.EscribeTexto(valores[c]);
+        const double tamano = TamanoEnFila(valores[c], m_anchos.value(c));
+        if (tamano > 0) {
+            m_doc.SeleccionaCelda(tabla, fila, c + 1);
+            m_doc.FijaTamano(tamano);
+        }
+    }
+}
+
+double DocumentoSolicitud::TamanoEnFila(const QString& texto, double ancho)
+{
+    const double nominal = m_formatoFila.tamano > 0 ? m_formatoFila.tamano : m_doc.Modelo().predeterminado.tamano;
+    if (texto.isEmpty() || ancho <= 0 || nominal <= 0) return 0;
+    // Lists repeat their names: each is measured once per column.
+    const QString clave = QString::number(ancho) + QChar(1) + QString::number(nominal) + QChar(1) + texto;
+    if (const auto t = m_tamanos.constFind(clave); t != m_tamanos.cend()) return *t;
+    documento::Formato f = m_formatoFila;
+    f.tamano = nominal;
+    const double cabe = ImpresionDocumento::TamanoQueCabe(texto, f, m_doc.Modelo().predeterminado.fuente, ancho,
+                                                          m_bordesFila, kLineasPorFila, kTamanoMinimo);
+    const double r = cabe < nominal ? cabe : 0;
+    m_tamanos.insert(clave, r);
+    return r;
 }
 
 int DocumentoSolicitud::AnadeContinuacion(int tabla, ListaSolicitud lista, const QStringList& cabeceras)

@@ -1,4 +1,6 @@
 #pragma once
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +48,12 @@ const DatosListaDocumento& DatosLista(ListaSolicitud lista);
 class DocumentoSolicitud
 {
 public:
+    // A row of a list is at most two lines of its letter tall, so that a sheet holds a known number
+    // of rows: a text that would take more (or split a word between lines) is typed in a smaller
+    // letter, down to kTamanoMinimo points (smaller only for a word wider than its column).
+    static constexpr int kLineasPorFila = 2;
+    static constexpr double kTamanoMinimo = 4;
+
     DocumentoSolicitud(DocumentoWord& doc, VarianteWord variante) : m_doc(doc), m_variante(variante) {}
 
     DocumentoWord& Documento() { return m_doc; }
@@ -54,7 +62,8 @@ public:
     // The number of the list's table in the template, 0 when the template lacks it (its page is
     // hidden).
     int Tabla(ListaSolicitud lista);
-    // Types the values into the cells of a row, from its first cell.
+    // Types the values into the cells of a row, from its first cell, each in the row's letter or
+    // in the smaller one it needs to fit two lines of it.
     void EscribeFila(int tabla, int fila, const QStringList& valores);
     // Starts the continuation of `tabla` on a new page and returns the new table's number: the
     // older variant at the list's marker (below the table when the template lacks it), the newer
@@ -62,8 +71,16 @@ public:
     int AnadeContinuacion(int tabla, ListaSolicitud lista, const QStringList& cabeceras);
 
 private:
+    // The letter size `texto` needs in a column `ancho` points wide; 0 when the row's own does.
+    double TamanoEnFila(const QString& texto, double ancho);
+
     DocumentoWord& m_doc;
     VarianteWord m_variante;
+    int m_tablaMedida = 0; // the table the row's letter and widths below are of
+    documento::Formato m_formatoFila;
+    bool m_bordesFila = true;
+    QList<double> m_anchos;
+    QHash<QString, double> m_tamanos;
 };
 
 // Writes a list's rows into its table, one after another, and goes on in continuation tables.

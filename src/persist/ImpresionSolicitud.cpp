@@ -1,13 +1,19 @@
 #include "ImpresionSolicitud.h"
 
 #include <QDir>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
+#include <algorithm>
 
 #include "CodigoBarrasPDF417.h"
 #include "CodigoBarrasSolicitud.h"
 #include "ImpresionDocumento.h"
+#include "ConfiguracionSolicitud.h"
 #include "Reloj.h"
+#include "TablasCatalogo.h"
 #include "ValoresConfiguracion.h"
 
 namespace marbel {
@@ -160,7 +166,8 @@ void ContinuaEnNuevaPagina(EscritorLista& escritor, DocumentoWord& doc, double t
 }
 
 // Documents, 35 rows a page: the row's number in the list, then its texts.
-void EscribeDocumentos(DocumentoSolicitud& documento, const RecordsetPtr& docs, ProgresoGeneral& progreso)
+void EscribeDocumentos(DocumentoSolicitud& documento, const RecordsetPtr& docs, ProgresoGeneral& progreso,
+                       std::vector<ImpresionSolicitud::HojaLista>& hojas)
 {
     const int total = Filas(docs);
     if (total == 0) return;
@@ -176,8 +183,11 @@ void EscribeDocumentos(DocumentoSolicitud& documento, const RecordsetPtr& docs, 
         if (!tabla.Disponible()) continue;
         tabla.Escribe({QString::number(i + 1), l.Texto(i, "Documento"), l.Texto(i, "Horas"),
                        l.Texto(i, "Fecha"), l.Texto(i, "Centro")});
-        if ((i + 1) % ImpresionSolicitud::kFilasPorPaginaCursos == 0 && i + 1 < total)
-            ContinuaEnNuevaPagina(tabla, doc, cabecera);
+        const bool finHoja = (i + 1) % ImpresionSolicitud::kFilasPorPaginaCursos == 0 || i + 1 == total;
+        if (finHoja)
+            hojas.push_back({ListaSolicitud::Documentos, i / ImpresionSolicitud::kFilasPorPaginaCursos + 1,
+                             tabla.TablaActual(), false});
+        if (finHoja && i + 1 < total) ContinuaEnNuevaPagina(tabla, doc, cabecera);
     }
 }
 
@@ -254,7 +264,7 @@ void CompletaCabeceraResultas(DocumentoWord& doc, int tabla, VarianteWord v, dou
 // left for the last page, after the 31st of them (TerminaPaginaPlazas); and after the last row.
 bool EscribePlazas(DocumentoSolicitud& documento, ListaSolicitud lista, const RecordsetPtr& plazas,
                    const ParametrosGuardado& p, const QString& clave, ProgresoGeneral& progreso,
-                   QString& error)
+                   std::vector<ImpresionSolicitud::HojaLista>& hojas, QString& error)
 {
     const int total = Filas(plazas);
     if (total == 0) return true;
@@ -299,6 +309,7 @@ bool EscribePlazas(DocumentoSolicitud& documento, ListaSolicitud lista, const Re
                                   ? QStringLiteral("W") + clave + QStringLiteral("V") + numero + datos + 'F'
                                   : clave + QStringLiteral("R") + numero + datos + 'F';
         const int acabada = tabla.TablaActual();
+        hojas.push_back({lista, pagina, acabada, !p.borrador});
         if (!ultima) {
             ContinuaEnNuevaPagina(tabla, doc, cabecera);
             if (!vacantes) CompletaCabeceraResultas(doc, tabla.TablaActual(), v, cabecera);
@@ -319,8 +330,16 @@ ImpresionSolicitud::~ImpresionSolicitud() = default;
 
 bool ImpresionSolicitud::ComponePaginas(DocumentoSolicitud& documento, const RegistroSolicitud& registro,
                                         const ParametrosGuardado& parametros, const QDateTime& momento,
-                                        ProgresoGeneral& progreso, QString& error)
+                                        ProgresoGeneral& progreso, QString& error, std::vector<HojaLista>* hojas)
 {
+    std::vector<HojaLista> propias;
+    std::vector<HojaLista>& listas = hojas ? *hojas : propias;
+    listas.clear();
+    // The courses went in with the save: 35 to a table, from the template's on.
+    if (const int cursos = Filas(registro.rsSolCursos); cursos > 0)
+        if (const int primera = documento.Tabla(ListaSolicitud::Cursos); primera > 0)
+            for (int h = 0; h * kFilasPorPaginaCursos < cursos; ++h)
+                listas.push_back({ListaSolicitud::Cursos, h + 1, primera + h, false});
     DocumentoWord& doc = documento.Documento();
     const QString clave = ClaveSolicitud(registro) + momento.toString(QStringLiteral("dd/MM/yyyy")) +
                           momento.toString(QStringLiteral("HH:mm:ss"));
@@ -344,11 +363,11 @@ bool ImpresionSolicitud::ComponePaginas(DocumentoSolicitud& documento, const Reg
     }
     if (hayCelda) doc.FijaAlineacionCelda(2, 1, 1, documento::Alineacion::Centro);
 
-    EscribeDocumentos(documento, registro.rsSolDocumentos, progreso);
+    EscribeDocumentos(documento, registro.rsSolDocumentos, progreso, listas);
     if (!EscribePlazas(documento, ListaSolicitud::Vacantes, registro.rsSolVacantes, parametros, clave,
-                       progreso, error) ||
+                       progreso, listas, error) ||
         !EscribePlazas(documento, ListaSolicitud::Resultas, registro.rsSolResultas, parametros, clave,
-                       progreso, error))
+                       progreso, listas, error))
         return false;
 
     // Where continuations would start: nothing of it is printed.
@@ -356,6 +375,133 @@ bool ImpresionSolicitud::ComponePaginas(DocumentoSolicitud& documento, const Reg
                              ListaSolicitud::Documentos})
         doc.ReemplazaTodo(DatosLista(l).marca, QString());
     return true;
+}
+
+QString ImpresionSolicitud::HojaPartida(const ImpresionDocumento& impresion, const std::vector<HojaLista>& hojas)
+{
+    const std::vector<ImpresionDocumento::HojasTabla> colocadas = impresion.HojasTablas();
+    for (const HojaLista& h : hojas) {
+        const auto t = std::find_if(colocadas.begin(), colocadas.end(),
+                                    [&](const ImpresionDocumento::HojasTabla& c) { return c.tabla == h.tabla; });
+        const bool entera = t != colocadas.end() && t->primeraFila == t->ultimaFila &&
+                            (!h.conCodigo || t->imagen == t->ultimaFila);
+        if (entera) continue;
+        static const char* const nombres[] = {"Cursos", "Documentos", "Vacantes", "Resultas"};
+        return QStringLiteral("La hoja %1 de %2 no cabe en una hoja de papel: sus filas%3 quedarían en hojas "
+                              "distintas.")
+            .arg(h.pagina)
+            .arg(QLatin1String(nombres[int(h.lista)]))
+            .arg(h.conCodigo ? QStringLiteral(" y su código de barras") : QString());
+    }
+    return {};
+}
+
+namespace {
+
+// Whether pages of `porHoja` posts, every row two lines tall, fit their sheets with their
+// barcodes in a document made from `plantilla`: two pages of Vacantes and two of Resultas, so that
+// a list's first sheet (under the page's title) and a continuation are both tried.
+bool CabenPlazasPorHoja(PlantillaGuardada& plantilla, VarianteWord variante, int porHoja)
+{
+    DocumentoWord doc;
+    if (!doc.AbrePlantilla(plantilla.ruta, plantilla)) return false;
+    DocumentoSolicitud documento(doc, variante);
+    RegistroSolicitud registro;
+    CreaRsSolicitud(registro.rsSolVacantes);
+    CreaRsSolicitud(registro.rsSolResultas);
+    // The tallest row: each cell two lines of the row's letter (a longer text is typed smaller).
+    const QString alta = QStringLiteral("M\vM");
+    for (const RecordsetPtr& t : {registro.rsSolVacantes, registro.rsSolResultas})
+        for (int i = 1; i <= 2 * porHoja; ++i) {
+            t->AddNew();
+            t->SetValue("IdSolicitud", qlonglong(i));
+            t->SetValue("Orden", qlonglong(i));
+            t->SetValue("CodConvocatoria", QStringLiteral("99999"));
+            for (const char* campo : {"NomConvocatoria", "Consejeria", "Localidad", "Area", "Demarcacion"})
+                t->SetValue(QString::fromLatin1(campo), alta);
+            t->Update();
+        }
+    ParametrosGuardado p;
+    p.numPlazasPorPag = QString::number(porHoja);
+    ProgresoGeneralMudo progreso;
+    std::vector<ImpresionSolicitud::HojaLista> hojas;
+    QString error;
+    // The key and time of a barcode have a fixed length: any will do.
+    const QString clave = QStringLiteral("99999999R00005A31/12/209923:59:59");
+    for (ListaSolicitud l : {ListaSolicitud::Vacantes, ListaSolicitud::Resultas})
+        if (!EscribePlazas(documento, l, l == ListaSolicitud::Vacantes ? registro.rsSolVacantes : registro.rsSolResultas,
+                           p, clave, progreso, hojas, error))
+            return false;
+    if (hojas.empty()) return true;
+    const ImpresionDocumento impresion(doc.Modelo());
+    return ImpresionSolicitud::HojaPartida(impresion, hojas).isEmpty();
+}
+
+} // namespace
+
+int ImpresionSolicitud::PlazasPorHojaMaximas(const QString& plantilla, VarianteWord variante, QString* error,
+                                             int porHoja)
+{
+    QFile f(plantilla);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("No se puede leer la plantilla %1: %2").arg(plantilla, f.errorString());
+        return -1;
+    }
+    // Templates do not change while the program runs: each is measured once, and what was tried
+    // on it is kept.
+    struct Medida
+    {
+        int cabe = 0;                          // fits
+        int noCabe = kMaxPlazasPorHoja + 1;    // does not
+    };
+    static QHash<QByteArray, Medida> medidas;
+    const QByteArray clave =
+        QCryptographicHash::hash(f.read(64 << 20), QCryptographicHash::Sha256) + char('0' + int(variante));
+    auto m = medidas.find(clave);
+    if (m == medidas.end()) {
+        PlantillaGuardada guardada;
+        DocumentoWord prueba;
+        if (!prueba.AbrePlantilla(plantilla, guardada, error)) return -1;
+        DocumentoSolicitud documento(prueba, variante);
+        Medida nueva;
+        if (documento.Tabla(ListaSolicitud::Vacantes) <= 0 && documento.Tabla(ListaSolicitud::Resultas) <= 0)
+            nueva.noCabe = 1; // no page of posts at all
+        m = medidas.insert(clave, nueva);
+    }
+    Medida& medida = *m;
+    if (medida.noCabe - medida.cabe <= 1 || (porHoja > 0 && porHoja <= medida.cabe)) return medida.cabe;
+    PlantillaGuardada guardada;
+    guardada.ruta = plantilla;
+    // The value asked about first: when it fits, nothing else needs laying out.
+    if (porHoja > medida.cabe && porHoja < medida.noCabe) {
+        (CabenPlazasPorHoja(guardada, variante, porHoja) ? medida.cabe : medida.noCabe) = porHoja;
+        if (porHoja <= medida.cabe) return medida.cabe;
+    }
+    // The most that fits, between what fits and what does not.
+    while (medida.noCabe - medida.cabe > 1) {
+        const int medio = (medida.cabe + medida.noCabe) / 2;
+        (CabenPlazasPorHoja(guardada, variante, medio) ? medida.cabe : medida.noCabe) = medio;
+    }
+    return medida.cabe;
+}
+
+QString ImpresionSolicitud::MotivoPlazasPorHoja(const QString& carpetaPrograma, const QString& rutaFicheros,
+                                                int porHoja)
+{
+    ConfiguracionSolicitud conf;
+    // A conf.xml that cannot be read is reported by what reads it.
+    if (!LeeConfiguracionSolicitud(carpetaPrograma, conf)) return {};
+    const VarianteWord variante = VarianteDe(DocumentoWord::Version());
+    const QString plantilla = rutaFicheros + conf.ClaveTabs + QLatin1Char('/') + NombrePlantilla(variante);
+    // A missing template is reported when an application is saved.
+    if (!QFileInfo::exists(plantilla)) return {};
+    const int maximo = PlazasPorHojaMaximas(plantilla, variante, nullptr, porHoja);
+    if (maximo < 0 || porHoja <= maximo || maximo == 0) return {};
+    return QStringLiteral("El atributo numPlazasPorPag del elemento <Configuracion> vale «%1»: en una hoja de la "
+                          "solicitud impresa caben como mucho %2 plazas con su código de barras (plantilla %3)")
+        .arg(porHoja)
+        .arg(maximo)
+        .arg(QDir::toNativeSeparators(plantilla));
 }
 
 QString ImpresionSolicitud::RutaPdfJuntoASolicitud(const ParametrosGuardado& parametros)
@@ -370,12 +516,19 @@ bool ImpresionSolicitud::Imprime(DocumentoSolicitud& documento, const RegistroSo
     // A new print replaces the one still open.
     CierraImpresion();
     m_ultimoPdf.clear();
-    if (!ComponePaginas(documento, registro, parametros, Reloj::Ahora(), progreso, error)) {
+    std::vector<HojaLista> hojas;
+    if (!ComponePaginas(documento, registro, parametros, Reloj::Ahora(), progreso, error, &hojas)) {
         error = QStringLiteral("No se ha impreso la solicitud.\n") + error;
         return false;
     }
 
     auto impresion = std::make_unique<ImpresionDocumento>(documento.Documento().Modelo());
+    // A page of a list that would not fit its sheet is not printed: the office would read a
+    // barcode whose rows are on another sheet, the applicant sign a sheet of posts without one.
+    if (const QString fuera = HojaPartida(*impresion, hojas); !fuera.isEmpty()) {
+        error = QStringLiteral("No se ha impreso la solicitud.\n") + fuera;
+        return false;
+    }
     const bool aPdf = !m_salidaPdf.isEmpty() || !m_impresora || !m_impresora->HayImpresora();
     const QString pdf = m_salidaPdf.isEmpty() ? RutaPdfJuntoASolicitud(parametros) : m_salidaPdf;
     QString fallo;

@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "DocumentoSolicitud.h"
 #include "GuardadoSolicitud.h"
@@ -33,6 +34,15 @@ public:
     // Courses and documents: rows a page.
     static constexpr int kFilasPorPaginaCursos = 35;
 
+    // A page of a list as printed: its table in the document, and whether its barcode follows it.
+    struct HojaLista
+    {
+        ListaSolicitud lista;
+        int pagina = 0; // of the list, from 1
+        int tabla = 0;
+        bool conCodigo = false;
+    };
+
     ImpresionSolicitud();
     ~ImpresionSolicitud();
     ImpresionSolicitud(const ImpresionSolicitud&) = delete;
@@ -41,9 +51,14 @@ public:
     // Adds to the document what only the printed copy has (everything but sending it). `momento`
     // is the printing date and time of the barcode texts. False, with `error`, when a barcode of a
     // copy that is not a draft cannot be made: without it the office could not read the page.
+    // `hojas`, when given, receives the pages of the four lists.
     static bool ComponePaginas(DocumentoSolicitud& documento, const RegistroSolicitud& registro,
                                const ParametrosGuardado& parametros, const QDateTime& momento,
-                               ProgresoGeneral& progreso, QString& error);
+                               ProgresoGeneral& progreso, QString& error, std::vector<HojaLista>* hojas = nullptr);
+
+    // The first page of a list (in `hojas`) whose rows, or rows and barcode, the layout put on
+    // more than one sheet, as a sentence for the user; "" when each is on one.
+    static QString HojaPartida(const ImpresionDocumento& impresion, const std::vector<HojaLista>& hojas);
 
     // The PDF file that printing writes instead of using a printer; "" (the default): the
     // system's default printer, or, when it has none, a PDF beside the application's files.
@@ -62,6 +77,21 @@ public:
 
     bool HayImpresionAbierta() const;
     void CierraImpresion();
+
+    // The most posts a page of Vacantes or Resultas may hold in the template at `plantilla`: every
+    // page, its rows at their tallest, fits one sheet with its barcode, the list's first page
+    // under its title as well as a continuation. 0 when the template has neither list (or no row
+    // fits); -1, with `error`, when it cannot be read. Measured once per template while the program
+    // runs. `porHoja`, when given, is tried first: when it fits, the answer may be any value from
+    // it up to the most.
+    static int PlazasPorHojaMaximas(const QString& plantilla, VarianteWord variante, QString* error = nullptr,
+                                    int porHoja = 0);
+    // Why the printed pages of the program's template (conf.xml's visible pages, the engine's
+    // variant) cannot take `porHoja` posts each, naming the largest value that fits; "" when they
+    // can (or when there is no such template to measure).
+    static QString MotivoPlazasPorHoja(const QString& carpetaPrograma, const QString& rutaFicheros, int porHoja);
+    // No sheet holds more rows than this.
+    static constexpr int kMaxPlazasPorHoja = 100;
 
     // The PDF beside the application's files: its stem and ".pdf".
     static QString RutaPdfJuntoASolicitud(const ParametrosGuardado& parametros);
