@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -249,6 +250,63 @@ private Q_SLOTS:
                 desde = en + m.size();
             }
         }
+    }
+
+    // More posts a printed page than a sheet of the program's template takes with its barcode is
+    // refused as the catalog loads, naming conf.xml, the value and the most that fits; the most is
+    // accepted. Both saving variants.
+    void plazasPorPaginaQueNoCaben_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<int>("plazas");
+        QTest::addColumn<bool>("admitido");
+        for (const char* v : {"8.0", "16.0"}) {
+            QTest::addRow("%s: 35", v) << v << 35 << true;
+            QTest::addRow("%s: 36", v) << v << 36 << false;
+            QTest::addRow("%s: 500", v) << v << 500 << false;
+        }
+    }
+    void plazasPorPaginaQueNoCaben()
+    {
+        QFETCH(QString, version);
+        QFETCH(int, plazas);
+        QFETCH(bool, admitido);
+        QTemporaryDir dir;
+        const QString carpeta = dir.path() + "/programa";
+        const Salida g = Ejecuta(
+            {"catalogo", "generar", carpeta, "--cuerpos", "2", "--plazas", "10", "--localidades", "5"});
+        QVERIFY2(g.codigo == 0, qPrintable(g.errores));
+        // The templates the program ships, which a generated folder lacks.
+        const Salida t = Ejecuta({"--carpeta", carpeta, "plantillas", "generar",
+                                  QStringLiteral(MARBEL_SOURCE_DIR "/data/plantillas/plantillas.xml")});
+        QVERIFY2(t.codigo == 0, qPrintable(t.errores));
+        QFile conf(carpeta + "/conf.xml");
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QString texto = QString::fromUtf8(conf.readAll());
+        conf.close();
+        texto.replace(QRegularExpression(QStringLiteral("numPlazasPorPag=\"\\d+\"")),
+                      QStringLiteral("numPlazasPorPag=\"%1\"").arg(plazas));
+        QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write(texto.toUtf8());
+        conf.close();
+
+        QProcess p;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert(QStringLiteral("MARBEL_VERSION_WORD"), version);
+        p.setProcessEnvironment(entorno);
+        p.start(QStringLiteral(MARBEL_ADMIN), {"--carpeta", carpeta, "catalogo", "volcar", "rsGrupos"});
+        QVERIFY(p.waitForFinished(-1));
+        const QString errores = QString::fromUtf8(p.readAllStandardError());
+        if (admitido) {
+            QVERIFY2(p.exitCode() == 0, qPrintable(errores));
+            return;
+        }
+        QVERIFY(p.exitCode() != 0);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray());
+        for (const QString& parte : {QDir::toNativeSeparators(carpeta + "/conf.xml"),
+                                     QStringLiteral("numPlazasPorPag"), QStringLiteral("vale «%1»").arg(plazas),
+                                     QStringLiteral("caben como mucho 35 plazas")})
+            QVERIFY2(errores.contains(parte), qPrintable(parte + " | " + errores));
     }
 
     void tablaQueNoExiste()
