@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "FicherosPropios.h"
 #include "GuardadoWord.h"
 #include "ImpresoraQt.h"
 #include "ServicioMensajesQt.h"
@@ -188,8 +189,14 @@ int main(int argc, char** argv)
     marbel::ImpresoraQt impresora;
     guardado.FijaImpresora(&impresora);
     // "--pdf FILE": "Imprimir" writes the printed application to that PDF file, not to a printer.
-    if (analizador.isSet(opciones.pdf))
-        guardado.FijaSalidaPdf(QFileInfo(analizador.value(opciones.pdf)).absoluteFilePath());
+    if (analizador.isSet(opciones.pdf)) {
+        const QString pdf = analizador.value(opciones.pdf);
+        // Printing over one of the program's own files would lose it: refused before anything.
+        if (const QString propio = marbel::FicheroPropio(sesion, pdf); !propio.isEmpty())
+            return ErrorDeUso(QStringLiteral("--pdf %1: es %2, que el programa necesita; elija otro fichero")
+                                  .arg(pdf, propio));
+        guardado.FijaSalidaPdf(QFileInfo(pdf).absoluteFilePath());
+    }
     marbel::InstalaFormularioSolicitud(sesion, guardado);
 
     marbel::Main(sesion);

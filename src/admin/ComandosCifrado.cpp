@@ -13,6 +13,9 @@
 #include "Fallo.h"
 #include "FicheroCifrado.h"
 #include "FicheroSeguro.h"
+#include "FicherosPropios.h"
+#include "ServicioMensajes.h"
+#include "Sesion.h"
 #include "PaginasCodigo.h"
 
 namespace marbel::admin {
@@ -34,6 +37,19 @@ QString DesdeColumnasCp850(QString linea, const std::vector<std::pair<int, int>>
         linea.replace(desde, n, pagina_codigo::DesdeCp850(bytes));
     }
     return linea;
+}
+
+// Whether SALIDA would replace one of the program's own files (said on standard error). A
+// catalog file written by "cifrar" is that command's job; nothing else of the program's is.
+bool SalidaPropia(Contexto& ctx, const QString& salida, bool catalogo)
+{
+    if (salida == QLatin1String("-")) return false;
+    ServicioMensajesConsola consola;
+    const Sesion sesion(ctx.carpetas, consola);
+    const QString propio = FicheroPropio(sesion, salida);
+    if (propio.isEmpty() || (catalogo && propio.contains(QStringLiteral("catálogo")))) return false;
+    ctx.errores << "No se puede escribir en " << salida << ": es " << propio << ", que el programa necesita\n";
+    return true;
 }
 
 // SALIDA "-": the bytes as they are, on standard output.
@@ -114,6 +130,7 @@ int Cifra(Contexto& ctx)
     }
     const QString& entrada = posicionales[0];
     const QString& salida = posicionales[1];
+    if (SalidaPropia(ctx, salida, true)) return 1;
 
     QByteArray bruto;
     if (!LeeFichero(entrada, bruto, error)) {
@@ -200,6 +217,7 @@ int Descifra(Contexto& ctx)
         ctx.errores << "Uso: " << PrefijoUso << "catalogo descifrar " << AyudaDescifrar << "\n";
         return 2;
     }
+    if (SalidaPropia(ctx, posicionales[1], false)) return 1;
     QByteArray bruto;
     if (!LeeFichero(posicionales[0], bruto, error)) {
         ctx.errores << error << "\n";

@@ -6,6 +6,7 @@
 #include "Comandos.h"
 #include "FormularioSinPantalla.h"
 #include "FicheroSeguro.h"
+#include "FicherosPropios.h"
 #include "GuardadoWord.h"
 #include "ImpresionDocumento.h"
 #include "ImpresoraQt.h"
@@ -99,6 +100,14 @@ int Imprimir(Contexto& ctx)
 
     MensajesImprimir mensajes(borrador);
     Sesion sesion(ctx.carpetas, mensajes);
+    // Checked before anything is saved: printing over one of the program's own files would lose
+    // it (over usuarios.xml, nobody could sign in).
+    if (!aImpresora)
+        if (const QString propio = FicheroPropio(sesion, salida); !propio.isEmpty()) {
+            ctx.errores << "No se puede escribir el PDF en " << salida << ": es " << propio
+                        << ", que el programa necesita\n";
+            return 1;
+        }
     if (QFileInfo(fichero).fileName() != fichero || !QFileInfo(sesion.rutas.RutaTemp + fichero).isFile()) {
         ctx.errores << "No existe la solicitud " << sesion.rutas.RutaTemp + fichero << "\n";
         return 1;

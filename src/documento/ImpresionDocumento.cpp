@@ -1489,8 +1489,18 @@ double ImpresionDocumento::TamanoQueCabe(const QString& texto, const Formato& fo
     fuente.setFamilies(FamiliasImpresion(formato.fuente.isEmpty() ? fuentePorDefecto : formato.fuente));
     fuente.setBold(formato.negrita);
     fuente.setPointSizeF(nominal);
-    // Most texts are much shorter than their line: no need to lay them out.
-    if (!texto.contains(u'\v') && QFontMetricsF(fuente, &dispositivo).horizontalAdvance(texto) < ancho * 0.95)
+    // Most texts are much shorter than their line: no need to lay them out. A list asks of every
+    // cell in a few letters: their measures are kept.
+    static QHash<QString, std::shared_ptr<const QFontMetricsF>> medidas;
+    const QString clave = fuente.key();
+    auto m = medidas.constFind(clave);
+    if (m == medidas.cend()) {
+        if (medidas.size() > 64) medidas.clear();
+        m = medidas.insert(clave, std::make_shared<const QFontMetricsF>(fuente, &dispositivo));
+    }
+    const QFontMetricsF& metricas = **m;
+    if (!texto.contains(u'\v') && (texto.size() * metricas.maxWidth() < ancho * 0.95 ||
+                                     metricas.horizontalAdvance(texto) < ancho * 0.95))
         return nominal;
     // What the text may take: `lineas` lines of its own letter.
     const double tope = lineas * AltoEnLineas(QStringLiteral("M"), fuente, dispositivo, 1e6, false, 1e9);

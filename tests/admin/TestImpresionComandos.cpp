@@ -4,6 +4,7 @@
 // description is wrong.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,6 +175,60 @@ private Q_SLOTS:
         QCOMPARE(r.codigo, codigo);
         QVERIFY2(r.errores.contains(mensaje), qPrintable(r.errores));
         QVERIFY(!QFileInfo("/dev/full").isFile() && QFileInfo("/dev/full").exists());
+    }
+
+    // A PDF aimed at one of the program's own files (by its path, a relative one, one through
+    // "..", or a link) is refused before anything is saved: the file keeps its bytes.
+    void pdfSobreFicherosPropios_data()
+    {
+        QTest::addColumn<QString>("objetivo"); // the file to aim at, in the program folder
+        QTest::addColumn<QString>("como");     // "ruta", "relativa", "puntos" or "enlace"
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("su documento") << "ficheros/temp/" + kEjemplo + ".doc" << "ruta"
+                                      << "el documento de una solicitud guardada";
+        QTest::newRow("su lista, relativa") << "ficheros/temp/" + kEjemplo + ".xml" << "relativa"
+                                            << "la lista de plazas de una solicitud guardada";
+        QTest::newRow("su lista, con ..") << "ficheros/temp/" + kEjemplo + ".xml" << "puntos"
+                                          << "la lista de plazas de una solicitud guardada";
+        QTest::newRow("usuarios.xml") << "usuarios.xml" << "ruta" << "el fichero de usuarios (usuarios.xml)";
+        QTest::newRow("usuarios.xml por un enlace")
+            << "usuarios.xml" << "enlace" << "es un enlace simbólico, no un fichero";
+        QTest::newRow("conf.xml") << "conf.xml" << "relativa" << "la configuración del programa (conf.xml)";
+        QTest::newRow("una plantilla") << "ficheros/DOT_11111/PlantillaWXP.dot" << "ruta"
+                                       << "un fichero del catálogo o de las plantillas del programa";
+        QTest::newRow("el catálogo") << "ficheros/F0009.enc" << "puntos"
+                                     << "un fichero del catálogo o de las plantillas del programa";
+    }
+    void pdfSobreFicherosPropios()
+    {
+        QFETCH(QString, objetivo);
+        QFETCH(QString, como);
+        QFETCH(QString, mensaje);
+        const QString ruta = m_dir.filePath(objetivo);
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray antes = f.readAll();
+        f.close();
+        QString pdf = ruta;
+        QProcess p;
+        if (como == "relativa") {
+            p.setWorkingDirectory(m_dir.path());
+            pdf = objetivo;
+        } else if (como == "puntos") {
+            pdf = m_dir.filePath("ficheros/temp/../../" + objetivo);
+        } else if (como == "enlace") {
+            pdf = m_dir.filePath("enlace.pdf");
+            QFile::remove(pdf);
+            QVERIFY(QFile::link(ruta, pdf));
+        }
+        p.start(QStringLiteral(MARBEL_ADMIN),
+                {"--carpeta", m_dir.path(), "imprimir", kEjemplo + ".doc", "--pdf", pdf});
+        QVERIFY(p.waitForFinished(120000));
+        const QString errores = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(errores.contains(mensaje), qPrintable(errores));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), antes);
     }
 
     // A description that names a post the body does not offer stops the sample, saying where.
