@@ -66,4 +66,54 @@ QChar FiltraTecla(QChar tecla, const QString& textoActual, bool numerico, bool* 
     return QChar(0);
 }
 
+namespace {
+
+// What a character becomes in a printable text: itself (nullptr), a replacement, or nothing ("").
+const char* Imprimible(char16_t c)
+{
+    if (c >= 0x20 && c < 0x7F) return nullptr;
+    if (c >= 0xA0 && c <= 0xFF) return nullptr;
+    switch (c) {
+    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: case 0x2035:
+        return "'";
+    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: case 0x2036:
+        return "\"";
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212:
+        return "-";
+    case 0x2026:
+        return "...";
+    case 0x20AC:
+        return "EUR";
+    case 0x2002: case 0x2003: case 0x2004: case 0x2005: case 0x2006: case 0x2007: case 0x2008:
+    case 0x2009: case 0x200A: case 0x202F: case 0x205F: case 0x3000:
+        return " ";
+    default:
+        return "";
+    }
+}
+
+} // namespace
+
+QString TextoImprimible(const QString& texto)
+{
+    if (CaracterNoImprimible(texto).isNull()) return texto;
+    QString r;
+    r.reserve(texto.size());
+    for (const QChar c : texto) {
+        const char* en = Imprimible(c.unicode());
+        if (!en)
+            r += c;
+        else
+            r += QLatin1String(en);
+    }
+    return r;
+}
+
+QChar CaracterNoImprimible(const QString& texto)
+{
+    for (const QChar c : texto)
+        if (Imprimible(c.unicode())) return c;
+    return {};
+}
+
 } // namespace marbel

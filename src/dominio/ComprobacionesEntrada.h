@@ -26,4 +26,14 @@ ResultadoDNI CompruebaDNI(const QString& texto);
 // `pulsaTab` (when given) is set when a Tab must be simulated first, which is on Enter.
 QChar FiltraTecla(QChar tecla, const QString& textoActual, bool numerico, bool* pulsaTab = nullptr);
 
+// A typed or pasted text as the printed application and its barcode both carry it: the barcode
+// holds ISO-8859-1 only. Typographic quotes and dashes become their plain forms (’ ', “ ", – -),
+// "…" three full stops, "€" "EUR", other spaces a blank; invisible marks (direction marks,
+// zero-width characters) and control characters go; any other character outside ISO-8859-1 (an
+// emoji, a letter of another script) goes too.
+QString TextoImprimible(const QString& texto);
+// The first character of `texto` that TextoImprimible would change or drop; a null QChar when none.
+// Characters outside the Basic Multilingual Plane are reported by their first half.
+QChar CaracterNoImprimible(const QString& texto);
+
 } // namespace marbel

@@ -124,6 +124,9 @@ frmSolicitudes::frmSolicitudes(Sesion& sesion, GuardadoSolicitud& guardado, Mues
     Carga();
     if (m_cargado) Conecta();
     PonAtajos();
+    // Every text typed here is printed and most go into a barcode: both must read the same.
+    for (QLineEdit* campo : findChildren<QLineEdit*>())
+        AjustaAImprimible(campo);
     // The form opens ready to type the first surname.
     pagDatos->txtApellido1->setFocus(Qt::OtherFocusReason);
 }

@@ -11,6 +11,7 @@
 #include "CodigoBarrasPDF417.h"
 #include "CodigoBarrasSolicitud.h"
 #include "ImpresionDocumento.h"
+#include "ComprobacionesEntrada.h"
 #include "ConfiguracionSolicitud.h"
 #include "Reloj.h"
 #include "TablasCatalogo.h"
@@ -343,6 +344,18 @@ bool ImpresionSolicitud::ComponePaginas(DocumentoSolicitud& documento, const Reg
     DocumentoWord& doc = documento.Documento();
     const QString clave = ClaveSolicitud(registro) + momento.toString(QStringLiteral("dd/MM/yyyy")) +
                           momento.toString(QStringLiteral("HH:mm:ss"));
+
+    // The barcode holds ISO-8859-1 only: a character it cannot carry (from a file saved before
+    // the form kept its fields to what prints) would be read by the office as another.
+    if (!parametros.borrador)
+        if (const QChar c = CaracterNoImprimible(parametros.cadenaCodBarras); !c.isNull()) {
+            const QString campo = parametros.cadenaCodBarras.split(u'|').filter(QString(c)).value(0);
+            error = QStringLiteral("El dato «%1» tiene el carácter «%2» (U+%3), que el código de barras no puede "
+                                   "llevar: corríjalo en el formulario y vuelva a imprimir.")
+                        .arg(campo, QString(c))
+                        .arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            return false;
+        }
 
     // The first page's barcode: a line break in place of what the first cell of the second table
     // held (only a placeholder), then the picture, centred.

@@ -43,6 +43,18 @@ void PulsaTab(QWidget* desde)
     QCoreApplication::sendEvent(ahora ? ahora : destino, &suelta);
 }
 
+void AjustaAImprimible(QLineEdit* campo)
+{
+    QObject::connect(campo, &QLineEdit::textEdited, campo, [campo](const QString& texto) {
+        if (CaracterNoImprimible(texto).isNull()) return;
+        // The cursor keeps its place after what came before it, as that part is changed.
+        const int cursor = campo->cursorPosition();
+        const QString antes = TextoImprimible(texto.left(cursor));
+        campo->setText(antes + TextoImprimible(texto.mid(cursor)));
+        campo->setCursorPosition(int(antes.size()));
+    });
+}
+
 FiltroTeclas::FiltroTeclas(QLineEdit* campo, bool numerico)
     : QObject(campo), m_campo(campo), m_numerico(numerico)
 {

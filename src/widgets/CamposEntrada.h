@@ -16,6 +16,11 @@ bool ValidaDNI(QLineEdit* campo, ServicioMensajes& mensajes);
 // (or to `desde` when given), which moves the focus to the next field of the window.
 void PulsaTab(QWidget* desde = nullptr);
 
+// Keeps what is typed or pasted into `campo` to what the printed application and its barcode can
+// both carry (TextoImprimible): a typographic quote becomes a plain one as it is typed, an emoji
+// never gets in; the cursor stays where it was in the text.
+void AjustaAImprimible(QLineEdit* campo);
+
 // Applies FiltraTecla to the keystrokes of a QLineEdit: install it with
 // campo->installEventFilter(new FiltroTeclas(campo, true)). Only typed characters, Enter and
 // backspace are filtered; cursor keys, deletion and shortcuts pass untouched.

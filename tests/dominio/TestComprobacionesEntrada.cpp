@@ -185,6 +185,34 @@ private Q_SLOTS:
         // Without a message service it still gives the empty text.
         QCOMPARE(Rellena(QStringLiteral("7"), 5, true, caracter), QString());
     }
+
+    // What the printed application and its barcode both carry: ISO-8859-1, typographic marks
+    // made plain, invisible and foreign characters gone.
+    void TextoImprimible_casos_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("latino") << QStringLiteral("Peña & Cía, 2º B «Ñ»") << QStringLiteral("Peña & Cía, 2º B «Ñ»");
+        QTest::newRow("apóstrofo") << QStringLiteral("O\u2019Connor") << QStringLiteral("O'Connor");
+        QTest::newRow("comillas") << QStringLiteral("\u201CEl Pino\u201D") << QStringLiteral("\"El Pino\"");
+        QTest::newRow("raya") << QStringLiteral("Pérez\u2013Gil \u2014 1") << QStringLiteral("Pérez-Gil - 1");
+        QTest::newRow("puntos y euro") << QStringLiteral("Curso\u2026 20\u20AC") << QStringLiteral("Curso... 20EUR");
+        QTest::newRow("espacios") << QStringLiteral("A\u2009B\u3000C") << QStringLiteral("A B C");
+        QTest::newRow("marcas invisibles") << QStringLiteral("\u200FAna\u200B\u202ELuz\uFEFF") << QStringLiteral("AnaLuz");
+        QTest::newRow("emoji") << QStringLiteral("Sol \U0001F600") << QStringLiteral("Sol ");
+        QTest::newRow("otra escritura") << QStringLiteral("Ana \u0391\u03B8\u03AE\u03BD\u03B1") << QStringLiteral("Ana ");
+        QTest::newRow("control") << QStringLiteral("A\tB\u0085C") << QStringLiteral("ABC");
+    }
+    void TextoImprimible_casos()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, esperado);
+        QCOMPARE(TextoImprimible(texto), esperado);
+        QCOMPARE(CaracterNoImprimible(texto).isNull(), texto == esperado);
+        // What comes out is all ISO-8859-1 and stays as it is.
+        QCOMPARE(QString::fromLatin1(esperado.toLatin1()), esperado);
+        QCOMPARE(TextoImprimible(esperado), esperado);
+    }
 };
 
 MARBEL_TEST_MAIN(TestComprobacionesEntrada)

@@ -177,6 +177,25 @@ private Q_SLOTS:
         QVERIFY(s.paginas.join("").contains(numerado));
     }
 
+    // A character the barcode cannot carry (a file saved by an older version kept it) stops the
+    // final copy, naming the datum, rather than print one thing and encode another; a draft,
+    // which has no barcode, still prints.
+    void caracterQueElCodigoNoLleva()
+    {
+        ImpresionPrueba p;
+        p.registro.Control("txtApellido1")->texto = QStringLiteral("O\u2019Connor");
+        p.registro.Control("txtApellido1")->valor = QStringLiteral("O\u2019Connor");
+        const ResultadoGuardado r = p.Imprime();
+        QVERIFY(r.guardado);
+        QVERIFY(!r.impreso);
+        QVERIFY2(r.error.contains(QStringLiteral("«O\u2019Connor» tiene el carácter «\u2019» (U+2019)")),
+                 qPrintable(r.error));
+        QVERIFY(!QFileInfo::exists(p.pdf));
+        p.parametros.borrador = true;
+        const ResultadoGuardado b = p.Imprime();
+        QVERIFY2(b.impreso, qPrintable(b.error));
+    }
+
     // A draft: "BORRADOR" under the heading, no barcode anywhere (the pictures are made and
     // deleted, none inserted), the placeholder of the first barcode gone all the same.
     void borrador_data()

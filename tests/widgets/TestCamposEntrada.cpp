@@ -134,6 +134,26 @@ private Q_SLOTS:
         QVERIFY(v.siguiente->hasFocus());
     }
 
+    // What gets into a field is what prints and what the barcode holds: typed or pasted
+    // typographic marks made plain, an emoji or a direction mark kept out, the cursor in its place.
+    void AjustaAImprimible_tecleadoYPegado()
+    {
+        QLineEdit campo;
+        AjustaAImprimible(&campo);
+        QTest::keyClicks(&campo, QStringLiteral("O\u2019Connor"));
+        QCOMPARE(campo.text(), QStringLiteral("O'Connor"));
+        campo.insert(QStringLiteral(" \u200FGil \U0001F600\u2013Ruiz"));
+        QCOMPARE(campo.text(), QStringLiteral("O'Connor Gil -Ruiz"));
+        QCOMPARE(campo.cursorPosition(), int(campo.text().size()));
+        campo.setCursorPosition(0);
+        QTest::keyClicks(&campo, QStringLiteral("\u201C"));
+        QCOMPARE(campo.text(), QStringLiteral("\"O'Connor Gil -Ruiz"));
+        QCOMPARE(campo.cursorPosition(), 1);
+        // Text set by the program (a reloaded application) is left as it is, for the print to refuse.
+        campo.setText(QStringLiteral("A\u2019B"));
+        QCOMPARE(campo.text(), QStringLiteral("A\u2019B"));
+    }
+
     void PulsaTab_muevePorLaCadenaDeFoco()
     {
         QWidget ventana;
