@@ -646,7 +646,16 @@ bool TextoOrdenConvocatoria(const QString& rutaDescripcion, const QString& codig
                          .arg(rutaDescripcion);
         return false;
     }
-    texto = OrdenDe(doc.document_element(), codigoCuerpo.trimmed());
+    const QString cuerpo = codigoCuerpo.trimmed();
+    texto = OrdenDe(doc.document_element(), cuerpo);
+    // These bodies' applications cite their legal order: printed without it, one would be void.
+    if (texto.isEmpty() && (cuerpo == u"A5" || cuerpo == u"B6" || cuerpo == u"B4")) {
+        if (error)
+            *error = QStringLiteral("La descripción de las plantillas no tiene el texto de la orden de la "
+                                    "convocatoria del cuerpo %1 (<OrdenConvocatoria cuerpo=\"%1\">)\n%2")
+                         .arg(cuerpo, rutaDescripcion);
+        return false;
+    }
     return true;
 }
 

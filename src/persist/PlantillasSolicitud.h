@@ -70,10 +70,10 @@ private:
 // The copy of the description in the catalog folder.
 inline const QString NombreDescripcionPlantillas = QStringLiteral("plantillas.xml");
 
-// The legal-order text of a body read from a description file into `texto`: "" for a body the
-// description gives none (only some bodies have one). False, with `error` naming the file and why,
-// when the file is missing, unreadable, not XML or not a description: the application would be
-// saved without the order it is made under.
+// The legal-order text of a body read from a description file into `texto`: "" for a body that has
+// none (only A5, B6 and B4 have one). False, with `error` naming the file and why, when the file is
+// missing, unreadable, not XML or not a description, or lacks the text of one of those three: the
+// application would be saved without the order it is made under.
 bool TextoOrdenConvocatoria(const QString& rutaDescripcion, const QString& codigoCuerpo, QString& texto,
                             QString* error = nullptr);
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -229,6 +230,48 @@ private Q_SLOTS:
         QVERIFY2(errores.contains(mensaje), qPrintable(errores));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), antes);
+    }
+
+    // A course or document the form refuses (finished after today, a date that does not exist)
+    // stops the sample, naming it,
+    // instead of leaving it out of a sample that says it is whole.
+    void ejemploConUnCursoQueElFormularioNoAdmite_data()
+    {
+        QTest::addColumn<QString>("patron");
+        QTest::addColumn<QString>("cambio");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("curso") << "ano=\"\\d{4}\"" << "ano=\"2999\"" << "no ha admitido el curso «";
+        QTest::newRow("documento") << "fecha=\"[0-9/]+\"" << "fecha=\"31/02/2020\""
+                                   << "no ha admitido el documento «";
+    }
+    void ejemploConUnCursoQueElFormularioNoAdmite()
+    {
+        QFETCH(QString, patron);
+        QFETCH(QString, cambio);
+        QFETCH(QString, mensaje);
+        QFile f(QStringLiteral(MARBEL_SOURCE_DIR "/data/ejemplo/solicitud.xml"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(f.readAll());
+        const QRegularExpression re(patron);
+        const auto m = re.match(xml);
+        QVERIFY(m.hasMatch());
+        xml.replace(m.capturedStart(), m.capturedLength(), cambio);
+        const QString fuente = m_dir.filePath("futuro.xml");
+        QFile e(fuente);
+        QVERIFY(e.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        e.write(xml.toUtf8());
+        e.close();
+        const QByteArray antes = [&] {
+            QFile d(Temp(kEjemplo + ".xml"));
+            return d.open(QIODevice::ReadOnly) ? d.readAll() : QByteArray();
+        }();
+        const Resultado r = Ejecuta({"--carpeta", m_dir.path(), "ejemplo", "generar", fuente});
+        QCOMPARE(r.codigo, 1);
+        QVERIFY2(r.errores.contains(mensaje), qPrintable(r.errores));
+        // The sample saved before stays as it was.
+        QFile d(Temp(kEjemplo + ".xml"));
+        QVERIFY(d.open(QIODevice::ReadOnly));
+        QCOMPARE(d.readAll(), antes);
     }
 
     // A description that names a post the body does not offer stops the sample, saying where.

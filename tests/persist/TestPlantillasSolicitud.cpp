@@ -182,6 +182,11 @@ private Q_SLOTS:
                                           << "A111" << true << "";
         QTest::newRow("sin cuerpo") << "buena"
                                     << "" << true << "";
+        // B6 and B4 have a legal order as A5 has: a description without its text is damaged.
+        QTest::newRow("cuerpo con orden sin su texto") << "buena"
+                                                       << "B6" << false << "no tiene el texto de la orden";
+        QTest::newRow("texto vacío") << "vacia"
+                                     << "A5" << false << "no tiene el texto de la orden";
         QTest::newRow("falta") << "falta"
                                << "A5" << false << "No existe el fichero o la carpeta";
         QTest::newRow("falta, sin cuerpo") << "falta"
@@ -211,6 +216,8 @@ private Q_SLOTS:
         if (clase == "buena")
             escribe("<Plantillas><OrdenConvocatoria cuerpo=\"A5\"> Orden  A5 </OrdenConvocatoria>"
                     "<Documento/></Plantillas>");
+        else if (clase == "vacia")
+            escribe("<Plantillas><OrdenConvocatoria cuerpo=\"A5\">  </OrdenConvocatoria><Documento/></Plantillas>");
         else if (clase == "xml")
             escribe("<Plantillas><OrdenConvocatoria cuerpo=\"A5\">");
         else if (clase == "raiz")
