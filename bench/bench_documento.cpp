@@ -4,6 +4,7 @@
 //   Rellena  builds the document through the engine (a row added, then its cells typed);
 //   Guarda   writes it as a DOCX in memory; Abre reads it back;
 //   Imprime  opens the saved file and prints it to a PDF file (layout by Qt, pages drawn losslessly).
+// BM_PalabraLarga lays out one unbroken word of 100,000 to 1,000,000 characters.
 // Imprime also runs LibreOffice (soffice --headless --convert-to pdf) on the same saved file, when it
 // is installed, and reports "soffice_ms" (its best wall time), "veces_mas_rapido" (that over the
 // engine's best) and "soffice_MB" (the peak resident size of the largest LibreOffice process run so
@@ -197,8 +198,34 @@ void BM_Imprime(benchmark::State& estado, const std::string& forma)
     }
 }
 
+// One paragraph holding an unbroken word of `estado.range(0)` characters (a course name or a legal
+// text without blanks), laid out on its pages: "us_por_mil" is the time per thousand characters,
+// the same for every length when the layout takes time in proportion to the word.
+void BM_PalabraLarga(benchmark::State& estado)
+{
+    const int largo = int(estado.range(0));
+    documento::Documento modelo;
+    documento::Bloque b;
+    documento::Tramo t;
+    t.texto = QString(largo, QLatin1Char('x'));
+    b.parrafo.tramos.push_back(t);
+    modelo.cuerpo.push_back(std::move(b));
+    double mejor = 1e12;
+    int paginas = 0;
+    for (auto _ : estado) {
+        QElapsedTimer reloj;
+        reloj.start();
+        const ImpresionDocumento impresion(modelo);
+        paginas = impresion.NumeroPaginas();
+        mejor = std::min(mejor, reloj.nsecsElapsed() / 1e3);
+    }
+    estado.counters["paginas"] = paginas;
+    estado.counters["us_por_mil"] = mejor / (largo / 1000.0);
+}
+
 } // namespace
 
+BENCHMARK(BM_PalabraLarga)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(BM_Rellena, tabla, std::string("tabla"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Guarda, tabla, std::string("tabla"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Abre, tabla, std::string("tabla"))->Unit(benchmark::kMillisecond);

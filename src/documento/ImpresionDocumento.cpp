@@ -53,6 +53,52 @@ QStringList FamiliasImpresion(const QString& familia)
     return {familia, sustituta};
 }
 
+// A word longer than this is given places to break: Qt looks for a break in an unbroken word from
+// its start again for every line, which takes time growing with the square of its length.
+constexpr int PalabraLarga = 40;
+constexpr int TramoPalabraLarga = 16;
+
+// `texto` with an invisible break opportunity (zero width space) after every 16 characters of each
+// word longer than PalabraLarga: a word that long is split across lines anyway, and the layout
+// then takes time in proportion to it. Shorter words are left alone, so ordinary text lays out as
+// it always has.
+QString PartePalabrasLargas(const QString& texto)
+{
+    int seguidos = 0;
+    bool larga = false;
+    for (const QChar c : texto) {
+        seguidos = c.isSpace() ? 0 : seguidos + 1;
+        if (seguidos > PalabraLarga) {
+            larga = true;
+            break;
+        }
+    }
+    if (!larga) return texto;
+    // The runs of each word, found again: a word's pieces are marked only once it proves long.
+    QString r;
+    r.reserve(texto.size() + texto.size() / TramoPalabraLarga);
+    qsizetype inicio = 0;
+    const auto vuelca = [&](qsizetype fin) {
+        const qsizetype largo = fin - inicio;
+        if (largo <= PalabraLarga) {
+            r += QStringView(texto).mid(inicio, largo);
+            return;
+        }
+        for (qsizetype i = inicio; i < fin; i += TramoPalabraLarga) {
+            if (i > inicio) r += QChar(0x200B);
+            r += QStringView(texto).mid(i, std::min<qsizetype>(TramoPalabraLarga, fin - i));
+        }
+    };
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        if (!texto.at(i).isSpace()) continue;
+        vuelca(i);
+        r += texto.at(i);
+        inicio = i + 1;
+    }
+    vuelca(texto.size());
+    return r;
+}
+
 double Px(double puntos)
 {
     return puntos * PixelesPorPunto;
@@ -748,7 +794,7 @@ private:
                     }
                     if (partes[i].isEmpty()) continue;
                     if (!abierto) abre();
-                    QString s = partes[i];
+                    QString s = PartePalabrasLargas(partes[i]);
                     s.replace(u'\v', QChar::LineSeparator);
                     cursor.insertText(s, FormatoCaracter(t.formato));
                 }
@@ -760,7 +806,7 @@ private:
                 if (t.campo.tipo == CampoFormulario::Tipo::Casilla)
                     s = QChar(t.campo.marcada ? 0x2612 : 0x2610); // ballot box, with or without a cross
                 else
-                    s = QString(t.campo.resultado).replace(u'\n', QChar::LineSeparator);
+                    s = PartePalabrasLargas(t.campo.resultado).replace(u'\n', QChar::LineSeparator);
                 if (!s.isEmpty()) cursor.insertText(s, FormatoCaracter(t.formato));
                 break;
             }
@@ -818,13 +864,13 @@ private:
             QString parte;
             switch (t.tipo) {
             case Tramo::Tipo::Texto:
-                parte = t.texto;
+                parte = PartePalabrasLargas(t.texto);
                 parte.replace(u'\v', QChar::LineSeparator);
                 break;
             case Tramo::Tipo::Campo:
                 parte = t.campo.tipo == CampoFormulario::Tipo::Casilla
                             ? QString(QChar(t.campo.marcada ? 0x2612 : 0x2610))
-                            : QString(t.campo.resultado).replace(u'\n', QChar::LineSeparator);
+                            : PartePalabrasLargas(t.campo.resultado).replace(u'\n', QChar::LineSeparator);
                 break;
             case Tramo::Tipo::Imagen:
                 return false;
@@ -1162,6 +1208,7 @@ private:
                                  ? QStringLiteral("☒")
                                  : QString(t.campo.resultado).replace(u'\n', u'\v');
             }
+            texto = PartePalabrasLargas(texto);
             fuente.setPointSizeF(puntos);
             fuente.setBold(negrita);
             // Fonts and lines are measured once for the document: a list repeats them on every row.
@@ -1449,7 +1496,7 @@ namespace {
 double AltoEnLineas(const QString& texto, const QFont& fuente, QPaintDevice& dispositivo, double ancho,
                     bool enteras, double tope)
 {
-    QTextLayout disposicion(QString(texto).replace(u'\v', QChar::LineSeparator), fuente, &dispositivo);
+    QTextLayout disposicion(PartePalabrasLargas(texto).replace(u'\v', QChar::LineSeparator), fuente, &dispositivo);
     QTextOption opciones;
     opciones.setWrapMode(enteras ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     opciones.setUseDesignMetrics(true); // as the document lays its text out

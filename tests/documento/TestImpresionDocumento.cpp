@@ -316,6 +316,59 @@ private Q_SLOTS:
         QVERIFY(!error.isEmpty());
     }
 
+    // An unbroken word longer than a line (a course name, a legal text without blanks) is split
+    // over full lines and printed whole, in text as in a table cell; a word of ordinary length is
+    // printed as it is, on one line.
+    void palabrasLargasEnterasEnVariasLineas_data()
+    {
+        QTest::addColumn<int>("largo");
+        QTest::addColumn<bool>("enTabla");
+        QTest::newRow("40, en el texto") << 40 << false;
+        QTest::newRow("41, en el texto") << 41 << false;
+        QTest::newRow("2.500, en el texto") << 2500 << false;
+        QTest::newRow("600, en una celda") << 600 << true;
+    }
+    void palabrasLargasEnterasEnVariasLineas()
+    {
+        QFETCH(int, largo);
+        QFETCH(bool, enTabla);
+        QTemporaryDir dir;
+        DocumentoWord d;
+        d.FijaTamano(10);
+        // Letters in a cycle, so that a piece printed twice or left out shows.
+        QString palabra;
+        for (int i = 0; i < largo; ++i)
+            palabra += QChar(u'a' + i % 26);
+        if (enTabla) {
+            d.AnadeTabla(1, 2);
+            d.FijaAnchoColumna(1, 1, 100);
+            d.FijaAnchoColumna(1, 2, 100);
+        }
+        d.EscribeTexto(QStringLiteral("antes ") + palabra + QStringLiteral(" después"));
+        const QString pdf = dir.filePath("palabra.pdf");
+        QString error;
+        QVERIFY2(d.Imprime(DestinoImpresion::Pdf(pdf), &error), qPrintable(error));
+        // One page: pdftotext also gives the lines a page's edge clips.
+        QCOMPARE(PaginasPdf(pdf), 1);
+        const QString texto = TextoPagina(pdf, 1);
+        const QStringList lineas = texto.split(u'\n', Qt::SkipEmptyParts);
+        QString junta;
+        int conPalabra = 0;
+        for (QString l : lineas) {
+            l.remove(QChar(0x200B));
+            l = l.trimmed();
+            if (l.startsWith(QLatin1String("antes "))) l = l.mid(6);
+            if (l.endsWith(QStringLiteral(" después"))) l.chop(8);
+            if (l == QLatin1String("antes") || l == QStringLiteral("después") || l.isEmpty()) continue;
+            junta += l;
+            ++conPalabra;
+        }
+        QCOMPARE(junta, palabra);
+        if (largo <= 40 && !enTabla) QCOMPARE(conPalabra, 1);
+        // A long one fills its lines: no more of them than its length over a line's few dozen letters.
+        if (largo > 1000) QVERIFY2(conPalabra < largo / 60, qPrintable(QString::number(conPalabra)));
+    }
+
     // Page breaks start pages; a long table flows over pages row by row, every row printed once
     // and in order, and nothing is drawn in the bottom margin.
     void paginas()
