@@ -84,6 +84,16 @@ const char* Imprimible(char16_t c)
         return "...";
     case 0x20AC:
         return "EUR";
+    // Latin letters of other languages that have no accent to take off.
+    case 0x0141: return "L";
+    case 0x0142: return "l";
+    case 0x0110: return "D";
+    case 0x0111: return "d";
+    case 0x0152: return "OE";
+    case 0x0153: return "oe";
+    case 0x0131: return "i";
+    case 0x0126: return "H";
+    case 0x0127: return "h";
     case 0x2002: case 0x2003: case 0x2004: case 0x2005: case 0x2006: case 0x2007: case 0x2008:
     case 0x2009: case 0x200A: case 0x202F: case 0x205F: case 0x3000:
         return " ";
@@ -101,10 +111,18 @@ QString TextoImprimible(const QString& texto)
     r.reserve(texto.size());
     for (const QChar c : texto) {
         const char* en = Imprimible(c.unicode());
-        if (!en)
+        if (!en) {
             r += c;
-        else
+        } else if (*en) {
             r += QLatin1String(en);
+        } else if (c.unicode() >= 0x100 && c.unicode() < 0x2000) {
+            // A Latin letter with an accent ISO-8859-1 lacks (ễ, č, ő) keeps its letter: its first
+            // part once decomposed (ê, c, o), when that is one ISO-8859-1 has.
+            const QString partes = c.decomposition();
+            if (!partes.isEmpty() && partes.at(0).unicode() >= 0x41 && partes.at(0).unicode() <= 0xFF &&
+                partes.at(0).isLetter())
+                r += partes.at(0);
+        }
     }
     return r;
 }

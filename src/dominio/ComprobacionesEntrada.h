@@ -28,9 +28,10 @@ QChar FiltraTecla(QChar tecla, const QString& textoActual, bool numerico, bool* 
 
 // A typed or pasted text as the printed application and its barcode both carry it: the barcode
 // holds ISO-8859-1 only. Typographic quotes and dashes become their plain forms (’ ', “ ", – -),
-// "…" three full stops, "€" "EUR", other spaces a blank; invisible marks (direction marks,
-// zero-width characters) and control characters go; any other character outside ISO-8859-1 (an
-// emoji, a letter of another script) goes too.
+// "…" three full stops, "€" "EUR", other spaces a blank; a Latin letter ISO-8859-1 lacks becomes
+// the nearest letter it has (ễ ê, č c, Ł L, Œ OE); invisible marks (direction marks, zero-width characters)
+// and control characters go; any other character outside ISO-8859-1 (an emoji, a letter of another
+// script) goes too.
 QString TextoImprimible(const QString& texto);
 // The first character of `texto` that TextoImprimible would change or drop; a null QChar when none.
 // Characters outside the Basic Multilingual Plane are reported by their first half.

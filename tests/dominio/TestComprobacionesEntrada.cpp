@@ -199,6 +199,8 @@ private Q_SLOTS:
         QTest::newRow("puntos y euro") << QStringLiteral("Curso\u2026 20\u20AC") << QStringLiteral("Curso... 20EUR");
         QTest::newRow("espacios") << QStringLiteral("A\u2009B\u3000C") << QStringLiteral("A B C");
         QTest::newRow("marcas invisibles") << QStringLiteral("\u200FAna\u200B\u202ELuz\uFEFF") << QStringLiteral("AnaLuz");
+        QTest::newRow("letras latinas de fuera") << QStringLiteral("\u0141ukasz Nguy\u1EC5n Dvo\u0159\u00E1k \u0152uvre")
+                                                  << QStringLiteral("Lukasz Nguyên Dvorák OEuvre");
         QTest::newRow("emoji") << QStringLiteral("Sol \U0001F600") << QStringLiteral("Sol ");
         QTest::newRow("otra escritura") << QStringLiteral("Ana \u0391\u03B8\u03AE\u03BD\u03B1") << QStringLiteral("Ana ");
         QTest::newRow("control") << QStringLiteral("A\tB\u0085C") << QStringLiteral("ABC");

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "CodigoBarrasPDF417.h"
+#include "ComprobacionesEntrada.h"
 #include "ImpresionPrueba.h"
 #include "TestMain.h"
 
@@ -206,8 +207,9 @@ private Q_SLOTS:
             QTest::addRow("35 y 31 plazas por hoja, %d ppp", ppp)
                 << ppp << 10 << 66 << QString() << QByteArray();
             QTest::addRow("letras latin-1, %d ppp", ppp) << ppp << 5 << 3 << latin1 << latin1Impreso;
+            // What the form leaves of letters the barcode cannot carry: the same in print and symbol.
             QTest::addRow("letras fuera de latin-1, %d ppp", ppp)
-                << ppp << 5 << 1 << QStringLiteral("Łukasz Nguyễn €") << QByteArray("?ukasz Nguy?n ?");
+                << ppp << 5 << 1 << TextoImprimible(QStringLiteral("Łukasz Nguyễn €")) << QByteArray("Lukasz Nguy&en EUR");
         }
     }
     void seLeeLoImpreso()

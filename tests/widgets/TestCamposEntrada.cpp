@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -140,13 +142,20 @@ private Q_SLOTS:
     {
         QLineEdit campo;
         AjustaAImprimible(&campo);
-        QTest::keyClicks(&campo, QStringLiteral("O\u2019Connor"));
+        // Letters as a keyboard types them, one key event each (QTest's key clicks take ASCII only).
+        const auto teclea = [&](const QString& texto) {
+            for (const QChar c : texto) {
+                QKeyEvent pulsa(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(&campo, &pulsa);
+            }
+        };
+        teclea(QStringLiteral("O\u2019Connor"));
         QCOMPARE(campo.text(), QStringLiteral("O'Connor"));
         campo.insert(QStringLiteral(" \u200FGil \U0001F600\u2013Ruiz"));
         QCOMPARE(campo.text(), QStringLiteral("O'Connor Gil -Ruiz"));
         QCOMPARE(campo.cursorPosition(), int(campo.text().size()));
         campo.setCursorPosition(0);
-        QTest::keyClicks(&campo, QStringLiteral("\u201C"));
+        teclea(QStringLiteral("\u201C"));
         QCOMPARE(campo.text(), QStringLiteral("\"O'Connor Gil -Ruiz"));
         QCOMPARE(campo.cursorPosition(), 1);
         // Text set by the program (a reloaded application) is left as it is, for the print to refuse.
