@@ -61,8 +61,10 @@ guia_desarrollo="$fuentes/docs/guia-desarrollo.md"
 
 trabajo=$(mktemp -d)
 fondo=() # processes that a preparation leaves running (a lock held), ended with their block
+# A background process and everything it started (its process group, when it leads one).
+acaba() { kill -- "-$1" 2>/dev/null || kill "$1" 2>/dev/null; }
 termina() {
-  for p in "${fondo[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${fondo[@]}"; do acaba "$p"; done
   rm -rf "$trabajo"
 }
 trap termina EXIT
@@ -87,7 +89,7 @@ temp="$datos/ficheros/temp"
 
 # The parts of the machine that the examples change, as they were before any.
 PreparaMaquina() {
-  for p in "${fondo[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${fondo[@]}"; do acaba "$p"; done
   fondo=()
   rm -rf "$raiz/var" "$raiz/home" "$raiz/run"
   mkdir -p "$raiz/var/lib/marbel" "$temp" "$inicio/marbel/ficheros"
@@ -125,7 +127,9 @@ Prepara_guardado_interrumpido() {
 Prepara_abierta_en_otra_ventana() {
   local cerrojo="$temp/.$solicitud.bloqueo"
   printf 'Marbel, proceso 4242 en pc-ana\n' >"$cerrojo"
-  flock -n "$cerrojo" -c "touch '$trabajo/tomado'; exec sleep 600" &
+  # In a process group of its own, ended whole with its block: flock runs its command in a child,
+  # which killing flock alone would leave holding the lock (and the test's output) for 10 minutes.
+  setsid flock -n "$cerrojo" -c "touch '$trabajo/tomado'; exec sleep 600" </dev/null >/dev/null 2>&1 &
   fondo+=($!)
   local i
   for i in $(seq 1 100); do
