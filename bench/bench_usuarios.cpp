@@ -77,9 +77,16 @@ void FijaContrasena(benchmark::State& state)
         Sesion sesion(c.dir.path(), mensajes);
         state.ResumeTiming();
         if (antes) {
-            CargaUsuarios(sesion, sesion.rutas.RutaUsuarios);
-            BajaPorPosiciones(*sesion.usuario.xmlUsuarios, dni);
-            AltaUsuario(sesion, dni, QStringLiteral("NUEVA"));
+            // The way it was: the file as an XML document, searched by positions, the entry
+            // appended as a parsed fragment, and the document saved.
+            XmlDocumento xml;
+            xml.Carga(c.Ruta());
+            BajaPorPosiciones(xml, dni);
+            XmlDocumento fragmento;
+            fragmento.CargaTexto(QStringLiteral("<Usuario><DNI>") + HashSHA256(dni) + QStringLiteral("</DNI><Pwd>") +
+                                 HashSHA256(QStringLiteral("NUEVA")) + QStringLiteral("</Pwd></Usuario>"));
+            xml.SeleccionaNodo(QStringLiteral("/Usuarios")).AnadeHijo(fragmento.Documento());
+            xml.Guarda(c.Ruta());
         } else if (!FijaPwdUsuario(sesion, dni, QStringLiteral("NUEVA"))) {
             state.SkipWithError("no se ha podido fijar la contraseña");
         }

@@ -5,12 +5,17 @@
 // The file goes through its loader exactly as the program loads it (DescifraFichero, the working
 // file, the columns of each line); the tables a loader looks things up in come from the small
 // sample catalog in fuzz/muestra/. Each line of the content also goes through DescifraLinea, and
-// what unscrambles must scramble back to itself.
+// what unscrambles must scramble back to itself. A file a loader takes must be made of its
+// table's lines: none wider than the file's last column, none that is not blank without its key
+// columns, and no empty file where every catalog has rows (formato::FormaFichero).
+#include <algorithm>
 #include <functional>
 
 #include "Catalogo.h"
 #include "ComunFuzz.h"
+#include "FallosCatalogo.h"
 #include "FicheroCifrado.h"
+#include "FormatoCatalogo.h"
 #include "LectorCatalogo.h"
 #include "PaginasCodigo.h"
 #include "TablasCatalogo.h"
@@ -24,6 +29,7 @@ struct Cargador
 {
     const char* fichero;
     std::function<void(LectorCatalogo& lector, Catalogo& cat, const QString& fichero)> carga;
+    const formato::FormaFichero* forma = nullptr; // none for the plain text
 };
 
 // The tables the loaders of calls and offers read: loaded afresh for each input from the sample,
@@ -45,55 +51,72 @@ void CargaReferencias(Catalogo& cat, bool conConvocatorias)
 const std::vector<Cargador>& Cargadores()
 {
     static const std::vector<Cargador> cargadores = {
-        {"F0004.enc", [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaCuerpos(c.rsCuerpos); }},
-        {"F0005.enc", [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaGrupos(c.rsGrupos); }},
+        {"F0004.enc", [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaCuerpos(c.rsCuerpos); },
+         &formato::FormaCuerpos},
+        {"F0005.enc", [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaGrupos(c.rsGrupos); },
+         &formato::FormaGrupos},
         {"F0003.enc",
-         [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaLocalidades(c.rsLocalidades); }},
+         [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaLocalidades(c.rsLocalidades); },
+         &formato::FormaLocalidades},
         {"F0006.enc",
-         [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaConsejerias(c.rsConsejerias); }},
+         [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaConsejerias(c.rsConsejerias); },
+         &formato::FormaConsejerias},
         {"F0007.enc",
-         [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaPlazasGrupos(c.rsPlazasGrupos); }},
+         [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaPlazasGrupos(c.rsPlazasGrupos); },
+         &formato::FormaPlazasGrupos},
         {"F0008.enc",
-         [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaPlazasCuerpos(c.rsPlazasCuerpos); }},
+         [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaPlazasCuerpos(c.rsPlazasCuerpos); },
+         &formato::FormaPlazasCuerpos},
         {"F0015.enc",
-         [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaSituaciones(c.rsSituaciones); }},
+         [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaSituaciones(c.rsSituaciones); },
+         &formato::FormaSituaciones},
         {"F0016.enc",
-         [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaInstituciones(c.rsInstituciones); }},
+         [](LectorCatalogo& l, Catalogo& c, const QString&) { l.CargaInstituciones(c.rsInstituciones); },
+         &formato::FormaInstituciones},
         {"F0010.enc",
          [](LectorCatalogo& l, Catalogo& c, const QString& f) {
              CargaReferencias(c, false);
-             l.CargaConvocatorias(f, c.rsConvocatorias10, c.rsAreas);
-         }},
+             // It reports its own failure; thrown here only so that the file counts as not taken.
+             if (!l.CargaConvocatorias(f, c.rsConvocatorias10, c.rsAreas))
+                 throw Fallo(fallos::FormatoNoValido, QStringLiteral("error al cargar plazas"));
+         },
+         &formato::FormaConvocatorias},
         {"F0002.enc",
          [](LectorCatalogo& l, Catalogo& c, const QString& f) {
              CreaRsProvincias(c.rsProvincias);
              l.RellenaProvincias(f, c.rsProvincias);
-         }},
+         },
+         &formato::FormaProvincias},
         {"F0014.enc",
          [](LectorCatalogo& l, Catalogo& c, const QString& f) {
              CreaRsAreas(c.rsAreas2);
              l.RellenaAreas(f, c.rsAreas2);
-         }},
+         },
+         &formato::FormaAreas},
         {"F0013.enc",
          [](LectorCatalogo& l, Catalogo& c, const QString& f) {
              CreaRsZonas(c.rsZonas);
              l.RellenaZonas(f, c.rsZonas);
-         }},
+         },
+         &formato::FormaZonas},
         {"F0013.enc",
          [](LectorCatalogo& l, Catalogo& c, const QString& f) {
              CreaRsZonas2(c.rsZonas2);
              l.RellenaZonas2(f, c.rsZonas2);
-         }},
+         },
+         &formato::FormaZonas},
         {"F0012.enc",
          [](LectorCatalogo& l, Catalogo& c, const QString&) {
              CargaReferencias(c, true);
              l.CreaRsOferta(QStringLiteral("R"), c.rsOfertaResultas, c);
-         }},
+         },
+         &formato::FormaOferta},
         {"F0011.enc",
          [](LectorCatalogo& l, Catalogo& c, const QString&) {
              CargaReferencias(c, true);
              l.CreaRsOferta(QStringLiteral("V"), c.rsOfertaVacantes, c);
-         }},
+         },
+         &formato::FormaOferta},
         {"FicheroTexto.txt", [](LectorCatalogo& l, Catalogo&, const QString& f) { l.LeeTexto(f); }},
     };
     return cargadores;
@@ -114,6 +137,44 @@ void DescifraLineas(const QByteArray& contenido)
             // A character that leaves the code page: the documented failure.
         }
     }
+}
+
+// Whether the plain lines of `contenido` are those of `forma`, as a loader that took the file
+// promises; nothing to say (true) when a line does not unscramble, since then no loader takes it.
+// The plain text is made as the working file is (each line that is not empty, then CR LF) and cut
+// into lines as the loaders cut it.
+bool LineasDeLaForma(const QByteArray& contenido, const formato::FormaFichero& forma)
+{
+    int ancho = 0;
+    for (const auto& c : forma.columnas)
+        if (c.inicio > 0) ancho = std::max(ancho, c.inicio + c.largo - 1);
+    const QString texto = pagina_codigo::DesdeWindows1252(contenido);
+    QString plano;
+    int lineas = 0;
+    for (const QStringView trozo : QStringView(texto).split(u'\n'))
+        for (const QStringView cifrada : trozo.split(u'\r')) {
+            if (cifrada.isEmpty()) continue;
+            try {
+                plano += DescifraLinea(cifrada.toString(), kDesplazamientoCatalogo) + QStringLiteral("\r\n");
+            } catch (const Fallo&) {
+                return true;
+            }
+            ++lineas;
+        }
+    if (lineas == 0) return forma.admiteVacio;
+    plano.chop(1); // the last LF ends the last line
+    for (QString linea : plano.split(u'\n')) {
+        if (linea.endsWith(u'\r')) linea.chop(1);
+        while (linea.endsWith(u' '))
+            linea.chop(1);
+        if (linea.size() > ancho) return false;
+        if (linea.isEmpty()) continue;
+        for (const auto& c : forma.columnas) {
+            const QString columna = linea.mid(c.inicio - 1, c.largo);
+            if (c.clave && columna.count(u' ') == columna.size()) return false;
+        }
+    }
+    return true;
 }
 
 // Every table the loaders filled is walked to its end, reading each field.
@@ -154,6 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tamano)
     try {
         cargador.carga(lector, cat, fichero);
         Traza(fichero + QStringLiteral(": cargado"));
+        if (cargador.forma) MARBEL_FUZZ_EXIGE(LineasDeLaForma(contenido, *cargador.forma));
     } catch (const Fallo& f) {
         // A damaged file fails with its number and description, as documented.
         Traza(fichero + QStringLiteral(": ") + f.Descripcion());

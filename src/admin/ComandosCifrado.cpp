@@ -64,11 +64,12 @@ bool EscribeSalida(Contexto& ctx, const QByteArray& datos, QString& error)
     return true;
 }
 
-// What the tool's user names is read as it comes, a pipe included; a folder is refused.
+// What the tool's user names is read as it comes, a pipe included; a folder is refused, and so is
+// anything larger than a catalog file may be (before it is read, when its size is known).
 bool LeeFichero(const QString& ruta, QByteArray& datos, QString& error)
 {
     QString motivo;
-    if (LeeFicheroRegular(ruta, datos, &motivo, false) == FalloLectura::Ninguno) return true;
+    if (LeeFicheroRegular(ruta, datos, &motivo, false, kTamanoMaximoCatalogo) == FalloLectura::Ninguno) return true;
     error = QStringLiteral("No se puede leer el fichero\n%1\n%2").arg(ruta, motivo);
     return false;
 }

@@ -11,6 +11,7 @@
 #include "ImpresionDocumento.h"
 #include "ImpresoraQt.h"
 #include "Sesion.h"
+#include "Solicitudes.h"
 #include "frmSolicitudes.h"
 
 namespace marbel::admin {
@@ -108,8 +109,8 @@ int Imprimir(Contexto& ctx)
                         << ", que el programa necesita\n";
             return 1;
         }
-    if (QFileInfo(fichero).fileName() != fichero || !QFileInfo(sesion.rutas.RutaTemp + fichero).isFile()) {
-        ctx.errores << "No existe la solicitud " << sesion.rutas.RutaTemp + fichero << "\n";
+    if (const QString motivo = MotivoSolicitudNoLegible(sesion.rutas.RutaTemp, fichero); !motivo.isEmpty()) {
+        ctx.errores << motivo << "\n";
         return 1;
     }
     GuardadoWord guardado(sesion.CarpetaDatos());

@@ -6,6 +6,7 @@
 #include "FormularioSinPantalla.h"
 #include "GuardadoWord.h"
 #include "Sesion.h"
+#include "Solicitudes.h"
 #include "frmSolicitudes.h"
 
 namespace marbel::admin {
@@ -60,8 +61,8 @@ int Volcar(Contexto& ctx, const QString& fichero)
 {
     ServicioMensajesConsola mensajes;
     Sesion sesion(ctx.carpetas, mensajes);
-    if (QFileInfo(fichero).fileName() != fichero || !QFileInfo(sesion.rutas.RutaTemp + fichero).isFile()) {
-        ctx.errores << "No existe la solicitud " << sesion.rutas.RutaTemp + fichero << "\n";
+    if (const QString motivo = MotivoSolicitudNoLegible(sesion.rutas.RutaTemp, fichero); !motivo.isEmpty()) {
+        ctx.errores << motivo << "\n";
         return 1;
     }
     GuardadoWord guardado(sesion.CarpetaDatos());

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <unistd.h>
 
 #include "Comandos.h"
@@ -139,7 +141,19 @@ int main(int argc, char** argv)
     }
     argumentos.removeFirst();
     Contexto ctx{carpetas, argumentos, salida, errores};
-    const int resultado = Registro().value(orden).comando(ctx);
+    int resultado = 1;
+    // Nothing may end the tool without a word or leave its scratch files: whatever escapes an
+    // order (memory running out on a huge file above all) is said, after the order's own objects
+    // have cleaned up on the way out.
+    try {
+        resultado = Registro().value(orden).comando(ctx);
+    } catch (const std::bad_alloc&) {
+        salida.flush();
+        errores << "No hay memoria bastante para terminar la orden " << orden << ".\n";
+    } catch (const std::exception& e) {
+        salida.flush();
+        errores << "La orden " << orden << " no ha podido terminar: " << QString::fromLocal8Bit(e.what()) << "\n";
+    }
     salida.flush();
     errores.flush();
     return resultado;

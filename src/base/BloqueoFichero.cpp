@@ -30,16 +30,25 @@ BloqueoFichero::Resultado BloqueoFichero::Toma()
     // The holder removes the file when it lets go: a lock taken on a file that is no longer the
     // one at the path would be nobody's, so the path is checked again after locking.
     for (int intento = 0; intento < 20; ++intento) {
+        // Whatever stands in the way is named, and never opened: opening a device may act on it.
+        if (const QString clase = ClaseNoRegular(m_ruta); !clase.isEmpty()) {
+            m_motivo = clase + QStringLiteral(", no un fichero");
+            return Resultado::NoCreado;
+        }
         const int fd = ::open(nativa.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
         if (fd < 0) {
-            m_motivo = DescripcionErrorSistema(errno);
+            const int numero = errno;
+            // Put there since the look above.
+            const QString clase = ClaseNoRegular(m_ruta);
+            m_motivo = clase.isEmpty() ? DescripcionErrorSistema(numero) : clase + QStringLiteral(", no un fichero");
             return Resultado::NoCreado;
         }
         struct stat propio
         {
         };
         if (::fstat(fd, &propio) != 0 || !S_ISREG(propio.st_mode)) {
-            m_motivo = QStringLiteral("no es un fichero");
+            const QString clase = ClaseNoRegular(m_ruta);
+            m_motivo = clase.isEmpty() ? QStringLiteral("no es un fichero") : clase + QStringLiteral(", no un fichero");
             ::close(fd);
             return Resultado::NoCreado;
         }

@@ -14,7 +14,10 @@ public:
     {
         Tomado,
         Ocupado,  // another program holds it: Quien() says who
-        NoCreado, // the lock file cannot be made (a folder nobody may write in): Motivo() says why
+        // The lock file cannot be made or is not one (a folder nobody may write in; a folder, link,
+        // FIFO or device at its path): Motivo() says why ("es una carpeta, no un fichero",
+        // "permiso denegado"). Whoever writes must not go ahead unlocked.
+        NoCreado,
     };
 
     explicit BloqueoFichero(QString ruta);

@@ -1,14 +1,17 @@
 #include "FicheroSeguro.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <limits>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,13 +25,63 @@ QByteArray Nativa(const QString& ruta)
     return QFile::encodeName(ruta);
 }
 
+// The temporary files of `destino` are ".<name>.<pid>.<random>": the process number tells a
+// leftover of a killed run from the file of a run still writing.
+QString PrefijoTemporal(const QFileInfo& destino)
+{
+    return QStringLiteral(".") + destino.fileName() + QLatin1Char('.');
+}
+
+// Digits and lower-case letters: a random number written in base 36.
+bool EsAlfanumerico(QStringView texto)
+{
+    if (texto.isEmpty()) return false;
+    for (const QChar c : texto)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'))) return false;
+    return true;
+}
+
+// Removes the temporary files of `destino` that killed runs left behind. Those of earlier versions
+// carry no process number ("<prefix><random>", 64 random bits in base 36: 10 to 13 characters,
+// unlike a word such as the "anterior" of a list file kept aside): an hour old, no run is still
+// writing them.
+void QuitaTemporalesHuerfanos(const QFileInfo& destino)
+{
+    const QString prefijo = PrefijoTemporal(destino);
+    const QDir carpeta = destino.absoluteDir();
+    const QStringList nombres =
+        carpeta.entryList({prefijo + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& nombre : nombres) {
+        const QStringView resto = QStringView(nombre).mid(prefijo.size());
+        const qsizetype punto = resto.indexOf(u'.');
+        const QString ruta = carpeta.filePath(nombre);
+        struct stat st
+        {
+        };
+        if (::lstat(Nativa(ruta).constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        bool huerfano = false;
+        if (punto < 0) {
+            huerfano = resto.size() >= 10 && resto.size() <= 13 && EsAlfanumerico(resto) &&
+                       QFileInfo(ruta).lastModified().secsTo(QDateTime::currentDateTime()) > 3600;
+        } else {
+            bool ok = false;
+            const qint64 pid = resto.first(punto).toLongLong(&ok);
+            // Signal 0 only asks whether the process is there (EPERM: it is, someone else's).
+            huerfano = ok && pid > 0 && pid <= std::numeric_limits<pid_t>::max() && EsAlfanumerico(resto.mid(punto + 1)) &&
+                       resto.first(punto).front().isDigit() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+        }
+        if (huerfano) ::unlink(Nativa(ruta).constData());
+    }
+}
+
 // Creates a new file next to `destino` under a name nobody else uses; -1 with errno on failure.
 int CreaTemporal(const QString& destino, QString& temporal, unsigned modo)
 {
     const QFileInfo info(destino);
+    QuitaTemporalesHuerfanos(info);
     for (int intento = 0; intento < 100; ++intento) {
-        temporal = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
-                   QString::number(QRandomGenerator::global()->generate64(), 36);
+        temporal = info.absolutePath() + QLatin1Char('/') + PrefijoTemporal(info) + QString::number(::getpid()) +
+                   QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate64(), 36);
         const int fd = ::open(Nativa(temporal).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -211,7 +264,18 @@ bool GuardaFicheroSeguro(const QString& ruta, const QByteArray& contenido, QStri
     return true;
 }
 
-FalloLectura LeeFicheroRegular(const QString& ruta, QByteArray& datos, QString* motivo, bool soloFicheros)
+QString DescribeTamano(qint64 bytes)
+{
+    const QLocale es(QLocale::Spanish, QLocale::Spain);
+    constexpr qint64 kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024;
+    if (bytes >= kGB) return es.toString(double(bytes) / double(kGB), 'f', 1) + QStringLiteral(" GB");
+    if (bytes >= kMB) return es.toString(double(bytes) / double(kMB), 'f', 1) + QStringLiteral(" MB");
+    if (bytes >= kKB) return es.toString(double(bytes) / double(kKB), 'f', 1) + QStringLiteral(" KB");
+    return es.toString(bytes) + QStringLiteral(" bytes");
+}
+
+FalloLectura LeeFicheroRegular(const QString& ruta, QByteArray& datos, QString* motivo, bool soloFicheros,
+                               qint64 tamanoMaximo)
 {
     datos.clear();
     const auto falla = [&](FalloLectura fallo, const QString& texto) {
@@ -250,19 +314,43 @@ FalloLectura LeeFicheroRegular(const QString& ruta, QByteArray& datos, QString* 
         fd = ::open(Nativa(ruta).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return falla(FalloLectura::NoLegible, DescripcionErrorSistema(errno));
     }
-    if (st.st_size > 0) datos.reserve(qsizetype(st.st_size));
-    char bloque[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, bloque, sizeof bloque);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int numero = errno;
-            ::close(fd);
-            datos.clear();
-            return falla(FalloLectura::NoLegible, DescripcionErrorSistema(numero));
+    const auto grande = [&](qint64 tamano) {
+        ::close(fd);
+        datos = QByteArray();
+        QString ocupa = DescribeTamano(tamano), admite = DescribeTamano(tamanoMaximo);
+        // Just past the limit both round alike: then in bytes.
+        if (ocupa == admite) {
+            const QLocale es(QLocale::Spanish, QLocale::Spain);
+            ocupa = es.toString(tamano) + QStringLiteral(" bytes");
+            admite = es.toString(tamanoMaximo);
         }
-        datos.append(bloque, n);
+        return falla(FalloLectura::DemasiadoGrande,
+                     QStringLiteral("ocupa %1 y como mucho se admiten %2").arg(ocupa, admite));
+    };
+    // Refused before a byte is read: a file of gigabytes would take the memory for nothing.
+    if (tamanoMaximo > 0 && st.st_size > tamanoMaximo) return grande(st.st_size);
+    try {
+        if (st.st_size > 0) datos.reserve(qsizetype(st.st_size));
+        char bloque[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, bloque, sizeof bloque);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                const int numero = errno;
+                ::close(fd);
+                datos.clear();
+                return falla(FalloLectura::NoLegible, DescripcionErrorSistema(numero));
+            }
+            // A file that grows while it is read, or a device without end.
+            if (tamanoMaximo > 0 && datos.size() + n > tamanoMaximo) return grande(datos.size() + n);
+            datos.append(bloque, n);
+        }
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        datos = QByteArray();
+        return falla(FalloLectura::SinMemoria,
+                     QStringLiteral("no hay memoria bastante para leerlo (ocupa %1)").arg(DescribeTamano(st.st_size)));
     }
     ::close(fd);
     if (motivo) motivo->clear();

@@ -24,6 +24,8 @@ enum class EnlaceAlGuardar
 // temporary file is removed, the old file is left byte for byte and `error` says, in Spanish,
 // which file and why: "No se ha podido guardar el fichero", the path and the reason, each on a
 // line of its own. A new file gets `modoNuevo` (less the umask); a replaced one keeps its mode.
+// The temporary file is ".<name>.<pid>.<random>" beside the target; those that a killed run left
+// of the same target are removed by the next write of it.
 bool GuardaFicheroSeguro(const QString& ruta, const QByteArray& contenido, QString* error = nullptr,
                          EnlaceAlGuardar enlace = EnlaceAlGuardar::Rechaza, unsigned modoNuevo = 0666);
 
@@ -38,14 +40,21 @@ enum class FalloLectura
     NoExiste,
     NoEsFichero, // a folder, a FIFO, a device or a socket
     NoLegible,
+    DemasiadoGrande, // larger than the reader admits
+    SinMemoria,      // more than memory holds
 };
 
 // Reads the whole of a regular file (a link to one is followed). Anything else is refused
 // without waiting on it: opening a FIFO to read would block until someone writes to it. With
 // `soloFicheros` false a FIFO or device is read as it is (the support tool reads what its user
 // names). On failure `motivo` holds the reason in Spanish, without the path.
+// With `tamanoMaximo` (bytes, 0 for none) a larger file is refused before anything is read, and a
+// file that grows past it while it is read is refused there; memory running out is a failure too.
 FalloLectura LeeFicheroRegular(const QString& ruta, QByteArray& datos, QString* motivo = nullptr,
-                               bool soloFicheros = true);
+                               bool soloFicheros = true, qint64 tamanoMaximo = 0);
+
+// "1,5 GB", "64 MB", "300 KB", "12 bytes": a size for messages.
+QString DescribeTamano(qint64 bytes);
 
 // Removes what a killed run left in `carpeta`: the files and folders whose names start with
 // `prefijo` followed by the number of a process that no longer runs (scratch files are named

@@ -322,6 +322,28 @@ bool XmlNodo::EsNulo() const
     return !p->n;
 }
 
+XmlNodo::Clase XmlNodo::Tipo() const
+{
+    if (p->n.attribute()) return Clase::Atributo;
+    switch (p->n.node().type()) {
+    case pugi::node_null:
+        return Clase::Nulo;
+    case pugi::node_document:
+        return Clase::Documento;
+    case pugi::node_element:
+        return Clase::Elemento;
+    case pugi::node_pcdata:
+    case pugi::node_cdata:
+        return Clase::Texto;
+    case pugi::node_comment:
+        return Clase::Comentario;
+    case pugi::node_doctype:
+        return Clase::TipoDocumento;
+    default:
+        return Clase::Instruccion;
+    }
+}
+
 QString XmlNodo::Nombre() const
 {
     if (p->n.attribute()) return QString::fromUtf8(p->n.attribute().name());
@@ -426,6 +448,39 @@ std::vector<XmlNodo> XmlNodo::Hijos() const
     return hijos;
 }
 
+std::vector<XmlNodo> XmlNodo::Nodos() const
+{
+    std::vector<XmlNodo> nodos;
+    if (p->n.attribute()) return nodos;
+    for (const pugi::xml_node h : p->n.node().children())
+        nodos.push_back(NodoDe(pugi::xpath_node(h)));
+    return nodos;
+}
+
+std::vector<XmlNodo> XmlNodo::Atributos() const
+{
+    std::vector<XmlNodo> atributos;
+    if (p->n.attribute()) return atributos;
+    const pugi::xml_node n = p->n.node();
+    for (const pugi::xml_attribute a : n.attributes())
+        atributos.push_back(NodoDe(pugi::xpath_node(a, n)));
+    return atributos;
+}
+
+bool XmlNodo::TieneAtributos() const
+{
+    return !p->n.attribute() && p->n.node().first_attribute();
+}
+
+bool XmlNodo::SoloTexto() const
+{
+    const pugi::xml_node n = p->n.node();
+    if (p->n.attribute() || n.type() != pugi::node_element || n.first_attribute()) return false;
+    for (const pugi::xml_node h : n.children())
+        if (h.type() != pugi::node_pcdata && h.type() != pugi::node_cdata) return false;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // XmlDocumento
 
@@ -478,6 +533,21 @@ QString AnalizaBytes(pugi::xml_document& doc, const QByteArray& bytes)
     }
     if (fallo.isEmpty()) fallo = Analiza(doc, utf8);
     return fallo;
+}
+
+// Parses bytes read from a file; false with the reason on failure.
+bool CargaBytesDe(XmlDocumento::Impl* p, const QByteArray& bytes)
+{
+    p->doc.reset();
+    p->error.clear();
+    p->motivo.clear();
+    const QString fallo = AnalizaBytes(p->doc, bytes);
+    if (!fallo.isEmpty()) {
+        p->motivo = QStringLiteral("no es un XML válido: ") + fallo;
+        p->error = QStringLiteral("El texto no es un XML válido: %1").arg(fallo);
+        return false;
+    }
+    return true;
 }
 
 bool CargaFichero(XmlDocumento::Impl* p, const QString& ruta)
@@ -546,6 +616,11 @@ bool XmlDocumento::Carga(const QString& ruta)
 {
     return CargaSegura(p.get(), QStringLiteral("el fichero «%1»").arg(ruta),
                        [&] { return CargaFichero(p.get(), ruta); });
+}
+
+bool XmlDocumento::CargaBytes(const QByteArray& bytes)
+{
+    return CargaSegura(p.get(), QStringLiteral("el texto XML"), [&] { return CargaBytesDe(p.get(), bytes); });
 }
 
 bool XmlDocumento::CargaTexto(const QString& texto)

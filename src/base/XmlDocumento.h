@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -19,6 +20,19 @@ public:
 
     bool EsNulo() const;
     explicit operator bool() const { return !EsNulo(); }
+    // What kind of node it is, for readers that refuse what their format does not have.
+    enum class Clase
+    {
+        Nulo,
+        Documento,
+        Elemento,
+        Atributo,
+        Texto,       // text, CDATA included
+        Comentario,
+        Instruccion, // a processing instruction, or the declaration
+        TipoDocumento,
+    };
+    Clase Tipo() const;
     QString Nombre() const;
     // Element: the concatenated text of all its descendants; attribute: its value.
     QString Texto() const;
@@ -33,6 +47,13 @@ public:
     XmlNodo AnadeElemento(const QString& nombre);
     bool QuitaHijo(const XmlNodo& hijo);
     std::vector<XmlNodo> Hijos() const; // child elements, in order
+    // Every child node of whatever kind (texts, comments, instructions...), in order; a lone
+    // blank text between elements is not kept by the parser.
+    std::vector<XmlNodo> Nodos() const;
+    std::vector<XmlNodo> Atributos() const; // of an element, in order
+    bool TieneAtributos() const;
+    // An element without attributes whose children are all text (or none): a plain value.
+    bool SoloTexto() const;
 
     struct Impl;
     explicit XmlNodo(std::unique_ptr<Impl> impl);
@@ -58,6 +79,8 @@ public:
     // Carga reads regular files only (a FIFO would block it) and refuses a document whose
     // elements nest more than 100 levels deep. Guarda writes through GuardaFicheroSeguro.
     bool Carga(const QString& ruta);
+    // The bytes of a file, read by its caller: taken as Carga takes a file's.
+    bool CargaBytes(const QByteArray& bytes);
     bool CargaTexto(const QString& texto);
     bool Guarda(const QString& ruta) const;
     QString Error() const;

@@ -1,5 +1,7 @@
 #include "CargaCatalogo.h"
 
+#include <new>
+
 #include "FallosCatalogo.h"
 #include "LectorCatalogo.h"
 #include "ListasPlazas.h"
@@ -19,20 +21,24 @@ void CargaConf(XmlDocumento& conf, const QString& ruta)
     const QString motivo = conf.Motivo();
     if (motivo == u"no existe")
         throw FalloFichero(fallos::FicheroNoEncontrado, descripciones::FicheroNoEncontrado, ruta);
-    if (motivo.startsWith(u"no es un XML"))
-        throw FalloFichero(fallos::XmlNoValido, u'N' + motivo.mid(1), ruta);
+    // The legacy line keeps its short description; the parser's reason and position go on a line
+    // of their own, after the path.
+    if (motivo.startsWith(u"no es un XML válido: "))
+        throw FalloFichero(fallos::XmlNoValido, QStringLiteral("No es un XML válido"), ruta,
+                           motivo.mid(21, 1).toUpper() + motivo.mid(22));
     throw FalloFichero(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta, ruta,
                        motivo.at(0).toUpper() + motivo.mid(1));
 }
 
-// The text of a node of conf.xml that must be there.
-QString TextoObligatorio(const XmlDocumento& xml, const QString& ruta, const QString& fichero)
+// The text of a node of conf.xml that must be there; `nodo` names it as whoever edits the file
+// finds it.
+QString TextoObligatorio(const XmlDocumento& xml, const QString& ruta, const QString& fichero, const QString& nodo)
 {
-    const XmlNodo nodo = xml.SeleccionaNodo(ruta);
-    if (!nodo)
+    const XmlNodo encontrado = xml.SeleccionaNodo(ruta);
+    if (!encontrado)
         throw FalloFichero(fallos::VariableNoEstablecida, descripciones::VariableNoEstablecida, fichero,
-                           QStringLiteral("Falta %1").arg(ruta));
-    return nodo.Texto();
+                           QStringLiteral("Falta %1.").arg(nodo));
+    return encontrado.Texto();
 }
 
 } // namespace
@@ -45,6 +51,18 @@ ResultadoCarga CargaCatalogo(const QString& carpetaPrograma, const QString& ruta
     const int16_t paso = kPasoProgreso;
     const auto avanza = [&] { progreso.Suma(paso); };
     int linea = 0;
+    const auto falla = [&](const Fallo& f) {
+        // The pointer goes back to normal before the message, or it stays busy over the whole
+        // program.
+        if (linea > 1) progreso.PunteroEspera(false);
+        mensajes.Muestra(QStringLiteral("Error en línea ") + QString::number(linea) + QStringLiteral(".") +
+                             f.Descripcion() + QStringLiteral(" ") + QString::number(f.Numero()) +
+                             LineasDeFichero(f),
+                         ServicioMensajes::TituloPrograma, ServicioMensajes::Icono::Ninguno,
+                         ServicioMensajes::Botones::Aceptar);
+        return ResultadoCarga{ResultadoCarga::Estado::Fallida, linea, f.Numero(), f.Descripcion(),
+                              LineasDeFichero(f)};
+    };
     try {
         linea = 1;
         progreso.PunteroEspera(true);
@@ -56,8 +74,10 @@ ResultadoCarga CargaCatalogo(const QString& carpetaPrograma, const QString& ruta
         const QString rutaConf = carpetaPrograma + QStringLiteral("/conf.xml");
         XmlDocumento conf;
         CargaConf(conf, rutaConf);
-        const QString nombre = TextoObligatorio(conf, QStringLiteral("//Configuracion/@Nombre"), rutaConf);
-        TextoObligatorio(conf, QStringLiteral("//Configuracion/Gaceta/Texto"), rutaConf);
+        const QString nombre = TextoObligatorio(conf, QStringLiteral("//Configuracion/@Nombre"), rutaConf,
+                                                QStringLiteral("el atributo Nombre del elemento <Configuracion>"));
+        TextoObligatorio(conf, QStringLiteral("//Configuracion/Gaceta/Texto"), rutaConf,
+                         QStringLiteral("el elemento <Texto> del elemento <Gaceta> de <Configuracion>"));
         // The settings the form reads later are checked now, by the same rule: a wrong one stops
         // here rather than after the whole catalog has loaded.
         if (const QString motivo = CompruebaValoresConf(conf); !motivo.isEmpty())
@@ -181,15 +201,11 @@ ResultadoCarga CargaCatalogo(const QString& carpetaPrograma, const QString& ruta
         progreso.FijaValor(progreso.Maximo());
         return {};
     } catch (const Fallo& f) {
-        // The pointer goes back to normal before the message, or it stays busy over the whole
-        // program.
-        if (linea > 1) progreso.PunteroEspera(false);
-        mensajes.Muestra(QStringLiteral("Error en línea ") + QString::number(linea) + QStringLiteral(".") +
-                             f.Descripcion() + QStringLiteral(" ") + QString::number(f.Numero()) +
-                             LineasDeFichero(f),
-                         ServicioMensajes::TituloPrograma, ServicioMensajes::Icono::Ninguno,
-                         ServicioMensajes::Botones::Aceptar);
-        return {ResultadoCarga::Estado::Fallida, linea, f.Numero(), f.Descripcion(), LineasDeFichero(f)};
+        return falla(f);
+    } catch (const std::bad_alloc&) {
+        // A table that does not fit in memory: reported as any failure, with what it took given
+        // back on the way out (the working file too).
+        return falla(Fallo(fallos::MemoriaInsuficiente, descripciones::MemoriaInsuficiente));
     }
 }
 
@@ -201,6 +217,9 @@ ResultadoCarga CargaCuerposInicio(const QString& rutaFicheros, Catalogo& cat, Se
         return {};
     } catch (const Fallo& f) {
         return {ResultadoCarga::Estado::Fallida, 0, f.Numero(), f.Descripcion(), LineasDeFichero(f)};
+    } catch (const std::bad_alloc&) {
+        return {ResultadoCarga::Estado::Fallida, 0, fallos::MemoriaInsuficiente, descripciones::MemoriaInsuficiente,
+                LineasDeFichero(rutaFicheros + QStringLiteral("F0004.enc"), {})};
     }
 }
 

@@ -7,6 +7,8 @@ namespace marbel {
 
 namespace fallos {
 constexpr int VariableNoEstablecida = 91; // object variable not set (a node or table that is not there)
+constexpr int MemoriaInsuficiente = 7;    // out of memory
+constexpr int FormatoNoValido = 321;      // invalid file format: not the file that was expected
 } // namespace fallos
 
 // The descriptions that go with the failure numbers the catalog code raises, in the words the
@@ -18,6 +20,8 @@ inline const QString FicheroNoEncontrado = QStringLiteral("No se ha encontrado e
 inline const QString ErrorAccesoRuta = QStringLiteral("Error de acceso a la ruta o al archivo");
 inline const QString VariableNoEstablecida =
     QStringLiteral("Variable de objeto o bloque With no establecida");
+inline const QString MemoriaInsuficiente = QStringLiteral("Memoria insuficiente");
+inline const QString FormatoNoValido = QStringLiteral("Formato de archivo no válido");
 } // namespace descripciones
 
 // A failure that concerns one file. Its messages keep their usual text and add the file's path on

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +51,14 @@ QString DesplazaLinea(const QString& linea, int desplazamiento)
 QString Capitaliza(const QString& texto)
 {
     return texto.isEmpty() ? texto : texto.at(0).toUpper() + texto.mid(1);
+}
+
+void MuestraFallo(const Fallo& f, ServicioMensajes& mensajes)
+{
+    mensajes.Muestra(QStringLiteral("Se ha producido el siguiente error ") + QString::number(f.Numero()) +
+                         QStringLiteral("-") + f.Descripcion() + LineasDeFichero(f),
+                     ServicioMensajes::TituloPrograma, ServicioMensajes::Icono::Critico,
+                     ServicioMensajes::Botones::Aceptar);
 }
 
 // A failure of the working file at `ruta`, from errno, with what to do about a read-only folder.
@@ -178,15 +187,21 @@ QString CifraLinea(const QString& linea, int16_t desplazamiento)
     return DesplazaLinea(linea, -int(desplazamiento));
 }
 
-QByteArray LeeFicheroEntero(const QString& ruta)
+QByteArray LeeFicheroEntero(const QString& ruta, qint64 tamanoMaximo)
 {
     QByteArray datos;
     QString motivo;
-    switch (LeeFicheroRegular(ruta, datos, &motivo)) {
+    switch (LeeFicheroRegular(ruta, datos, &motivo, true, tamanoMaximo)) {
     case FalloLectura::Ninguno:
         return datos;
     case FalloLectura::NoExiste:
         throw FalloFichero(fallos::FicheroNoEncontrado, descripciones::FicheroNoEncontrado, ruta);
+    case FalloLectura::DemasiadoGrande:
+        throw FalloFichero(fallos::FormatoNoValido, descripciones::FormatoNoValido, ruta,
+                           Capitaliza(motivo) + QStringLiteral(": no es un fichero del catálogo, o está dañado."));
+    case FalloLectura::SinMemoria:
+        throw FalloFichero(fallos::MemoriaInsuficiente, descripciones::MemoriaInsuficiente, ruta,
+                           Capitaliza(motivo) + u'.');
     default:
         throw FalloFichero(fallos::ErrorAccesoRuta, descripciones::ErrorAccesoRuta, ruta, Capitaliza(motivo));
     }
@@ -300,12 +315,13 @@ QString DescifraFichero(const QString& carpeta, const QString& nombre, ServicioM
         }
         return nombreTrabajo;
     } catch (const Fallo& f) {
-        mensajes.Muestra(QStringLiteral("Se ha producido el siguiente error ") + QString::number(f.Numero()) +
-                             QStringLiteral("-") + f.Descripcion() + LineasDeFichero(f),
-                         ServicioMensajes::TituloPrograma, ServicioMensajes::Icono::Critico,
-                         ServicioMensajes::Botones::Aceptar);
-        return QString();
+        MuestraFallo(f, mensajes);
+    } catch (const std::bad_alloc&) {
+        // What was taken is given back on the way out, the working file included.
+        MuestraFallo(FalloFichero(fallos::MemoriaInsuficiente, descripciones::MemoriaInsuficiente, carpeta + nombre),
+                     mensajes);
     }
+    return QString();
 }
 
 } // namespace marbel

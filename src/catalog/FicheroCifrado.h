@@ -25,7 +25,9 @@ QString CifraLinea(const QString& linea, int16_t desplazamiento = kDesplazamient
 // read their own table and a link or FIFO put in the folder is never written through. The caller
 // reads the file and removes it. On any failure nothing is left behind; it shows "Se ha producido
 // el siguiente error " + number + "-" + description, then the file's path and the reason on lines
-// of their own (critical icon, OK, the program's title), and returns "".
+// of their own (critical icon, OK, the program's title), and returns "". A file larger than
+// kTamanoMaximoCatalogo is refused unread; memory running out is a failure too, never an
+// exception.
 // When `lectura` is given it gets the working file's content as text (Windows-1252), as reading
 // the file back would give it, and its number of lines, for a caller that would read it at once.
 // Working files left by runs that were killed are removed first, unless `quitaRestos` is false (a
@@ -72,10 +74,16 @@ private:
 // A new working file's name: "temp." + the process id + "." + a random part + ".tmp".
 QString NombreFicheroTrabajo();
 
+// The most a catalog file may take. The sample's largest takes 0,4 MB and one made by "catalogo
+// generar" with its most posts (100.000) 19 MB; a larger file is damaged or not a catalog file,
+// and reading it would only take the memory.
+constexpr qint64 kTamanoMaximoCatalogo = qint64(64) * 1024 * 1024;
+
 // The whole content of a regular file. Throws FalloFichero: "file not found" when `ruta` does not
 // exist, "path/file access error" when it cannot be read or is not a regular file (a folder, or a
-// FIFO, which would block the program).
-QByteArray LeeFicheroEntero(const QString& ruta);
+// FIFO, which would block the program), "invalid file format" when it is larger than
+// `tamanoMaximo` (refused before a byte is read), "out of memory" when memory runs out.
+QByteArray LeeFicheroEntero(const QString& ruta, qint64 tamanoMaximo = kTamanoMaximoCatalogo);
 
 // Whether new files can be made in `carpeta` (not so in a program folder installed read-only).
 bool CarpetaAdmiteEscritura(const QString& carpeta);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <optional>
 
 #include "FallosCatalogo.h"
@@ -113,6 +114,67 @@ void AnadeFilas(Recordset& rs, const LecturaTrabajo& lectura, const std::vector<
             }
         }
         if (trasFila) trasFila(linea);
+    }
+}
+
+// Whether the text holds anything but blanks.
+bool TieneTexto(QStringView texto)
+{
+    for (const QChar c : texto)
+        if (c != u' ') return true;
+    return false;
+}
+
+// Throws when the working file's text is not made of the lines of `forma` (see FormaFichero): a
+// catalog file put in another's place would otherwise load as a table of empty or jumbled fields.
+void CompruebaForma(const LecturaTrabajo& lectura, const formato::FormaFichero& forma, const QString& ruta)
+{
+    int ancho = 0;
+    std::vector<const formato::CampoCatalogo*> claves;
+    for (const auto& c : forma.columnas) {
+        if (c.inicio <= 0) continue;
+        ancho = std::max(ancho, c.inicio + c.largo - 1);
+        if (c.clave) claves.push_back(&c);
+    }
+    const auto rechaza = [&](const QString& motivo) {
+        throw FalloFichero(fallos::FormatoNoValido, descripciones::FormatoNoValido, ruta,
+                           motivo + QStringLiteral(" No es el fichero de %1 del catálogo, o está dañado.")
+                                        .arg(QString::fromUtf8(forma.contenido)));
+    };
+    if (lectura.lineas == 0 && !forma.admiteVacio) rechaza(QStringLiteral("No tiene ninguna línea."));
+    const QStringView todo(lectura.texto);
+    int numero = 0; // of the lines that are not empty, as the table's rows count them
+    for (qsizetype inicio = 0; inicio < todo.size();) {
+        qsizetype fin = todo.indexOf(u'\n', inicio);
+        const qsizetype siguiente = fin < 0 ? todo.size() : fin + 1;
+        if (fin < 0) fin = todo.size();
+        if (fin > inicio && todo[fin - 1] == u'\r') --fin;
+        QStringView linea = todo.sliced(inicio, fin - inicio);
+        inicio = siguiente;
+        ++numero;
+        // Blanks that pad a line past its last column say nothing.
+        qsizetype largo = linea.size();
+        while (largo > 0 && linea[largo - 1] == u' ')
+            --largo;
+        const auto cita = [&] {
+            // Its columns' padding would only stretch the message.
+            const QString texto = linea.left(largo).toString().simplified();
+            return texto.size() > 40 ? texto.left(40) + QStringLiteral("…") : texto;
+        };
+        if (largo > ancho)
+            rechaza(QStringLiteral("Su línea %1 («%2») tiene %3 caracteres, y las de este fichero tienen como mucho %4.")
+                        .arg(numero)
+                        .arg(cita())
+                        .arg(largo)
+                        .arg(ancho));
+        if (largo == 0) continue; // a line of blanks is an empty row, as it always was
+        for (const formato::CampoCatalogo* c : claves)
+            if (!TieneTexto(Corta(linea, c->inicio, c->largo)))
+                rechaza(QStringLiteral("Su línea %1 («%2») no tiene %3 (columnas %4 a %5).")
+                            .arg(numero)
+                            .arg(cita(), QString::fromLatin1(c->nombre))
+                            .arg(c->inicio)
+                            .arg(c->inicio + c->largo - 1));
     }
 }
 
@@ -313,7 +375,7 @@ LectorCatalogo::LectorCatalogo(const QString& rutaFicheros, ServicioMensajes& me
 {
 }
 
-LecturaTrabajo LectorCatalogo::LeeFicheroTrabajo(const QString& fichero)
+LecturaTrabajo LectorCatalogo::LeeFicheroTrabajo(const QString& fichero, const formato::FormaFichero& forma)
 {
     // DescifraFichero gives "" after a failure: reading then fails as opening the catalog folder
     // itself does, and the failure names the catalog file it was about.
@@ -326,56 +388,57 @@ LecturaTrabajo LectorCatalogo::LeeFicheroTrabajo(const QString& fichero)
     // The working file is this reader's alone, made with no link followed under a name no one else
     // uses: what it holds is what was just written, so it is not read back. It is removed with
     // the reader.
+    CompruebaForma(lectura, forma, m_rutaFicheros + fichero);
     return lectura;
 }
 
 void LectorCatalogo::CargaCuerpos(RecordsetPtr& rs)
 {
     CreaTabla(rs, formato::Cuerpos);
-    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0004.enc")), ColumnasDe(*rs, formato::Cuerpos));
+    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0004.enc"), formato::FormaCuerpos), ColumnasDe(*rs, formato::Cuerpos));
 }
 
 void LectorCatalogo::CargaGrupos(RecordsetPtr& rs)
 {
     CreaTabla(rs, formato::Grupos);
-    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0005.enc")), ColumnasDe(*rs, formato::Grupos));
+    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0005.enc"), formato::FormaGrupos), ColumnasDe(*rs, formato::Grupos));
 }
 
 void LectorCatalogo::CargaLocalidades(RecordsetPtr& rs)
 {
     CreaTabla(rs, formato::Localidades);
-    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0003.enc")), ColumnasDe(*rs, formato::Localidades));
+    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0003.enc"), formato::FormaLocalidades), ColumnasDe(*rs, formato::Localidades));
     rs->SetSort(QStringLiteral(" Localidad ASC "));
 }
 
 void LectorCatalogo::CargaConsejerias(RecordsetPtr& rs)
 {
     CreaTabla(rs, formato::Consejerias);
-    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0006.enc")), ColumnasDe(*rs, formato::Consejerias));
+    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0006.enc"), formato::FormaConsejerias), ColumnasDe(*rs, formato::Consejerias));
 }
 
 void LectorCatalogo::CargaPlazasGrupos(RecordsetPtr& rs)
 {
     CreaTabla(rs, formato::PlazasGrupos);
-    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0007.enc")), ColumnasDe(*rs, formato::PlazasGrupos));
+    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0007.enc"), formato::FormaPlazasGrupos), ColumnasDe(*rs, formato::PlazasGrupos));
 }
 
 void LectorCatalogo::CargaPlazasCuerpos(RecordsetPtr& rs)
 {
     CreaTabla(rs, formato::PlazasCuerpos);
-    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0008.enc")), ColumnasDe(*rs, formato::PlazasCuerpos));
+    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0008.enc"), formato::FormaPlazasCuerpos), ColumnasDe(*rs, formato::PlazasCuerpos));
 }
 
 void LectorCatalogo::CargaSituaciones(RecordsetPtr& rs)
 {
     CreaTabla(rs, formato::Situaciones);
-    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0015.enc")), ColumnasDe(*rs, formato::Situaciones));
+    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0015.enc"), formato::FormaSituaciones), ColumnasDe(*rs, formato::Situaciones));
 }
 
 void LectorCatalogo::CargaInstituciones(RecordsetPtr& rs)
 {
     CreaTabla(rs, formato::Instituciones);
-    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0016.enc")), ColumnasDe(*rs, formato::Instituciones));
+    AnadeFilas(*rs, LeeFicheroTrabajo(QStringLiteral("F0016.enc"), formato::FormaInstituciones), ColumnasDe(*rs, formato::Instituciones));
 }
 
 bool LectorCatalogo::CargaConvocatorias(const QString& fichero, RecordsetPtr& rs, const RecordsetPtr& rsAreas)
@@ -383,7 +446,7 @@ bool LectorCatalogo::CargaConvocatorias(const QString& fichero, RecordsetPtr& rs
     try {
         CreaTabla(rs, formato::Convocatorias);
         Recordset& tabla = *rs;
-        const LecturaTrabajo texto = LeeFicheroTrabajo(fichero);
+        const LecturaTrabajo texto = LeeFicheroTrabajo(fichero, formato::FormaConvocatorias);
         Recordset& areas = TablaDe(rsAreas);
         const int codArea = CampoDe(tabla, QStringLiteral("CodArea"));
         const int area = CampoDe(tabla, QStringLiteral("Area"));
@@ -420,9 +483,19 @@ bool LectorCatalogo::CargaConvocatorias(const QString& fichero, RecordsetPtr& rs
             if (*ultima) tabla.SetValue(area, **ultima);
         });
         return true;
-    } catch (const Fallo&) {
-        m_mensajes->Muestra(QStringLiteral("error al cargar plazas"), ServicioMensajes::TituloPrograma,
-                            ServicioMensajes::Icono::Ninguno, ServicioMensajes::Botones::Aceptar);
+    } catch (const Fallo& f) {
+        // A file that was read but is not a call file has been reported by nobody yet: the
+        // message names it.
+        const bool sinNombrar = f.Numero() == fallos::FormatoNoValido;
+        m_mensajes->Muestra(QStringLiteral("error al cargar plazas") + (sinNombrar ? LineasDeFichero(f) : QString()),
+                            ServicioMensajes::TituloPrograma, ServicioMensajes::Icono::Ninguno,
+                            ServicioMensajes::Botones::Aceptar);
+        return false;
+    } catch (const std::bad_alloc&) {
+        m_mensajes->Muestra(QStringLiteral("error al cargar plazas\n") + m_rutaFicheros + fichero + u'\n' +
+                                descripciones::MemoriaInsuficiente + u'.',
+                            ServicioMensajes::TituloPrograma, ServicioMensajes::Icono::Ninguno,
+                            ServicioMensajes::Botones::Aceptar);
         return false;
     }
 }
@@ -430,13 +503,13 @@ bool LectorCatalogo::CargaConvocatorias(const QString& fichero, RecordsetPtr& rs
 void LectorCatalogo::RellenaProvincias(const QString& fichero, const RecordsetPtr& rs)
 {
     Recordset& tabla = TablaDe(rs);
-    AnadeFilas(tabla, LeeFicheroTrabajo(fichero), ColumnasDe(tabla, formato::Provincias));
+    AnadeFilas(tabla, LeeFicheroTrabajo(fichero, formato::FormaProvincias), ColumnasDe(tabla, formato::Provincias));
 }
 
 void LectorCatalogo::RellenaAreas(const QString& fichero, const RecordsetPtr& rs)
 {
     Recordset& tabla = TablaDe(rs);
-    AnadeFilas(tabla, LeeFicheroTrabajo(fichero), ColumnasDe(tabla, formato::Areas));
+    AnadeFilas(tabla, LeeFicheroTrabajo(fichero, formato::FormaAreas), ColumnasDe(tabla, formato::Areas));
 }
 
 namespace {
@@ -455,13 +528,13 @@ void AnadeZonas(Recordset& tabla, const LecturaTrabajo& texto, formato::Tabla fo
 void LectorCatalogo::RellenaZonas(const QString& fichero, const RecordsetPtr& rs)
 {
     Recordset& tabla = TablaDe(rs);
-    AnadeZonas(tabla, LeeFicheroTrabajo(fichero), formato::Zonas);
+    AnadeZonas(tabla, LeeFicheroTrabajo(fichero, formato::FormaZonas), formato::Zonas);
 }
 
 void LectorCatalogo::RellenaZonas2(const QString& fichero, const RecordsetPtr& rs)
 {
     Recordset& tabla = TablaDe(rs);
-    AnadeZonas(tabla, LeeFicheroTrabajo(fichero), formato::Zonas2);
+    AnadeZonas(tabla, LeeFicheroTrabajo(fichero, formato::FormaZonas), formato::Zonas2);
 }
 
 void LectorCatalogo::CreaRsOferta(const QString& tipo, RecordsetPtr& rs, const Catalogo& cat)
@@ -481,7 +554,7 @@ void LectorCatalogo::CreaRsOferta(const QString& tipo, RecordsetPtr& rs, const C
     }
 
     Recordset& tabla = *rs;
-    const LecturaTrabajo texto = LeeFicheroTrabajo(fichero);
+    const LecturaTrabajo texto = LeeFicheroTrabajo(fichero, formato::FormaOferta);
     Recordset& ref = TablaDe(referencia);
     const int codigo = CampoDe(tabla, QStringLiteral("CodConvocatoria"));
     const int codigoEnReferencia = CampoDe(ref, QStringLiteral("CodConvocatoria"));

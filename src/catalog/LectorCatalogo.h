@@ -5,6 +5,7 @@
 
 #include "Catalogo.h"
 #include "FicheroCifrado.h"
+#include "FormatoCatalogo.h"
 #include "Recordset.h"
 
 namespace marbel {
@@ -16,7 +17,9 @@ class ServicioMensajes;
 // with the reader), takes its text, and appends one row per line, every field cut from its columns
 // and stripped of blanks. A failure throws Fallo and leaves the table with the rows read until
 // then; a file that cannot be unscrambled has already been reported by DescifraFichero, and the
-// reading of the working file that follows fails.
+// reading of the working file that follows fails. A file whose lines are not those of its table
+// (formato::FormaFichero: another catalog file put in its place, a foreign or a cut one) adds no
+// row and throws FalloFichero "invalid file format", naming it and the line that gave it away.
 class LectorCatalogo
 {
 public:
@@ -57,7 +60,7 @@ public:
     QString LeeTexto(const QString& nombre) const;
 
 private:
-    LecturaTrabajo LeeFicheroTrabajo(const QString& fichero);
+    LecturaTrabajo LeeFicheroTrabajo(const QString& fichero, const formato::FormaFichero& forma);
 
     QString m_rutaFicheros;
     QString m_rutaTrabajo;

@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <QStringList>
+#include <vector>
 #include <optional>
 
 namespace marbel {
@@ -19,15 +21,28 @@ inline constexpr int kMaxPlazasPorPagina = 500;
 // The number, written in digits (blanks around it ignored); nothing for anything else.
 std::optional<int> LeePlazasPorPagina(const QString& texto);
 
+// The pages of the form, in their order: each <Tab> of conf.xml names its page in <NombreTab>
+// (either case, blanks around it ignored), and there is one <Tab> per page, no more.
+inline constexpr int kPaginasFormulario = 5;
+inline const QString kNombresTab[kPaginasFormulario] = {
+    QStringLiteral("Datos Personales"), QStringLiteral("Cursos"), QStringLiteral("Plazas Vacantes"),
+    QStringLiteral("Plazas Resultas"), QStringLiteral("Cursos Realizados")};
+
 // What is wrong with a value, naming the node as whoever edits conf.xml finds it ("el elemento
 // <Visibilidad> del elemento <Tab> número 2 vale «x»: debe ser S o N"). `tab` counts from 0, the
 // message from 1.
 QString MotivoVisibilidad(int tab, const QString& valor);
 QString MotivoPlazasPorPagina(const QString& valor);
+// What is wrong with the <NombreTab> of each <Tab> (`nombres`, in order; nothing for one that is
+// not there): unknown, repeated or out of its page's place; "" when none is.
+QString MotivoNombresTab(const std::vector<std::optional<QString>>& nombres);
+// A <Tab> beyond the five pages.
+QString MotivoTabDeMas(int tabs);
 
-// Checks the values that a loaded conf.xml holds: numPlazasPorPag and the <Visibilidad> of each of
-// the five <Tab>. "" when they are right, else the reason for the first wrong one. A node that is
-// not there is left to the reader that needs it.
+// Checks the values that a loaded conf.xml holds: numPlazasPorPag, that there are no more <Tab>
+// than pages, and the <NombreTab> and <Visibilidad> of each of the five <Tab>. "" when they are
+// right, else the reason for the first wrong one. A node that is not there is left to the reader
+// that needs it.
 QString CompruebaValoresConf(const XmlDocumento& conf);
 
 } // namespace marbel

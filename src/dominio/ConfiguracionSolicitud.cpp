@@ -20,7 +20,8 @@ bool LeeConfiguracionSolicitud(const QString& carpetaPrograma, ConfiguracionSoli
     };
 
     XmlDocumento xml;
-    if (!xml.Carga(ruta)) return falla(xml.Error());
+    // The path is on a line of its own already: the reason alone follows it.
+    if (!xml.Carga(ruta)) return falla(xml.Motivo().at(0).toUpper() + xml.Motivo().mid(1) + u'.');
 
     ConfiguracionSolicitud leida;
     // Every node the form needs must be there: a missing one names itself.
@@ -69,6 +70,16 @@ bool LeeConfiguracionSolicitud(const QString& carpetaPrograma, ConfiguracionSoli
     const std::optional<int> plazas = LeePlazasPorPagina(leida.NumPlazasPorPag);
     if (!plazas) return invalido(MotivoPlazasPorPagina(leida.NumPlazasPorPag));
     leida.NumPlazasPorPag = QString::number(*plazas);
+    // One <Tab> per page, each naming its own.
+    try {
+        if (const auto tabs = xml.SeleccionaNodos(QStringLiteral("//Tab")); tabs.size() > size_t(kPaginasFormulario))
+            return invalido(MotivoTabDeMas(int(tabs.size())));
+    } catch (const Fallo&) {
+    }
+    std::vector<std::optional<QString>> nombres;
+    for (const ConfTab& tab : leida.aTabs)
+        nombres.push_back(tab.NombreTab);
+    if (const QString motivo = MotivoNombresTab(nombres); !motivo.isEmpty()) return invalido(motivo);
     for (int i = 0; i < 5; ++i) {
         ConfTab& tab = leida.aTabs[size_t(i)];
         const std::optional<bool> visible = LeeVisibilidad(tab.Visibilidad);

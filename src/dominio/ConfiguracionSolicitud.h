@@ -31,7 +31,8 @@ struct ConfiguracionSolicitud
 // Reads conf.xml of the program folder. The five <Tab> elements are read by position, the first
 // being Tab 0. Returns false, with a message naming the file and the node, when the file cannot be
 // read, lacks a node the form needs, or holds a value outside its set (ValoresConfiguracion.h:
-// numPlazasPorPag a whole number from 1 to 500, each <Visibilidad> S or N).
+// numPlazasPorPag a whole number from 1 to 500, no more <Tab> than pages, each <NombreTab> the name
+// of the page of its place, each <Visibilidad> S or N).
 bool LeeConfiguracionSolicitud(const QString& carpetaPrograma, ConfiguracionSolicitud& conf,
                                QString* error = nullptr);
 

@@ -104,7 +104,20 @@ QString NombreFicheroLista(const QString& ficheroSolicitud)
 
 bool EsSolicitudDe(const QString& nombre, const QString& dni)
 {
-    return nombre.size() == 21 && nombre.right(4).toUpper() == QLatin1String(".DOC") && nombre.left(9) == dni;
+    // The NIF's letter in either case: the name of a file copied by hand may have it in lower case.
+    return nombre.size() == 21 && nombre.right(4).toUpper() == QLatin1String(".DOC") &&
+           QStringView(nombre).left(9).compare(dni, Qt::CaseInsensitive) == 0;
+}
+
+QString SolicitudGuardadaConNombre(const QString& rutaTemp, const QString& fichero)
+{
+    if (fichero.size() != 21 || QFileInfo::exists(rutaTemp + fichero)) return fichero;
+    // Sorted, so that the same one is found each time when there are several.
+    const QStringList nombres = QDir(rutaTemp).entryList({QStringLiteral("?????????") + fichero.mid(9)},
+                                                         QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& nombre : nombres)
+        if (nombre.mid(9) == fichero.mid(9) && EsSolicitudDe(nombre, fichero.left(9))) return nombre;
+    return fichero;
 }
 
 QString CarpetaProgramaDe(QStringList& argumentos, bool* indicada)

@@ -5,6 +5,7 @@
 
 #include "CarpetasPrograma.h"
 #include "Catalogo.h"
+#include "FicheroUsuarios.h"
 #include "Recordset.h"
 #include "ServicioMensajes.h"
 #include "XmlDocumento.h"
@@ -26,7 +27,7 @@ struct UsuarioSesion
     QString DNIUsuario;
     bool UsuarioValidado = false;
     bool UsuarioRegistrado = false;
-    std::shared_ptr<XmlDocumento> xmlUsuarios;
+    std::shared_ptr<FicheroUsuarios> xmlUsuarios;
     // Why usuarios.xml was there but could not be read when it was loaded; empty when it was read
     // or did not exist. While set, the file is never written (it may hold other users' entries).
     QString FalloUsuarios;
@@ -94,8 +95,11 @@ QString NombreFicheroSolicitud(const QString& dni, const QString& cuerpo, const 
 // The list file of the same application: the same 17-character stem and ".xml".
 QString NombreFicheroLista(const QString& ficheroSolicitud);
 // Whether `nombre` is a saved application of `dni`: 21 characters, ".doc" in any case, and the
-// first 9 characters equal to `dni` (case-sensitive).
+// first 9 characters equal to `dni` but for the letters' case.
 bool EsSolicitudDe(const QString& nombre, const QString& dni);
+// The name under which the application `fichero` is saved in `rutaTemp`: `fichero` itself when it
+// is there or nothing is, otherwise the one whose NIF differs from its own only in letter case.
+QString SolicitudGuardadaConNombre(const QString& rutaTemp, const QString& fichero);
 
 // The program folder: `--carpeta DIR` when given (and removed from `argumentos`), otherwise the
 // executable's folder. `indicada` tells which.

@@ -1,46 +1,58 @@
 #include "Validacion.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QLockFile>
 #include <functional>
 #include <memory>
 
 #include "FicheroCifrado.h" // AvisoCarpetaSoloLectura
 #include "FicheroSeguro.h"
+#include "FicheroUsuarios.h"
 #include "Sesion.h"
-#include "XmlDocumento.h"
 
 namespace marbel {
 namespace {
 
-// The users are the entries of the root element, and no others: an element of the same name
-// nested inside an entry (in a DNI, say) would be found by one reading and missed by a change,
-// and a password set would not be the one that signs in.
-const QString RutaRaiz = QStringLiteral("/Usuarios");
-const QString RutaEntradas = QStringLiteral("/Usuarios/*");
-
 // The document in memory; loaded from RutaUsuarios on first use when nobody loaded it, so that a
 // save never replaces a file whose entries were not read.
-XmlDocumento& Documento(const Sesion& sesion)
+FicheroUsuarios& Documento(const Sesion& sesion)
 {
     Sesion& s = const_cast<Sesion&>(sesion);
-    if (!s.usuario.xmlUsuarios && !CargaUsuarios(s, s.rutas.RutaUsuarios)) s.usuario.xmlUsuarios = std::make_shared<XmlDocumento>();
+    if (!s.usuario.xmlUsuarios && !CargaUsuarios(s, s.rutas.RutaUsuarios))
+        s.usuario.xmlUsuarios = std::make_shared<FicheroUsuarios>();
     return *s.usuario.xmlUsuarios;
 }
 
-// Whether the file at `ruta` exists and holds something other than blanks: then a failed load
-// means entries that were not read, and writing the file would lose them.
-bool TieneContenido(const QString& ruta)
+// The stored form of a digest of ours: always 64 hexadecimal digits.
+FicheroUsuarios::Digesto DigestoDe(const QString& texto)
 {
-    QByteArray datos;
-    switch (LeeFicheroRegular(ruta, datos)) {
-    case FalloLectura::NoExiste:
-        return false;
+    return FicheroUsuarios::DigestoDeTexto(HashSHA256(texto)).value_or(FicheroUsuarios::Digesto{});
+}
+
+// Why the user file at `ruta` cannot be taken as it stands, or "" when it was read or is not
+// there (nobody has a password yet).
+QString LeeFicheroUsuarios(const QString& ruta, FicheroUsuarios& fichero)
+{
+    // Measured before reading: memory follows the file, and no file of the users Marbel admits
+    // comes near this.
+    const QFileInfo info(ruta);
+    if (info.isFile() && info.size() > FicheroUsuarios::TamanoMaximo)
+        return QStringLiteral("ocupa %1 MB, mucho más de lo que ocupan los %2 usuarios que admite Marbel")
+            .arg(info.size() >> 20)
+            .arg(QLocale(QLocale::Spanish, QLocale::Spain).toString(FicheroUsuarios::MaximoUsuarios));
+    QByteArray bytes;
+    QString motivo;
+    switch (LeeFicheroRegular(ruta, bytes, &motivo)) {
     case FalloLectura::Ninguno:
-        return !datos.trimmed().isEmpty();
+        return fichero.Lee(bytes);
+    case FalloLectura::NoExiste:
+        // A link to nothing is not a missing file: somebody put it there.
+        if (const QString clase = ClaseNoRegular(ruta); !clase.isEmpty())
+            return QStringLiteral("no se puede leer: %1 que no lleva a ningún fichero").arg(clase);
+        return {};
     default:
-        // A file that cannot even be read may hold entries too.
-        return true;
+        return QStringLiteral("no se puede leer: ") + motivo;
     }
 }
 
@@ -121,26 +133,17 @@ bool RecargaParaCambiar(Sesion& sesion, QString* error)
     return SePuedeEscribir(sesion, error);
 }
 
-// The text of the first child element named `nombre`, as "nombre" selected from the entry.
-QString TextoHijo(const XmlNodo& entrada, const QString& nombre)
-{
-    for (const XmlNodo& h : entrada.Hijos())
-        if (h.Nombre() == nombre) return h.Texto();
-    return {};
-}
-
 } // namespace
 
 bool CargaUsuarios(Sesion& sesion, const QString& ruta)
 {
     try {
-        sesion.usuario.xmlUsuarios = std::make_shared<XmlDocumento>();
-        sesion.usuario.FalloUsuarios.clear();
-        // A missing or blank file leaves the document empty: nobody has a password yet. One with
-        // content that could not be read or parsed is damaged: nobody signs in and it is never
-        // saved over.
-        if (!sesion.usuario.xmlUsuarios->Carga(ruta) && TieneContenido(ruta))
-            sesion.usuario.FalloUsuarios = sesion.usuario.xmlUsuarios->Motivo();
+        auto fichero = std::make_shared<FicheroUsuarios>();
+        // A missing file leaves nobody with a password. Any other that cannot be taken as it
+        // stands is damaged: nobody signs in and it is never saved over.
+        sesion.usuario.FalloUsuarios = LeeFicheroUsuarios(ruta, *fichero);
+        if (!sesion.usuario.FalloUsuarios.isEmpty()) fichero->Vacia();
+        sesion.usuario.xmlUsuarios = std::move(fichero);
         sesion.rutas.RutaUsuarios = ruta;
         return true;
     } catch (...) {
@@ -150,23 +153,14 @@ bool CargaUsuarios(Sesion& sesion, const QString& ruta)
 
 bool ExisteUsuario(const Sesion& sesion, const QString& dni)
 {
-    // An entry is known by its first DNI, as reading its password and removing it know it (an
-    // entry with a second DNI must not count as that DNI's user: changing the first one's
-    // password would remove it).
-    const QString digesto = HashSHA256(dni);
-    for (const XmlNodo& entrada : Documento(sesion).SeleccionaNodos(RutaEntradas))
-        if (entrada.Nombre() == u"Usuario" && TextoHijo(entrada, QStringLiteral("DNI")) == digesto) return true;
-    return false;
+    return Documento(sesion).Busca(DigestoDe(dni)) != nullptr;
 }
 
 QString ObtenPwd(const Sesion& sesion, const QString& dni)
 {
-    const QString digesto = HashSHA256(dni);
-    for (const XmlNodo& entrada : Documento(sesion).SeleccionaNodos(RutaEntradas)) {
-        if (entrada.Nombre() == u"Usuario" && TextoHijo(entrada, QStringLiteral("DNI")) == digesto)
-            return TextoHijo(entrada, QStringLiteral("Pwd"));
-    }
-    return {};
+    // The first entry of a DNI is its own, as in every version of the file.
+    const FicheroUsuarios::Entrada* entrada = Documento(sesion).Busca(DigestoDe(dni));
+    return entrada ? FicheroUsuarios::TextoDeDigesto(entrada->pwd) : QString();
 }
 
 bool ValidaUsuario(const Sesion& sesion, const QString& dni, const QString& pwd)
@@ -176,25 +170,15 @@ bool ValidaUsuario(const Sesion& sesion, const QString& dni, const QString& pwd)
 
 bool AltaUsuario(Sesion& sesion, const QString& dni, const QString& pwd, QString* error)
 {
-    XmlDocumento& xml = Documento(sesion);
+    FicheroUsuarios& fichero = Documento(sesion);
     if (!SePuedeEscribir(sesion, error)) return false;
-    XmlNodo usuarios = xml.SeleccionaNodo(RutaRaiz);
-    if (!usuarios) {
-        if (xml.Raiz()) {
-            // Another root element: there is nowhere to put the entry without discarding it.
-            if (error)
-                *error = QStringLiteral("El fichero de usuarios no tiene el elemento Usuarios: «%1»")
-                             .arg(sesion.rutas.RutaUsuarios);
-            return false;
-        }
-        usuarios = xml.Documento().AnadeElemento(QStringLiteral("Usuarios"));
-    }
-
-    XmlDocumento fragmento;
-    fragmento.CargaTexto(QStringLiteral("<Usuario><DNI>") + HashSHA256(dni) + QStringLiteral("</DNI><Pwd>") +
-                         HashSHA256(pwd) + QStringLiteral("</Pwd></Usuario>"));
-    if (!usuarios.AnadeHijo(fragmento.Documento())) {
-        if (error) *error = QStringLiteral("No se ha podido añadir el usuario");
+    if (!fichero.Anade(DigestoDe(dni), DigestoDe(pwd))) {
+        if (error)
+            *error = QStringLiteral("El fichero de usuarios ya tiene %1 usuarios, el máximo que admite Marbel: no se "
+                                    "ha guardado la contraseña. Quite con «marbel-admin usuarios baja» las de quienes "
+                                    "ya no usan el programa.\n%2")
+                         .arg(QLocale(QLocale::Spanish, QLocale::Spain).toString(FicheroUsuarios::MaximoUsuarios),
+                              sesion.rutas.RutaUsuarios);
         return false;
     }
     return GuardaUsuarios(sesion, error);
@@ -202,26 +186,16 @@ bool AltaUsuario(Sesion& sesion, const QString& dni, const QString& pwd, QString
 
 bool BajaUsuario(Sesion& sesion, const QString& dni)
 {
-    XmlDocumento& xml = Documento(sesion);
-    const QString digesto = HashSHA256(dni);
-    XmlNodo usuarios = xml.SeleccionaNodo(RutaRaiz);
-    // One pass over the entries: a file with two entries for one DNI (hand-edited, or from an old
-    // version) loses both, or the old password would still sign in.
-    bool quitada = false;
-    for (const XmlNodo& entrada : usuarios.Hijos()) {
-        if (entrada.Nombre() == u"Usuario" && TextoHijo(entrada, QStringLiteral("DNI")) == digesto)
-            quitada = usuarios.QuitaHijo(entrada) || quitada;
-    }
-    return quitada;
+    // Every entry of the DNI (a file with two, hand-edited or from an old version, loses both, or
+    // the old password would still sign in).
+    return Documento(sesion).Quita(DigestoDe(dni));
 }
 
 bool GuardaUsuarios(const Sesion& sesion, QString* error)
 {
-    const XmlDocumento& xml = Documento(sesion);
+    const FicheroUsuarios& fichero = Documento(sesion);
     if (!SePuedeEscribir(sesion, error)) return false;
-    if (xml.Guarda(sesion.rutas.RutaUsuarios)) return true;
-    if (error) *error = xml.Error();
-    return false;
+    return GuardaFicheroSeguro(sesion.rutas.RutaUsuarios, fichero.Bytes(), error);
 }
 
 bool FijaPwdUsuario(Sesion& sesion, const QString& dni, const QString& pwd, QString* error, bool* sustituida)
@@ -278,16 +252,18 @@ QString MensajePwdNoAdmitida(const QString& caracter)
 
 int CuentaUsuarios(const Sesion& sesion)
 {
-    return int(Documento(sesion).SeleccionaNodos(RutaRaiz + QStringLiteral("/Usuario")).size());
+    return Documento(sesion).Cuenta();
 }
 
 bool DigestosIguales(const QString& a, const QString& b)
 {
-    // The length of a digest is no secret; its content is.
+    // The length of a digest is no secret; its content is. Hexadecimal letters count alike in
+    // either case ("sha256sum" writes them in lower case).
     if (a.size() != b.size()) return false;
+    const auto pliega = [](char16_t c) -> char16_t { return c >= u'a' && c <= u'f' ? char16_t(c - 0x20) : c; };
     char16_t diferencia = 0;
     for (qsizetype i = 0; i < a.size(); ++i)
-        diferencia |= a[i].unicode() ^ b[i].unicode();
+        diferencia |= pliega(a[i].unicode()) ^ pliega(b[i].unicode());
     return diferencia == 0;
 }
 

@@ -11,11 +11,12 @@ class Sesion;
 // the 9-character upper-case DNI (<DNI>) and the digest of the upper-cased password (<Pwd>). Nothing
 // is kept in plain text. All these work on the session's xmlUsuarios and RutaUsuarios.
 
-// Loads the user file at `ruta` into a new xmlUsuarios and remembers the path. A missing or blank
-// file leaves an empty document: nobody has a password yet. A file with content that cannot be
-// read or parsed leaves an empty document too, and sets FalloUsuarios to the reason: the file is
-// then damaged, nobody may sign in and it is never saved over. False only on a failure of the XML
-// component itself.
+// Loads the user file at `ruta` into a new xmlUsuarios and remembers the path. A missing file
+// leaves no entries: nobody has a password yet. Any other file that is not exactly the documented
+// root and entries (FicheroUsuarios.h: empty, another root, another element, a digest that is not
+// one, more than FicheroUsuarios::MaximoUsuarios entries, a folder, unreadable) leaves no entries
+// either and sets FalloUsuarios to the reason: the file is then damaged, nobody may sign in and it
+// is never saved over. False only when memory runs out.
 bool CargaUsuarios(Sesion& sesion, const QString& ruta);
 
 // Whether the user file holds an entry for `dni`.
@@ -27,10 +28,10 @@ QString ObtenPwd(const Sesion& sesion, const QString& dni);
 // Whether `pwd` is the password stored for `dni`. The caller upper-cases both.
 bool ValidaUsuario(const Sesion& sesion, const QString& dni, const QString& pwd);
 
-// Appends an entry for `dni` and `pwd` as the last <Usuario> (creating the <Usuarios> root when the
-// document has none) and saves the file to RutaUsuarios. Returns false, with the reason in `error`,
-// when the entry cannot be added or the file cannot be saved, and, leaving the file untouched,
-// when the file was there but could not be read.
+// Appends an entry for `dni` and `pwd` as the last <Usuario> (creating the file when there is
+// none) and saves the file to RutaUsuarios, digests in upper case. Returns false, with the reason
+// in `error`, when the file already holds FicheroUsuarios::MaximoUsuarios entries or cannot be
+// saved, and, leaving the file untouched, when the file was there but could not be read.
 bool AltaUsuario(Sesion& sesion, const QString& dni, const QString& pwd, QString* error = nullptr);
 
 // Removes every entry for `dni` from the document in memory; does not save. Returns whether an
@@ -64,7 +65,8 @@ QString MensajePwdNoAdmitida(const QString& caracter);
 // The number of <Usuario> entries.
 int CuentaUsuarios(const Sesion& sesion);
 
-// Compares two digests in a time that does not depend on where they first differ.
+// Compares two digests in a time that does not depend on where they first differ; hexadecimal
+// letters count alike in either case.
 bool DigestosIguales(const QString& a, const QString& b);
 
 } // namespace marbel

@@ -522,7 +522,10 @@ bool frmSolicitudes::CompruebaSolicitudExistente()
 {
     if (!ClaveCompleta()) return false;
     const QString fichero = NombreFichero();
-    if (fichero.isEmpty() || !QFile::exists(m_sesion.rutas.RutaTemp + fichero)) return false;
+    // The NIF in any letter case: saving would write over that one.
+    if (fichero.isEmpty() ||
+        !QFile::exists(m_sesion.rutas.RutaTemp + SolicitudGuardadaConNombre(m_sesion.rutas.RutaTemp, fichero)))
+        return false;
     const Respuesta r = m_sesion.Mensajes().Muestra(
         QStringLiteral("Ya existe una solicitud con estos datos, si continúa puede sobreescribir los datos "
                        "anteriormente guardados. ¿Qué desea hacer? Sí para cerrar la aplicación. No para teclear "

@@ -14,6 +14,8 @@
 #include "PlantillasSolicitud.h"
 #include "Reloj.h"
 #include "RevisionListas.h"
+#include "Sesion.h"
+#include "Solicitudes.h"
 #include "XMLSolicitud.h"
 
 namespace marbel {
@@ -74,6 +76,14 @@ bool RenombraSinSustituir(const QString& origen, const QString& destino)
 bool ApartaAnteriores(const QString& listas, const QString& anteriores, unsigned modo, bool& habia, QString& error)
 {
     habia = QFileInfo(listas).isFile();
+    // A folder, FIFO or device there is nobody's leftover: it is named, never removed. (A link
+    // goes: removing it touches nothing it points to.)
+    if (const QString clase = ClaseNoRegular(anteriores); !clase.isEmpty() && !QFileInfo(anteriores).isSymLink()) {
+        error = QStringLiteral("No se puede apartar el fichero de listas anterior mientras se guarda, porque en su "
+                               "lugar hay otra cosa:\n%1\n%2, no un fichero.")
+                    .arg(anteriores, clase.at(0).toUpper() + clase.mid(1));
+        return false;
+    }
     ::unlink(Nativa(anteriores).constData()); // left by a run that was killed
     if (!habia || ::link(Nativa(listas).constData(), Nativa(anteriores).constData()) == 0) return true;
     const int numero = errno;
@@ -88,6 +98,15 @@ bool ApartaAnteriores(const QString& listas, const QString& anteriores, unsigned
         return false;
     }
     return GuardaFicheroSeguro(anteriores, bytes, &error, EnlaceAlGuardar::Rechaza, modo);
+}
+
+// Why an application is not written when its lock file cannot be taken: the path, and what is
+// in the way.
+QString MensajeSinBloqueo(const QString& camino, const QString& motivo)
+{
+    return QStringLiteral("No se puede tomar el bloqueo de la solicitud, que impide que otra ventana de Marbel o "
+                          "marbel-admin la guarden a la vez:\n%1\n%2.")
+        .arg(camino, motivo.isEmpty() ? motivo : motivo.at(0).toUpper() + motivo.mid(1));
 }
 
 // A mark that no other save has: when, and 64 random bits.
@@ -146,7 +165,7 @@ QString GuardadoWord::NombreBloqueo(const QString& fichero)
     return QLatin1Char('.') + fichero.left(fichero.size() - 4) + QStringLiteral(".bloqueo");
 }
 
-bool GuardadoWord::Bloquea(const QString& fichero, const QString& ruta, QString& error)
+bool GuardadoWord::Bloquea(const QString& fichero, const QString& ruta, QString& error, bool paraGuardar)
 {
     const QString camino = ruta + NombreBloqueo(fichero);
     if (m_bloqueo && m_bloqueada == camino) return true;
@@ -166,9 +185,11 @@ bool GuardadoWord::Bloquea(const QString& fichero, const QString& ruta, QString&
     case BloqueoFichero::Resultado::NoCreado:
         break;
     }
-    // A folder nobody may write in: nothing can be saved there either, which saving itself says;
-    // reading goes ahead.
-    return true;
+    // Reading goes ahead (a folder nobody may write in can still be read); a save never does
+    // unlocked, or another window or marbel-admin could write the pair at the same time.
+    if (!paraGuardar) return true;
+    error = MensajeSinBloqueo(camino, bloqueo->Motivo());
+    return false;
 }
 
 bool GuardadoWord::InstalaPar(const QString& fichero, const QString& origen, const QString& destino, QString* error)
@@ -178,9 +199,16 @@ bool GuardadoWord::InstalaPar(const QString& fichero, const QString& origen, con
         return false;
     };
     BloqueoFichero bloqueo(destino + NombreBloqueo(fichero));
-    if (bloqueo.Toma() == BloqueoFichero::Resultado::Ocupado)
+    switch (bloqueo.Toma()) {
+    case BloqueoFichero::Resultado::Tomado:
+        break;
+    case BloqueoFichero::Resultado::Ocupado:
         return falla(QStringLiteral("La solicitud %1 está abierta en otra ventana de Marbel (%2): no se sustituye.")
                          .arg(destino + fichero, bloqueo.Quien()));
+    case BloqueoFichero::Resultado::NoCreado:
+        return falla(MensajeSinBloqueo(bloqueo.Ruta(), bloqueo.Motivo()) + QStringLiteral("\nNo se sustituye %1.")
+                                                                            .arg(destino + fichero));
+    }
     const QString listas = NombreFicheroListas(fichero);
     for (const QString& r : {destino + listas, destino + fichero})
         if (const QString clase = ClaseNoRegular(r); !clase.isEmpty())
@@ -319,9 +347,13 @@ bool GuardadoWord::Imprime(DocumentoSolicitud& documento, const RegistroSolicitu
     return m_impresion.Imprime(documento, registro, parametros, progreso, error);
 }
 
-ResultadoGuardado GuardadoWord::Guarda(const RegistroSolicitud& registro, const ParametrosGuardado& parametros,
+ResultadoGuardado GuardadoWord::Guarda(const RegistroSolicitud& registro, const ParametrosGuardado& pedidos,
                                        ProgresoGeneral& progreso)
 {
+    // The application already saved under its NIF in another letter case is this one: written
+    // over, not doubled by a second pair beside it.
+    ParametrosGuardado parametros = pedidos;
+    parametros.fichero = SolicitudGuardadaConNombre(parametros.ruta, parametros.fichero);
     ResultadoGuardado resultado;
     const VarianteWord variante = VarianteDe(parametros.versionWord);
     const QString plantilla =
@@ -358,8 +390,16 @@ ResultadoGuardado GuardadoWord::Guarda(const RegistroSolicitud& registro, const 
                                          "los documentos tiene un carácter que no se puede guardar.");
         return resultado;
     }
+    // A list file that the next reload would refuse is never written over the good one.
+    if (const QString motivo = MotivoListasFueraDeLimites(registro.rsSolVacantes, registro.rsSolResultas,
+                                                          registro.rsSolCursos, registro.rsSolDocumentos, {},
+                                                          listas.size());
+        !motivo.isEmpty()) {
+        resultado.error = QStringLiteral("No se ha guardado la solicitud.\n") + motivo;
+        return resultado;
+    }
     QString error;
-    if (!Bloquea(parametros.fichero, parametros.ruta, error)) {
+    if (!Bloquea(parametros.fichero, parametros.ruta, error, true)) {
         resultado.error = QStringLiteral("No se ha guardado la solicitud.\n") + error;
         return resultado;
     }
@@ -420,6 +460,12 @@ ResultadoRecuperacion GuardadoWord::Recupera(const QString& fichero, const QStri
     using Estado = ResultadoRecuperacion::Estado;
     ResultadoRecuperacion r;
     progreso.FijaAccion(QStringLiteral("Recuperando información de la solicitud ..."));
+    // What stands there when it is no file is said as what it is, and never opened (a FIFO would
+    // hold the reading for ever).
+    if (const QString motivo = MotivoSolicitudNoLegible(ruta, fichero); !motivo.isEmpty()) {
+        r.error = motivo;
+        return r;
+    }
     // Open in one window at a time: two would each save over the other's changes.
     if (!Bloquea(fichero, ruta, r.error)) return r;
     DocumentoWord doc;

@@ -74,8 +74,10 @@ protected:
     void EscribeCursos(DocumentoSolicitud& documento, const RegistroSolicitud& registro, ProgresoGeneral& progreso);
 
     // Takes the lock of `ruta` & `fichero` (letting go of any other application's); false, with
-    // `error` naming who holds it, when another program has it.
-    bool Bloquea(const QString& fichero, const QString& ruta, QString& error);
+    // `error` naming who holds it, when another program has it. A lock file that cannot be made
+    // (something in its way, a folder nobody may write in) stops a save (`paraGuardar`), with
+    // `error` naming its path and why, and lets a reading go ahead.
+    bool Bloquea(const QString& fichero, const QString& ruta, QString& error, bool paraGuardar = false);
 
     QString m_carpetaPrograma;
     ImpresionSolicitud m_impresion;

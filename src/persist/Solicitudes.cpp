@@ -1,8 +1,15 @@
 #include "Solicitudes.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "DocumentoWord.h"
+#include "FicheroSeguro.h"
 #include "Sesion.h"
 
 namespace marbel {
@@ -37,7 +44,54 @@ QString DescripcionCuerpo(const RecordsetPtr& rsCuerpos, const QString& cuerpo)
     return hallado ? rsCuerpos->Text(QStringLiteral("DescCuerpo")) : QString();
 }
 
+// What a file type is, as the object of "es un enlace simbólico a ...".
+QString ClaseDeDestino(mode_t modo)
+{
+    if (S_ISDIR(modo)) return QStringLiteral("una carpeta");
+    if (S_ISFIFO(modo)) return QStringLiteral("una tubería (FIFO)");
+    if (S_ISSOCK(modo)) return QStringLiteral("un socket");
+    return QStringLiteral("un dispositivo");
+}
+
 } // namespace
+
+QString MotivoSolicitudNoLegible(const QString& rutaTemp, const QString& fichero)
+{
+    const QString ruta = rutaTemp + fichero;
+    // Only the applications of the folder are named, never a path to anywhere else.
+    if (fichero.isEmpty() || QFileInfo(fichero).fileName() != fichero || fichero == u"." || fichero == u"..")
+        return QStringLiteral("No existe la solicitud %1").arg(ruta);
+    const auto noSeAbre = [&](const QString& motivo) {
+        return QStringLiteral("No se puede abrir la solicitud %1: %2").arg(ruta, motivo);
+    };
+    const QByteArray nativa = QFile::encodeName(ruta);
+    struct stat st
+    {
+    };
+    if (::lstat(nativa.constData(), &st) != 0) {
+        const int numero = errno;
+        if (numero == EACCES)
+            return noSeAbre(QStringLiteral("no hay permiso para entrar en la carpeta %1").arg(rutaTemp));
+        if (numero == ENOENT && !QFileInfo::exists(rutaTemp))
+            return QStringLiteral("No existe la solicitud %1: no existe la carpeta de las solicitudes guardadas")
+                .arg(ruta);
+        if (numero == ENOENT || numero == ENOTDIR) return QStringLiteral("No existe la solicitud %1").arg(ruta);
+        return noSeAbre(DescripcionErrorSistema(numero));
+    }
+    if (S_ISLNK(st.st_mode)) {
+        struct stat destino
+        {
+        };
+        if (::stat(nativa.constData(), &destino) != 0)
+            return noSeAbre(QStringLiteral("es un enlace simbólico que no lleva a ningún fichero"));
+        if (!S_ISREG(destino.st_mode))
+            return noSeAbre(QStringLiteral("es un enlace simbólico a %1, no un fichero").arg(ClaseDeDestino(destino.st_mode)));
+    } else if (!S_ISREG(st.st_mode)) {
+        return noSeAbre(ClaseNoRegular(ruta) + QStringLiteral(", no un fichero"));
+    }
+    if (::access(nativa.constData(), R_OK) != 0) return noSeAbre(DescripcionErrorSistema(errno));
+    return {};
+}
 
 RecordsetPtr CreaRsSolicitudes()
 {
@@ -71,7 +125,11 @@ int CuentaSolicitudes(Sesion& sesion, const QString& dni, QStringList* ajenas)
     int cuenta = 0;
     for (const QString& nombre : nombres) {
         if (!EsSolicitudDe(nombre, dni)) continue;
-        const QString nif = NifGuardado(sesion.rutas.RutaTemp + nombre);
+        // Listed without being read when it is no file (a FIFO would hold the reading for ever):
+        // opening it says what it is.
+        const QString nif = MotivoSolicitudNoLegible(sesion.rutas.RutaTemp, nombre).isEmpty()
+                                ? NifGuardado(sesion.rutas.RutaTemp + nombre)
+                                : QString();
         if (!nif.isEmpty() && nif.compare(dni, Qt::CaseInsensitive) != 0) {
             if (ajenas) *ajenas << sesion.rutas.RutaTemp + nombre;
             continue;

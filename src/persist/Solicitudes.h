@@ -19,6 +19,12 @@ RecordsetPtr CreaRsSolicitudes();
 // name is someone else's application: it is left out, and its path added to `ajenas`.
 int CuentaSolicitudes(Sesion& sesion, const QString& dni, QStringList* ajenas = nullptr);
 
+// Why the saved application named `fichero` (a bare name) in `rutaTemp` cannot be opened, in
+// Spanish and naming its path: not there, something else than a file in its place (a folder, a
+// FIFO, a device, a link to none of them or to nothing), or no permission. "" when it is a file
+// that can be read (a link to one included).
+QString MotivoSolicitudNoLegible(const QString& rutaTemp, const QString& fichero);
+
 // The NIF a saved application's document holds, padded as its file name carries it; "" when the
 // document cannot be read or holds none (the reload says why).
 QString NifGuardado(const QString& rutaDocumento);

@@ -1,12 +1,17 @@
 #include "XMLSolicitud.h"
 
 #include <QFileInfo>
-#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "FicheroSeguro.h"
 #include "PaginasCodigo.h"
@@ -287,42 +292,246 @@ bool CaracterXml(char32_t c)
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// The entries of one container, read field by field into new rows. `lista` names the container
-// in notices ("Vacantes").
-void LeeEntradas(const XmlNodo& contenedor, const QString& elemento, const RecordsetPtr& tabla, const QString& lista,
-                 QStringList& avisos)
+// One list of the file: its element, its entries' element, their fields in the order they are
+// written, and what the list is called in messages.
+struct FormaLista
 {
-    if (!contenedor || !tabla || tabla->State() != Recordset::adStateOpen) return;
-    QHash<QString, int> campos;
-    for (int i = 0; i < tabla->FieldCount(); ++i)
-        campos.insert(tabla->FieldName(i), i);
+    const char* nombre;
+    const char* entrada;
+    std::span<const char* const> campos;
+    const char* descripcion;
+};
+const FormaLista FormasListas[4] = {{"Vacantes", "Plaza", CamposPlaza, "plazas vacantes"},
+                                    {"Resultas", "Plaza", CamposPlaza, "plazas de resultas"},
+                                    {"Cursos", "CursoRealizado", CamposCurso, "cursos"},
+                                    {"Documentos", "Doc", CamposDoc, "documentos"}};
+
+QString Numero(qint64 n)
+{
+    static const QLocale es(QLocale::Spanish, QLocale::Spain);
+    return es.toString(n);
+}
+
+// A text from the file in a message: short, on one line.
+QString Cita(const QString& texto)
+{
+    QString t = texto.left(40).simplified();
+    if (texto.size() > 40) t += QStringLiteral("…");
+    return t;
+}
+
+// Where each field of a list's entries goes in its table, and what it admits.
+struct CampoTabla
+{
+    int indice = -1; // in the table; -1 when the table has no such field
+    bool numero = false;
+    int maximo = 0; // characters; 0 for no limit
+};
+std::vector<CampoTabla> CamposEnTabla(const FormaLista& forma, const RecordsetPtr& tabla)
+{
+    std::vector<CampoTabla> campos(forma.campos.size());
+    if (!tabla) return campos;
+    for (size_t i = 0; i < campos.size(); ++i) {
+        CampoTabla& c = campos[i];
+        c.indice = tabla->FieldIndex(QLatin1String(forma.campos[i]));
+        if (c.indice < 0) continue;
+        c.numero = tabla->FieldType(c.indice) != Recordset::adVarChar;
+        c.maximo = c.numero ? kLargoMaximoNumero : tabla->FieldSize(c.indice);
+    }
+    return campos;
+}
+
+// What `donde` holds that a list file never has.
+QString Ajeno(const XmlNodo& nodo, const QString& donde)
+{
+    switch (nodo.Tipo()) {
+    case XmlNodo::Clase::Elemento:
+        return QStringLiteral("%1 tiene un elemento <%2>, que un fichero de listas no tiene").arg(donde, nodo.Nombre());
+    case XmlNodo::Clase::Atributo:
+        return QStringLiteral("%1 tiene el atributo %2, que un fichero de listas no tiene").arg(donde, nodo.Nombre());
+    case XmlNodo::Clase::Comentario:
+        return QStringLiteral("%1 tiene un comentario («%2»), que un fichero de listas no tiene")
+            .arg(donde, Cita(nodo.Texto()));
+    case XmlNodo::Clase::TipoDocumento:
+        return QStringLiteral("%1 tiene una declaración <!DOCTYPE>, que un fichero de listas no tiene").arg(donde);
+    case XmlNodo::Clase::Texto:
+        return QStringLiteral("%1 tiene el texto «%2» fuera de los valores").arg(donde, Cita(nodo.Texto()));
+    default:
+        return QStringLiteral("%1 tiene la instrucción <?%2?>, que un fichero de listas no tiene")
+            .arg(donde, nodo.Nombre());
+    }
+}
+
+// The first attribute of `nodo` other than `admitido`, as Ajeno says it; "" when none.
+QString AtributoAjeno(const XmlNodo& nodo, const QString& donde, QLatin1String admitido = {})
+{
+    if (!nodo.TieneAtributos()) return {};
+    for (const XmlNodo& a : nodo.Atributos())
+        if (admitido.isEmpty() || a.Nombre() != admitido) return Ajeno(a, donde);
+    return {};
+}
+
+// A child of a list or an entry that is neither an element nor blanks.
+bool EsBlancoSolo(const XmlNodo& nodo)
+{
+    return nodo.Tipo() == XmlNodo::Clase::Texto && nodo.Texto().trimmed().isEmpty();
+}
+
+// One entry's values, by the place of their field in FormaLista::campos; none for a field whose
+// element is missing.
+using ValoresEntrada = std::vector<std::optional<QString>>;
+
+// Checks one list against the format and takes its entries' values; why it is not a list
+// file's, or "".
+QString LeeLista(const XmlNodo& lista, const FormaLista& forma, const std::vector<CampoTabla>& campos,
+                 const LimitesListas& limites, std::vector<ValoresEntrada>& entradas)
+{
+    const QString nombre = QLatin1String(forma.nombre);
+    const QString entrada = QLatin1String(forma.entrada);
+    const QString enLista = QStringLiteral("la lista <%1>").arg(nombre);
+    if (QString m = AtributoAjeno(lista, enLista); !m.isEmpty()) return m;
+    const std::vector<XmlNodo> nodos = lista.Nodos();
+    // Counted before any is read: an absurd list is refused without the work.
+    const qsizetype cuantas = std::count_if(nodos.begin(), nodos.end(),
+                                            [](const XmlNodo& n) { return n.Tipo() == XmlNodo::Clase::Elemento; });
+    if (cuantas > limites.entradas)
+        return QStringLiteral("la lista <%1> tiene %2 entradas, y una solicitud admite como mucho %3 %4")
+            .arg(nombre, Numero(cuantas), Numero(limites.entradas), QLatin1String(forma.descripcion));
+    entradas.reserve(size_t(cuantas));
     int numero = 0;
-    for (const XmlNodo& entrada : contenedor.Hijos()) {
-        if (entrada.Nombre() != elemento) continue;
+    for (const XmlNodo& nodo : nodos) {
+        if (EsBlancoSolo(nodo)) continue;
+        if (nodo.Tipo() != XmlNodo::Clase::Elemento) return Ajeno(nodo, enLista);
+        if (nodo.Nombre() != entrada)
+            return QStringLiteral("la lista <%1> tiene un elemento <%2>, que un fichero de listas no tiene (sus "
+                                  "entradas son <%3>)")
+                .arg(nombre, nodo.Nombre(), entrada);
+        ++numero;
+        const QString enEntrada = QStringLiteral("la entrada %1 de <%2>").arg(numero).arg(nombre);
+        if (QString m = AtributoAjeno(nodo, enEntrada); !m.isEmpty()) return m;
+        ValoresEntrada valores(forma.campos.size());
+        for (const XmlNodo& valor : nodo.Nodos()) {
+            if (EsBlancoSolo(valor)) continue;
+            if (valor.Tipo() != XmlNodo::Clase::Elemento) return Ajeno(valor, enEntrada);
+            const QString campo = valor.Nombre();
+            const auto it = std::find_if(forma.campos.begin(), forma.campos.end(),
+                                         [&](const char* c) { return campo == QLatin1String(c); });
+            if (it == forma.campos.end()) return Ajeno(valor, enEntrada);
+            const size_t k = size_t(it - forma.campos.begin());
+            if (valores[k]) return QStringLiteral("%1 tiene dos veces <%2>").arg(enEntrada, campo);
+            const QString enValor = QStringLiteral("<%1> de %2").arg(campo, enEntrada);
+            if (!valor.SoloTexto()) {
+                if (QString m = AtributoAjeno(valor, enValor); !m.isEmpty()) return m;
+                for (const XmlNodo& dentro : valor.Nodos())
+                    if (dentro.Tipo() != XmlNodo::Clase::Texto) return Ajeno(dentro, enValor);
+            }
+            QString texto = valor.Texto();
+            const CampoTabla& destino = campos[k];
+            const qsizetype largo = destino.numero ? texto.trimmed().size() : texto.size();
+            if (destino.maximo > 0 && largo > destino.maximo)
+                return QStringLiteral("%1 tiene %2 caracteres, y ese campo admite como mucho %3")
+                    .arg(enValor, Numero(largo), Numero(destino.maximo));
+            valores[k] = std::move(texto);
+        }
+        entradas.push_back(std::move(valores));
+    }
+    return {};
+}
+
+// Appends a list's entries, checked, to its table; a number that spells none is named in
+// `avisos` by the list's element ("Vacantes").
+void AnadeEntradas(const std::vector<ValoresEntrada>& entradas, const std::vector<CampoTabla>& campos,
+                   const FormaLista& forma, const RecordsetPtr& tabla, QStringList& avisos)
+{
+    if (!tabla || tabla->State() != Recordset::adStateOpen) return;
+    int numero = 0;
+    for (const ValoresEntrada& valores : entradas) {
         ++numero;
         tabla->AddNew();
-        std::vector<bool> leido(size_t(tabla->FieldCount()), false);
-        for (const XmlNodo& valor : entrada.Hijos()) {
-            const auto it = campos.constFind(valor.Nombre());
-            if (it == campos.constEnd() || leido[size_t(*it)]) continue;
-            leido[size_t(*it)] = true;
-            const QString texto = valor.Texto();
-            if (tabla->FieldType(*it) == Recordset::adVarChar) {
-                tabla->SetValue(*it, texto);
+        for (size_t k = 0; k < valores.size(); ++k) {
+            if (!valores[k] || campos[k].indice < 0) continue;
+            const QString& texto = *valores[k];
+            if (!campos[k].numero) {
+                tabla->SetValue(campos[k].indice, texto);
                 continue;
             }
             // Numbers take the value the text spells; one that spells none stays empty, and is said.
             bool ok = false;
             const qlonglong n = texto.trimmed().toLongLong(&ok);
-            tabla->SetValue(*it, ok ? QVariant(n) : QVariant());
+            tabla->SetValue(campos[k].indice, ok ? QVariant(n) : QVariant());
             if (!ok && !texto.trimmed().isEmpty())
                 avisos << QStringLiteral("%1, entrada %2: «%3» no es un número en %4; se deja vacío.")
-                              .arg(lista)
+                              .arg(QLatin1String(forma.nombre))
                               .arg(numero)
-                              .arg(texto.left(40), valor.Nombre());
+                              .arg(texto.left(40), QLatin1String(forma.campos[k]));
         }
     }
     tabla->Update();
+}
+
+// The encoding a declaration at the start of the bytes names, "" when none.
+QString CodificacionDeclarada(const QByteArray& bytes)
+{
+    if (!bytes.startsWith("<?xml")) return {};
+    const qsizetype fin = bytes.indexOf("?>");
+    if (fin < 0) return {};
+    static const QRegularExpression re(QStringLiteral(R"(\sencoding\s*=\s*(["'])([^"']*)\1)"));
+    const auto m = re.match(QString::fromLatin1(bytes.left(fin)));
+    return m.hasMatch() ? m.captured(2) : QString();
+}
+
+// Where the first character of more than one byte starts, when every byte beyond ASCII belongs to
+// such a character of UTF-8: text in ISO-8859-1 with any accent is not so (its accented letters
+// are lone bytes from 0xC0 on, followed by plain letters), text in UTF-8 always is. -1 otherwise.
+qsizetype PrimerCaracterUtf8(const QByteArray& bytes)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype primero = -1;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const int largo = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (largo == 0 || i + largo > n) return -1;
+        for (int k = 1; k < largo; ++k)
+            if ((b[i + k] & 0xC0) != 0x80) return -1;
+        if (primero < 0) primero = i;
+        i += largo;
+    }
+    return primero;
+}
+
+// Why bytes that declare a single-byte encoding are not in it, or "": a file in UTF-8 that says it
+// is ISO-8859-1 would read «MÃ©dico» for «Médico», and the next save would keep it so.
+QString CodificacionIncoherente(const QByteArray& bytes)
+{
+    // A byte-order mark says UTF-8 whatever the declaration says, and is read so.
+    if (bytes.startsWith("\xEF\xBB\xBF")) return {};
+    const QString declarada = CodificacionDeclarada(bytes);
+    static const QStringList unByte = {"iso-8859-1", "iso_8859-1", "iso8859-1", "latin1",
+                                       "latin-1",    "l1",         "windows-1252", "cp1252"};
+    if (!unByte.contains(declarada.trimmed().toLower())) return {};
+    const qsizetype primero = PrimerCaracterUtf8(bytes);
+    if (primero < 0) return {};
+    // The word it falls in, read both ways.
+    const auto letra = [&](qsizetype i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        return c >= 0x80 || std::isalnum(c);
+    };
+    qsizetype desde = primero, hasta = primero;
+    while (desde > 0 && primero - desde < 20 && letra(desde - 1))
+        --desde;
+    while (hasta < bytes.size() && hasta - primero < 30 && letra(hasta))
+        ++hasta;
+    // The end may fall inside a character: cut back to a whole one.
+    while (hasta > primero && hasta < bytes.size() && (static_cast<unsigned char>(bytes[hasta]) & 0xC0) == 0x80)
+        --hasta;
+    const QByteArray palabra = bytes.mid(desde, hasta - desde);
+    return QStringLiteral("declara la codificación %1, pero está escrito en UTF-8: se leería «%2» donde dice «%3»")
+        .arg(declarada, QString::fromLatin1(palabra), QString::fromUtf8(palabra));
 }
 
 } // namespace
@@ -493,14 +702,57 @@ QByteArray BytesXMLSolicitud(const QString& texto)
     return texto.toLatin1();
 }
 
+QString MotivoListasFueraDeLimites(const RecordsetPtr& vacantes, const RecordsetPtr& resultas,
+                                   const RecordsetPtr& cursos, const RecordsetPtr& documentos,
+                                   const LimitesListas& limites, qint64 bytes)
+{
+    const RecordsetPtr tablas[4] = {vacantes, resultas, cursos, documentos};
+    for (int i = 0; i < 4; ++i) {
+        const RecordsetPtr& tabla = tablas[i];
+        if (!tabla || tabla->State() != Recordset::adStateOpen) continue;
+        const FormaLista& forma = FormasListas[i];
+        const int filas = tabla->RecordCount();
+        if (filas > limites.entradas)
+            return QStringLiteral("La solicitud tiene %1 %2, y como mucho se pueden guardar %3.")
+                .arg(Numero(filas), QLatin1String(forma.descripcion), Numero(limites.entradas));
+        const std::vector<CampoTabla> campos = CamposEnTabla(forma, tabla);
+        for (size_t k = 0; k < campos.size(); ++k) {
+            if (campos[k].indice < 0 || campos[k].numero || campos[k].maximo <= 0) continue;
+            for (int fila = 0; fila < filas; ++fila) {
+                const QStringView texto = tabla->TextViewAt(fila, campos[k].indice);
+                if (texto.size() > campos[k].maximo)
+                    return QStringLiteral("En %1, el texto «%2» de %3 tiene %4 caracteres, y ese campo admite como "
+                                          "mucho %5.")
+                        .arg(QLatin1String(forma.descripcion), Cita(texto.toString()),
+                             QLatin1String(forma.campos[k]), Numero(texto.size()), Numero(campos[k].maximo));
+            }
+        }
+    }
+    if (bytes > limites.bytes)
+        return QStringLiteral("Su fichero de listas ocuparía %1, y como mucho se admiten %2.")
+            .arg(DescribeTamano(bytes), DescribeTamano(limites.bytes));
+    return {};
+}
+
 EscrituraXML EscribeXMLSolicitud(const QString& nombre, const QString& ruta, const RecordsetPtr& vacantes,
                                  const RecordsetPtr& resultas, const RecordsetPtr& cursos,
                                  const RecordsetPtr& documentos, const QString& rutaTraza, const QString& marca,
-                                 unsigned modoNuevo)
+                                 unsigned modoNuevo, const LimitesListas& limites)
 {
+    EscrituraXML r;
+    if (QString motivo = MotivoListasFueraDeLimites(vacantes, resultas, cursos, documentos, limites);
+        !motivo.isEmpty()) {
+        r.estado = EscrituraXML::Estado::NoEscrito;
+        r.error = motivo;
+        return r;
+    }
     QByteArray bytes;
     ComponeBytesXMLSolicitud(vacantes, resultas, cursos, documentos, marca, bytes);
-    EscrituraXML r;
+    if (bytes.size() > limites.bytes) {
+        r.estado = EscrituraXML::Estado::NoEscrito;
+        r.error = MotivoListasFueraDeLimites({}, {}, {}, {}, limites, bytes.size());
+        return r;
+    }
     if (!EsXMLSolicitudValido(bytes)) {
         // The text is kept for whoever looks into it; a failure to write it changes nothing more.
         GuardaFicheroSeguro(rutaTraza, pagina_codigo::AWindows1252(QString::fromLatin1(bytes)) + "\r\n");
@@ -514,7 +766,8 @@ EscrituraXML EscribeXMLSolicitud(const QString& nombre, const QString& ruta, con
 }
 
 LecturaXML LeeXMLSolicitud(const QString& ruta, const QString& nombre, const RecordsetPtr& resultas,
-                           const RecordsetPtr& vacantes, const RecordsetPtr& cursos, const RecordsetPtr& documentos)
+                           const RecordsetPtr& vacantes, const RecordsetPtr& cursos, const RecordsetPtr& documentos,
+                           const LimitesListas& limites)
 {
     LecturaXML r;
     const auto danado = [&](const QString& motivo) {
@@ -522,33 +775,65 @@ LecturaXML LeeXMLSolicitud(const QString& ruta, const QString& nombre, const Rec
         r.motivo = motivo;
         return r;
     };
-    XmlDocumento doc;
-    if (!doc.Carga(ruta + nombre)) {
-        if (QFileInfo(ruta + nombre).isSymLink() || QFileInfo::exists(ruta + nombre)) return danado(doc.Motivo());
+    const QString fichero = ruta + nombre;
+    QByteArray bytes;
+    QString motivo;
+    switch (LeeFicheroRegular(fichero, bytes, &motivo, true, limites.bytes)) {
+    case FalloLectura::Ninguno:
+        break;
+    case FalloLectura::NoExiste:
+        // A link that leads nowhere was put there by someone: not a missing file.
+        if (QFileInfo(fichero).isSymLink()) return danado(QStringLiteral("no existe"));
         r.estado = LecturaXML::Estado::NoExiste;
-        r.motivo = doc.Motivo();
+        r.motivo = QStringLiteral("no existe");
         return r;
+    case FalloLectura::DemasiadoGrande:
+        return danado(motivo + QStringLiteral(": ninguna solicitud tiene unas listas tan grandes"));
+    default:
+        return danado(QStringLiteral("no se puede leer: ") + motivo);
     }
-    // Only the four lists right under the root are read: a file that holds them anywhere else was
-    // not written by the program.
+    if (const QString incoherente = CodificacionIncoherente(bytes); !incoherente.isEmpty())
+        return danado(incoherente);
+    XmlDocumento doc;
+    if (!doc.CargaBytes(bytes)) return danado(doc.Motivo());
+    bytes = QByteArray(); // the document holds it all now
+
+    // Only what the program writes is read: anything else in the file would be lost without a
+    // word on the next save.
+    for (const XmlNodo& n : doc.Documento().Nodos()) {
+        const bool declaracion = n.Tipo() == XmlNodo::Clase::Instruccion && n.Nombre() == QLatin1String("xml");
+        if (n.Tipo() != XmlNodo::Clase::Elemento && !declaracion) return danado(Ajeno(n, QStringLiteral("el fichero")));
+    }
     const XmlNodo raiz = doc.Raiz();
     if (!raiz || raiz.Nombre() != QLatin1String("Plazas"))
         return danado(QStringLiteral("no es un fichero de listas de una solicitud (su elemento raíz no es <Plazas>)"));
+    if (QString m = AtributoAjeno(raiz, QStringLiteral("<Plazas>"), QLatin1String("Guardado")); !m.isEmpty())
+        return danado(m);
     XmlNodo listas[4];
-    const char* const nombres[] = {"Vacantes", "Resultas", "Cursos", "Documentos"};
-    for (const XmlNodo& hijo : raiz.Hijos())
-        for (int i = 0; i < 4; ++i)
-            if (hijo.Nombre() == QLatin1String(nombres[i])) {
-                if (listas[i]) return danado(QStringLiteral("la lista <%1> aparece dos veces").arg(nombres[i]));
-                listas[i] = hijo;
-            }
+    for (const XmlNodo& hijo : raiz.Nodos()) {
+        if (EsBlancoSolo(hijo)) continue;
+        int i = 0;
+        while (i < 4 && !(hijo.Tipo() == XmlNodo::Clase::Elemento && hijo.Nombre() == QLatin1String(FormasListas[i].nombre)))
+            ++i;
+        if (i == 4) return danado(Ajeno(hijo, QStringLiteral("<Plazas>")));
+        if (listas[i]) return danado(QStringLiteral("la lista <%1> aparece dos veces").arg(FormasListas[i].nombre));
+        listas[i] = hijo;
+    }
     for (int i = 0; i < 4; ++i)
-        if (!listas[i]) return danado(QStringLiteral("le falta la lista <%1>").arg(nombres[i]));
+        if (!listas[i]) return danado(QStringLiteral("le falta la lista <%1>").arg(FormasListas[i].nombre));
+
+    // Every list is checked and taken before any row is added.
+    const RecordsetPtr tablas[4] = {vacantes, resultas, cursos, documentos};
+    std::vector<CampoTabla> campos[4];
+    std::vector<ValoresEntrada> entradas[4];
+    for (int i = 0; i < 4; ++i) {
+        campos[i] = CamposEnTabla(FormasListas[i], tablas[i]);
+        if (QString m = LeeLista(listas[i], FormasListas[i], campos[i], limites, entradas[i]); !m.isEmpty())
+            return danado(m);
+    }
     r.marca = raiz.SeleccionaNodo(QStringLiteral("@Guardado")).Texto();
-    LeeEntradas(listas[0], QStringLiteral("Plaza"), vacantes, QStringLiteral("Vacantes"), r.avisos);
-    LeeEntradas(listas[1], QStringLiteral("Plaza"), resultas, QStringLiteral("Resultas"), r.avisos);
-    LeeEntradas(listas[2], QStringLiteral("CursoRealizado"), cursos, QStringLiteral("Cursos"), r.avisos);
-    LeeEntradas(listas[3], QStringLiteral("Doc"), documentos, QStringLiteral("Documentos"), r.avisos);
+    for (int i = 0; i < 4; ++i)
+        AnadeEntradas(entradas[i], campos[i], FormasListas[i], tablas[i], r.avisos);
     return r;
 }
 

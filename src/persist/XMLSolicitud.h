@@ -30,6 +30,25 @@ struct EscrituraXML
     QString error;
 };
 
+// How much a list file may hold. No application comes near (the sample catalog's largest call has
+// 2.304 posts, and a person lists a few dozen courses): more can only come from a damaged or
+// hostile file, whose reading and printing would take minutes and gigabytes. Each value is held
+// to its field's declared width in the application tables; a number to the 20 characters of
+// the longest 64-bit one.
+struct LimitesListas
+{
+    int entradas = 10000;                    // in each of the four lists
+    qint64 bytes = qint64(32) * 1024 * 1024; // the whole file, refused unread beyond it
+};
+constexpr int kLargoMaximoNumero = 20;
+
+// Why the tables could not be written as a list file that reads back within `limites` (too many
+// entries, a text longer than its field, or, given the composed file's size in `bytes`, too large
+// a file); "" when they can.
+QString MotivoListasFueraDeLimites(const RecordsetPtr& vacantes, const RecordsetPtr& resultas,
+                                   const RecordsetPtr& cursos, const RecordsetPtr& documentos,
+                                   const LimitesListas& limites = {}, qint64 bytes = 0);
+
 // The declaration the file starts with.
 inline const QString DeclaracionXMLSolicitud = QStringLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>");
 inline const QString MensajeFormatoErroneo = QStringLiteral("Formato erróneo de XML");
@@ -58,11 +77,13 @@ bool EsXMLSolicitudValido(const QByteArray& bytes);
 
 // Writes `ruta` & `nombre` through a temporary file. When the text does not parse, it goes to
 // `rutaTraza` (one line, in the system's single-byte character set) and the earlier list file
-// stays as it was.
+// stays as it was. Lists that would not read back within `limites` are not written (NoEscrito,
+// saying why): a file that the next reload refuses would lose them all.
 EscrituraXML EscribeXMLSolicitud(const QString& nombre, const QString& ruta, const RecordsetPtr& vacantes,
                                  const RecordsetPtr& resultas, const RecordsetPtr& cursos,
                                  const RecordsetPtr& documentos, const QString& rutaTraza,
-                                 const QString& marca = {}, unsigned modoNuevo = 0666);
+                                 const QString& marca = {}, unsigned modoNuevo = 0666,
+                                 const LimitesListas& limites = {});
 
 // What reading a list file came to.
 struct LecturaXML
@@ -82,10 +103,16 @@ struct LecturaXML
 
 // Appends the entries of `ruta` & `nombre` to the tables (it never empties them), in file order,
 // with their stored order numbers and ids. The whole file is checked before any row is added: a
-// file that is missing, is not a regular file, does not parse, or is not a list file (its root
-// is not Plazas with the four lists) leaves the tables as they were. A field whose element is
+// file that is missing, is not a regular file, does not parse, or is not a list file leaves the
+// tables as they were. It is read strictly, since whatever it holds that the format does not
+// would be dropped without a word and the next save would write the lists without it: its root
+// is Plazas (with no attribute but Guardado) holding the four lists, each list holds only its
+// entries, each entry only its fields (each once), each field only text; no comment,
+// instruction or document type anywhere; a file in UTF-8 that declares ISO-8859-1 is refused
+// rather than read as «MÃ©dico»; and nothing beyond `limites` is taken. A field whose element is
 // missing is left empty; one whose number does not read as one too, and is named in `avisos`.
 LecturaXML LeeXMLSolicitud(const QString& ruta, const QString& nombre, const RecordsetPtr& resultas,
-                           const RecordsetPtr& vacantes, const RecordsetPtr& cursos, const RecordsetPtr& documentos);
+                           const RecordsetPtr& vacantes, const RecordsetPtr& cursos, const RecordsetPtr& documentos,
+                           const LimitesListas& limites = {});
 
 } // namespace marbel

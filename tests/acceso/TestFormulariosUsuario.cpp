@@ -134,6 +134,15 @@ private Q_SLOTS:
         QTest::newRow("bytes que no son UTF-8")
             << QByteArray("<Usuarios>\x80\xFF</Usuarios>") << "no es un XML válido: ";
         QTest::newRow("una carpeta") << QByteArray() << "no se puede leer: es una carpeta";
+        // Read as "nobody has a password", these let anybody in as anybody.
+        QTest::newRow("vacío") << QByteArray("") << "está vacío";
+        QTest::newRow("otra raíz") << ("<Personas>" + Entrada("12345678Z", "SECRETO") + "</Personas>").toUtf8()
+                                   << "su elemento raíz es <Personas>, no <Usuarios>";
+        QTest::newRow("<Dni> en lugar de <DNI>")
+            << ("<Usuarios><Usuario><Dni>" + Digesto("12345678Z") + "</Dni><Pwd>" + Digesto("SECRETO") +
+                "</Pwd></Usuario></Usuarios>")
+                   .toUtf8()
+            << "la entrada <Usuario> número 1 tiene un elemento <Dni>";
     }
     void ficheroDanadoNoDejaEntrar()
     {
@@ -167,13 +176,14 @@ private Q_SLOTS:
         QCOMPARE(m.titulo, QString("Marbel"));
     }
 
-    void ficheroQueFaltaOVacioDejaEntrarSinContrasena_data()
+    void ficheroSinUsuariosDejaEntrarSinContrasena_data()
     {
         QTest::addColumn<QByteArray>("contenido"); // null: no file
         QTest::newRow("no existe") << QByteArray();
-        QTest::newRow("vacío") << QByteArray("");
+        QTest::newRow("el que trae el programa")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Usuarios/>\n");
     }
-    void ficheroQueFaltaOVacioDejaEntrarSinContrasena()
+    void ficheroSinUsuariosDejaEntrarSinContrasena()
     {
         // No user has a password yet: nothing to protect.
         QFETCH(QByteArray, contenido);
@@ -182,6 +192,7 @@ private Q_SLOTS:
         if (!contenido.isNull()) {
             QFile f(e.RutaUsuarios());
             QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contenido);
         }
         frmUsuario f(*e.sesion);
         QVERIFY(f.Cargado());
@@ -253,6 +264,37 @@ private Q_SLOTS:
         QCOMPARE(u.f.result(), int(QDialog::Accepted));
         QVERIFY(u.e.sesion->usuario.UsuarioValidado);
         QCOMPARE(u.e.sesion->usuario.DNIUsuario, QString("12345678Z"));
+    }
+
+    void digestosEnMinusculasPidenContrasena()
+    {
+        // Written by hand as sha256sum prints them: the user has a password all the same.
+        Entorno e;
+        QFile f(e.RutaUsuarios());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("<Usuarios><Usuario><DNI>" + Digesto("12345678Z").toLower() + "</DNI><Pwd>" +
+                 Digesto("SECRETO").toLower() + "</Pwd></Usuario></Usuarios>")
+                    .toUtf8());
+        f.close();
+        frmUsuario u(*e.sesion);
+        QVERIFY(u.Cargado());
+        u.show();
+        QLineEdit* txtDNI = Hijo<QLineEdit>(u, "txtDNI");
+        QLineEdit* txtPwd = Hijo<QLineEdit>(u, "txtPwd");
+        txtDNI->setText("12345678Z");
+        Hijo<QPushButton>(u, "cmdAceptarDNI")->click();
+        QVERIFY(u.isVisible());
+        QVERIFY(e.sesion->usuario.UsuarioRegistrado);
+        QVERIFY(!e.sesion->usuario.UsuarioValidado);
+        txtPwd->setText("otra");
+        Hijo<QPushButton>(u, "cmdAceptarPwd")->click();
+        QVERIFY(!e.sesion->usuario.UsuarioValidado);
+        QCOMPARE(e.mensajes.Mensajes().size(), size_t(1));
+        QCOMPARE(e.mensajes.Mensajes()[0].texto, QString("Usuario no válido"));
+        txtPwd->setText("secreto");
+        Hijo<QPushButton>(u, "cmdAceptarPwd")->click();
+        QVERIFY(e.sesion->usuario.UsuarioValidado);
+        QCOMPARE(u.result(), int(QDialog::Accepted));
     }
 
     void contrasenaRechazada_data()

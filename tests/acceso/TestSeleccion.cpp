@@ -26,13 +26,14 @@ namespace {
 
 const QString Dni = "12345678Z";
 // Saved applications of Dni: a known body, a short body code ("_" in front, which the catalog
-// does not have), a code with a quote, and the extension in capitals.
+// does not have), a code with a quote, and the extension in capitals; the last with the NIF's
+// letter in lower case, as a file copied by hand may have it.
 const QString Medicos = "12345678ZA110010A.doc";
 const QString Corto = "12345678Z__30400B.DOC";
-const QString Comilla = "12345678ZO'BRIE0C.Doc";
+const QString Comilla = "12345678zO'BRIE0C.Doc";
 // Not Dni's saved applications (nor are the list files of the three above).
 const QStringList Ajenos = {
-    "12345678zA110010A.doc",   // another DNI by case
+    "12345678YA110010A.doc",   // another letter
     "87654321XA110010A.doc",   // another DNI
     "12345678ZA11000A.doc",    // 20 characters
     "12345678ZA1100100A.doc",  // 22 characters
@@ -172,7 +173,7 @@ private Q_SLOTS:
         }
         QStringList esperadas = {Corto + "|12345678Z|__3040|Enfermería|B",
                                  Medicos + "|12345678Z|A11001|Médicos de Familia|A",
-                                 Comilla + "|12345678Z|O'BRIE|Con comilla|C"};
+                                 Comilla + "|12345678z|O'BRIE|Con comilla|C"};
         esperadas.sort();
         QCOMPARE(Filas(rs), esperadas);
     }
@@ -217,7 +218,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("borraCarpeta");
         QTest::addColumn<int>("cuenta");
         QTest::newRow("otro DNI") << "87654321X" << false << 1;
-        QTest::newRow("DNI en minusculas") << "12345678z" << false << 1;
+        QTest::newRow("DNI en minusculas") << "12345678z" << false << 3;
         QTest::newRow("sin solicitudes") << "00000000T" << false << 0;
         QTest::newRow("carpeta que no existe") << Dni << true << 0;
     }

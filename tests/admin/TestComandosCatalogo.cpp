@@ -252,6 +252,66 @@ private Q_SLOTS:
         }
     }
 
+    // A catalog file swapped for another or grown past any catalog's size ends the tool with 1,
+    // naming it, printing nothing and leaving no working file: swapped, F0008 and F0009 loaded as
+    // empty tables; 8 GB ended the tool with an uncaught exception (134) after reading them all.
+    void ficheroCambiadoOEnorme_data()
+    {
+        QTest::addColumn<QString>("fichero");
+        QTest::addColumn<QString>("contenido"); // another file of the folder, or "8 GB"
+        QTest::addColumn<QStringList>("mensajes"); // in this order on standard error
+        const QString ruta = QStringLiteral("{f}");
+        QTest::newRow("F0008 y F0009 intercambiados")
+            << "F0008.enc" << "F0009.enc"
+            << QStringList{"error al cargar plazas\n" + ruta + "F0009.enc\nSu línea 1 (",
+                           "no tiene CodLocalidad (columnas 163 a 169)"};
+        QTest::newRow("F0004 con las líneas de F0005, al arrancar")
+            << "F0004.enc" << "F0005.enc"
+            << QStringList{"Formato de archivo no válido 321\n" + ruta + "F0004.enc\nSu línea 1 (",
+                           "no tiene DescCuerpo (columnas 7 a 106)"};
+        QTest::newRow("F0009 de 8 GB")
+            << "F0009.enc" << "8 GB"
+            << QStringList{"Se ha producido el siguiente error 321-Formato de archivo no válido\n" + ruta + "F0009.enc",
+                           "Ocupa 8,0 GB y como mucho se admiten 64,0 MB", "error al cargar plazas"};
+        QTest::newRow("F0004 de 8 GB, al arrancar")
+            << "F0004.enc" << "8 GB"
+            << QStringList{"Se ha producido el siguiente error 321-Formato de archivo no válido\n" + ruta + "F0004.enc",
+                           "Ocupa 8,0 GB"};
+    }
+    void ficheroCambiadoOEnorme()
+    {
+        QFETCH(QString, fichero);
+        QFETCH(QString, contenido);
+        QFETCH(QStringList, mensajes);
+        QTemporaryDir dir;
+        const QString carpeta = dir.path() + "/programa";
+        const QString ficheros = carpeta + "/ficheros/";
+        const Salida g = Ejecuta(
+            {"catalogo", "generar", carpeta, "--cuerpos", "2", "--plazas", "10", "--localidades", "5"});
+        QVERIFY2(g.codigo == 0, qPrintable(g.errores));
+        if (contenido == "8 GB") {
+            QFile f(ficheros + fichero);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.resize(qint64(8) << 30));
+        } else {
+            // Each in the other's place.
+            QVERIFY(QFile::rename(ficheros + fichero, ficheros + "cambio"));
+            QVERIFY(QFile::rename(ficheros + contenido, ficheros + fichero));
+            QVERIFY(QFile::rename(ficheros + "cambio", ficheros + contenido));
+        }
+        mensajes.replaceInStrings("{f}", QDir::toNativeSeparators(ficheros));
+
+        const Salida s = Ejecuta({"--carpeta", carpeta, "catalogo", "volcar", "rsCuerpos"});
+        QCOMPARE(s.codigo, 1);
+        QCOMPARE(s.salida, QString());
+        qsizetype desde = 0;
+        for (const QString& m : mensajes) {
+            const qsizetype en = s.errores.indexOf(m, desde);
+            QVERIFY2(en >= 0, qPrintable(m + " | " + s.errores));
+            desde = en + m.size();
+        }
+        QCOMPARE(QDir(ficheros).entryList({"temp.*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
     // More posts a printed page than a sheet of the program's template takes with its barcode is
     // refused as the catalog loads, naming conf.xml, the value and the most that fits; the most is
     // accepted. Both saving variants.

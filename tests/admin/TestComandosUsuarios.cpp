@@ -6,9 +6,12 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <fcntl.h>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <optional>
 #include <stdlib.h>
 #include <unistd.h>
@@ -48,6 +51,36 @@ Salida EjecutaHerramienta(const QStringList& argumentos, const QByteArray& entra
     p.waitForFinished(-1);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+// Runs marbel-admin with these words and `entrada` on its standard input, its output thrown away;
+// its exit code and the most memory it took (KB).
+std::pair<int, qint64> EjecutaMidiendo(const QStringList& argumentos, const QByteArray& entrada = {})
+{
+    QTemporaryFile fichero;
+    if (!fichero.open() || fichero.write(entrada) != entrada.size() || !fichero.flush()) return {-1, 0};
+    // All that the child needs is made before it exists: after fork only system calls are safe.
+    const QByteArray rutaEntrada = QFile::encodeName(fichero.fileName());
+    std::vector<QByteArray> palabras{QByteArray(MARBEL_ADMIN)};
+    for (const QString& a : argumentos)
+        palabras.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& p : palabras)
+        argv.push_back(p.data());
+    argv.push_back(nullptr);
+    const pid_t hijo = ::fork();
+    if (hijo == 0) {
+        ::dup2(::open(rutaEntrada.constData(), O_RDONLY), 0);
+        const int nulo = ::open("/dev/null", O_WRONLY);
+        ::dup2(nulo, 1);
+        ::dup2(nulo, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int estado = 0;
+    rusage uso{};
+    if (hijo < 0 || ::wait4(hijo, &estado, 0, &uso) != hijo) return {-1, 0};
+    return {WIFEXITED(estado) ? WEXITSTATUS(estado) : -1, qint64(uso.ru_maxrss)};
 }
 
 QByteArray Lee(const QString& ruta)
@@ -189,6 +222,107 @@ private Q_SLOTS:
             QVERIFY(leido.open(QIODevice::ReadOnly));
             QCOMPARE(leido.readAll(), danado);
         }
+    }
+
+    // Any damage, also what once read as "nobody has a password", is said by each order, which
+    // ends in error naming the file and the damage, and leaves it as it is.
+    void danosQueSeDicen_data()
+    {
+        QTest::addColumn<QByteArray>("contenido");
+        QTest::addColumn<QString>("motivo");
+        const QByteArray dni = Digesto("12345678Z").toLatin1(), pwd = Digesto("SECRETO").toLatin1();
+        QTest::newRow("vacío") << QByteArray("") << "está vacío";
+        QTest::newRow("otra raíz") << "<Personas><Usuario><DNI>" + dni + "</DNI><Pwd>" + pwd + "</Pwd></Usuario></Personas>"
+                                   << "su elemento raíz es <Personas>, no <Usuarios> (línea 1, columna 1)";
+        QTest::newRow("<Dni> en lugar de <DNI>")
+            << "<Usuarios>\n<Usuario><Dni>" + dni + "</Dni><Pwd>" + pwd + "</Pwd></Usuario>\n</Usuarios>"
+            << "la entrada <Usuario> número 1 tiene un elemento <Dni>; solo puede tener <DNI> y <Pwd> (en mayúsculas "
+               "y minúsculas así) (línea 2, columna 10)";
+        QTest::newRow("digesto que no lo es")
+            << "<Usuarios><Usuario><DNI>12345678Z</DNI><Pwd>" + pwd + "</Pwd></Usuario></Usuarios>"
+            << "el <DNI> de la entrada <Usuario> número 1 no es un resumen SHA-256 (64 cifras hexadecimales): "
+               "«12345678Z» (línea 1, columna 20)";
+    }
+    void danosQueSeDicen()
+    {
+        QFETCH(QByteArray, contenido);
+        QFETCH(QString, motivo);
+        Carpeta c;
+        QFile f(c.Usuarios());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(contenido);
+        f.close();
+        for (const QStringList& orden :
+             {QStringList{"usuarios", "listar"}, QStringList{"usuarios", "alta", "00000000T"},
+              QStringList{"usuarios", "baja", "12345678Z"}}) {
+            const Salida s = c.Ejecuta(orden, "Secreto\n");
+            QCOMPARE(s.codigo, 1);
+            QCOMPARE(s.salida, QString());
+            QCOMPARE(s.errores, "El fichero de usuarios está dañado y no se ha modificado: " + motivo + "\n" +
+                                    c.Usuarios() + "\n");
+            QCOMPARE(Lee(c.Usuarios()), contenido);
+        }
+    }
+
+    void digestosEnMinusculas()
+    {
+        // As support writes them with sha256sum: one user with a password, replaced as any other.
+        Carpeta c;
+        QVERIFY(Escribe(c.Usuarios(), "<Usuarios><Usuario><DNI>" + Digesto("12345678Z").toLower() + "</DNI><Pwd>" +
+                                          Digesto("ANTIGUA").toLower() + "</Pwd></Usuario></Usuarios>"));
+        QCOMPARE(c.Ejecuta({"usuarios", "listar"}).salida, QString("1\n"));
+        const Salida s = c.Ejecuta({"usuarios", "alta", "12345678Z"}, "Nueva12\n");
+        QCOMPARE(s.codigo, 0);
+        QCOMPARE(s.salida, QString("Se ha sustituido la contraseña del DNI 12345678Z\n"));
+        QCOMPARE(c.Entradas(), QStringList{Digesto("12345678Z") + ":" + Digesto("NUEVA12")});
+    }
+
+    void muchosUsuariosEnPocaMemoria()
+    {
+        // 100,000 users, the most a file may hold: reading and changing it costs memory in
+        // proportion to the file (some 18 MB), not many times it.
+        Carpeta c;
+        const int usuarios = 100000;
+        const QByteArray pwd = Digesto("CLAVE").toLatin1();
+        const auto escribe = [&](const QByteArray& primerDni) {
+            QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Usuarios>\n";
+            xml.reserve(usuarios * 180);
+            for (int i = 0; i < usuarios; ++i)
+                xml += "\t<Usuario>\n\t\t<DNI>" +
+                       (i == 0 ? primerDni : QByteArray::number(i, 16).rightJustified(64, '0')) + "</DNI>\n\t\t<Pwd>" +
+                       pwd + "</Pwd>\n\t</Usuario>\n";
+            xml += "</Usuarios>\n";
+            QFile f(c.Usuarios());
+            if (f.open(QIODevice::WriteOnly)) f.write(xml);
+            return xml.size() / 1024;
+        };
+        const qint64 fichero = escribe(QByteArray(64, '0'));
+        const auto base = EjecutaMidiendo({"--carpeta", c.dir.path(), "usuarios", "listar"});
+        QCOMPARE(base.first, 0);
+        // Full: one more is refused, saying why.
+        const auto lleno = EjecutaMidiendo({"--carpeta", c.dir.path(), "usuarios", "alta", "12345678Z"}, "Secreto\n");
+        QCOMPARE(lleno.first, 1);
+        const Salida s = c.Ejecuta({"usuarios", "alta", "12345678Z"}, "Secreto\n");
+        QVERIFY2(s.errores.startsWith("El fichero de usuarios ya tiene 100.000 usuarios, el máximo que admite Marbel"),
+                 qPrintable(s.errores));
+        // Room made by removing one, then the new one goes in.
+        escribe(Digesto("00000000T").toLatin1());
+        const auto quitada = EjecutaMidiendo({"--carpeta", c.dir.path(), "usuarios", "baja", "00000000T"});
+        QCOMPARE(quitada.first, 0);
+        const auto alta = EjecutaMidiendo({"--carpeta", c.dir.path(), "usuarios", "alta", "12345678Z"}, "Secreto\n");
+        QCOMPARE(alta.first, 0);
+        QCOMPARE(c.Ejecuta({"usuarios", "listar"}).salida, QString("100000\n"));
+        QVERIFY(c.Entradas().contains(Digesto("12345678Z") + ":" + Digesto("SECRETO")));
+
+        // Against what the tool takes without a file at all.
+        Carpeta vacia;
+        const auto minimo = EjecutaMidiendo({"--carpeta", vacia.dir.path(), "usuarios", "listar"});
+        QCOMPARE(minimo.first, 0);
+        for (const auto& [codigo, pico] : {base, lleno, quitada, alta})
+            QVERIFY2(pico - minimo.second < 4 * fichero,
+                     qPrintable(QString("%1 KB más que sin fichero, con un fichero de %2 KB")
+                                    .arg(pico - minimo.second)
+                                    .arg(fichero)));
     }
 
     void laContrasenaNoVaEnLaLineaDeOrdenes()

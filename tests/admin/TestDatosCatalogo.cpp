@@ -455,6 +455,26 @@ private Q_SLOTS:
         QCOMPARE(r.salida, plano);
     }
 
+    // Neither order reads a file larger than a catalog file may be: an 8 GB file is refused
+    // before it is read (it took the memory, and ended the tool), with its size and the limit.
+    void ficheroEnormeNoSeLee_data()
+    {
+        QTest::addColumn<QString>("orden");
+        QTest::newRow("descifrar") << "descifrar";
+        QTest::newRow("cifrar") << "cifrar";
+    }
+    void ficheroEnormeNoSeLee()
+    {
+        QFETCH(QString, orden);
+        QTemporaryDir dir;
+        QVERIFY(pruebas::CreaFicheroDisperso(dir.filePath("enorme"), qint64(8) << 30));
+        const Resultado r = Ejecuta({orden, dir.filePath("enorme"), dir.filePath("salida")});
+        QCOMPARE(r.codigo, 1);
+        QVERIFY2(r.errores.contains(dir.filePath("enorme") + "\nocupa 8,0 GB y como mucho se admiten 64,0 MB"),
+                 qPrintable(r.errores));
+        QVERIFY(!QFileInfo::exists(dir.filePath("salida")));
+    }
+
     void cifrarConColumnas()
     {
         QTemporaryDir dir;

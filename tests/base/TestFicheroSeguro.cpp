@@ -1,4 +1,5 @@
 // Writing through a temporary file and a rename, and reading only regular files.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -6,6 +7,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,6 +233,56 @@ private Q_SLOTS:
                                                    "temp." + vivo + ".b2.tmp", "temp.tmp", "temp.x1.tmp"}));
     }
 
+    // A write killed half-way leaves its temporary file, named with its process; the next write of
+    // the same file removes it, and only what is surely a leftover.
+    void temporalesDeEscriturasMatadas()
+    {
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath("F0001.enc");
+        QVERIFY(Escribe(ruta, "anterior"));
+        const pid_t hijo = ::fork();
+        QVERIFY(hijo >= 0);
+        if (hijo == 0) {
+            // The kernel ends a process that writes past its limit (SIGXFSZ): killed mid-write.
+            rlimit limite{};
+            getrlimit(RLIMIT_FSIZE, &limite);
+            limite.rlim_cur = 1000;
+            setrlimit(RLIMIT_FSIZE, &limite);
+            GuardaFicheroSeguro(ruta, QByteArray(5000, 'x'));
+            ::_exit(0);
+        }
+        int estado = 0;
+        QCOMPARE(::waitpid(hijo, &estado, 0), hijo);
+        QVERIFY(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGXFSZ);
+        const QString muerto = QString::number(hijo), vivo = QString::number(::getpid());
+        const QStringList restos = Nombres(dir.path()).filter(".F0001.enc." + muerto + ".");
+        QCOMPARE(restos.size(), 1);
+
+        // Beside it: a live run's file, another file's, this one's of an earlier version without a
+        // process number (new, and two hours old), and things that only look like leftovers.
+        const QStringList quedan = {".F0001.enc." + vivo + ".abc",   ".F0001.enc.12.3" + muerto + ".x",
+                                    ".F0001.enc.zz9zz9zz9zz9",       ".F0001.enc.anterior",
+                                    ".F0002.enc." + muerto + ".abc", ".F0001.enc." + muerto + ".x.y"};
+        for (const QString& n : quedan)
+            QVERIFY(Escribe(dir.filePath(n), "x"));
+        QVERIFY(Escribe(dir.filePath(".F0001.enc.zz8zz8zz8zz8"), "x"));
+        // Two hours old: a leftover of an earlier version, and a list file kept aside (which has
+        // the time of the file it is a second name of) that is not one.
+        for (const char* n : {".F0001.enc.zz8zz8zz8zz8", ".F0001.enc.anterior"}) {
+            QFile viejo(dir.filePath(n));
+            QVERIFY(viejo.open(QIODevice::ReadWrite));
+            QVERIFY(viejo.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
+        }
+        QVERIFY(QDir(dir.path()).mkdir(".F0001.enc." + muerto + ".carpeta"));
+
+        QVERIFY(GuardaFicheroSeguro(ruta, "nuevo"));
+        QCOMPARE(Lee(ruta), QByteArray("nuevo"));
+        QStringList esperados = quedan;
+        esperados << ".F0001.enc." + muerto + ".carpeta" << "F0001.enc";
+        esperados.sort();
+        QCOMPARE(Nombres(dir.path()), esperados);
+    }
+
     void ficheroNuevoConSuModo()
     {
         QTemporaryDir dir;
@@ -281,6 +333,53 @@ private Q_SLOTS:
             QVERIFY2(texto.contains(motivo), qPrintable(texto));
             CompruebaEspanol(texto);
         }
+    }
+
+    // A reader that gives a size limit gets a larger file refused before a byte is read (a sparse
+    // file of 8 GB takes no time), and a device without end refused once it has read past it.
+    void leeHastaSuTamanoMaximo_data()
+    {
+        QTest::addColumn<QString>("clase"); // "fichero" of `tamano` bytes, "disperso", or "infinito"
+        QTest::addColumn<qint64>("tamano");
+        QTest::addColumn<qint64>("maximo");
+        QTest::addColumn<QString>("motivo"); // "" when it is read
+        QTest::newRow("sin límite") << "fichero" << qint64(100) << qint64(0) << "";
+        QTest::newRow("en el límite") << "fichero" << qint64(100) << qint64(100) << "";
+        QTest::newRow("un byte más") << "fichero" << qint64(101) << qint64(100)
+                                     << "ocupa 101 bytes y como mucho se admiten 100 bytes";
+        QTest::newRow("un byte más de 64 MB") << "disperso" << (qint64(64) << 20) + 1 << (qint64(64) << 20)
+                                              << "ocupa 67.108.865 bytes y como mucho se admiten 67.108.864";
+        QTest::newRow("8 GB") << "disperso" << (qint64(8) << 30) << (qint64(64) << 20)
+                              << "ocupa 8,0 GB y como mucho se admiten 64,0 MB";
+        QTest::newRow("un dispositivo sin fin") << "infinito" << qint64(0) << (qint64(1) << 20)
+                                                << "y como mucho se admiten 1,0 MB";
+    }
+    void leeHastaSuTamanoMaximo()
+    {
+        QFETCH(QString, clase);
+        QFETCH(qint64, tamano);
+        QFETCH(qint64, maximo);
+        QFETCH(QString, motivo);
+        QTemporaryDir dir;
+        QString ruta = dir.filePath("f");
+        if (clase == "fichero")
+            QVERIFY(Escribe(ruta, QByteArray(tamano, 'x')));
+        else if (clase == "disperso")
+            QVERIFY(pruebas::CreaFicheroDisperso(ruta, tamano));
+        else
+            ruta = QStringLiteral("/dev/zero");
+        QByteArray datos = "previo";
+        QString texto;
+        const FalloLectura r = LeeFicheroRegular(ruta, datos, &texto, false, maximo);
+        if (motivo.isEmpty()) {
+            QCOMPARE(int(r), int(FalloLectura::Ninguno));
+            QCOMPARE(datos, QByteArray(tamano, 'x'));
+            return;
+        }
+        QCOMPARE(int(r), int(FalloLectura::DemasiadoGrande));
+        QVERIFY2(texto.contains(motivo), qPrintable(texto));
+        QCOMPARE(datos, QByteArray());
+        CompruebaEspanol(texto);
     }
 
     void laHerramientaLeeUnaFifoConEscritor()

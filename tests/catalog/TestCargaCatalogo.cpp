@@ -5,8 +5,10 @@
 
 #include "CargaCatalogo.h"
 #include "CatalogoPrueba.h"
+#include "FicherosPrueba.h"
 #include "ServicioMensajes.h"
 #include "TestMain.h"
+#include "ValoresConfiguracion.h"
 
 using namespace marbel;
 using pruebas::CatalogoPrueba;
@@ -75,8 +77,9 @@ QString ConfCon(const QString& plazas, const QStringList& visibilidades)
     QString xml = QStringLiteral("<Configuracion Nombre=\"Concurso\"");
     if (!plazas.isNull()) xml += QStringLiteral(" numPlazasPorPag=\"%1\"").arg(plazas);
     xml += QStringLiteral("><Gaceta><Texto>x</Texto></Gaceta>");
-    for (const QString& v : visibilidades)
-        xml += QStringLiteral("<Tab><NombreTab>t</NombreTab><Visibilidad>%1</Visibilidad></Tab>").arg(v);
+    for (int i = 0; i < visibilidades.size(); ++i)
+        xml += QStringLiteral("<Tab><NombreTab>%1</NombreTab><Visibilidad>%2</Visibilidad></Tab>")
+                   .arg(i < kPaginasFormulario ? kNombresTab[i] : QStringLiteral("Otra"), visibilidades[i]);
     return xml + QStringLiteral("</Configuracion>");
 }
 QString MensajeValor(const QString& motivo)
@@ -274,20 +277,19 @@ private Q_SLOTS:
             << ""
             << "<Configuracion Nombre=\"Concurso\">\n<Gaceta><Texto>x</Texto>\n</Configuracion>" << fallida
             << 3
-            << QStringList{MensajeLinea(3,
-                                        "No es un XML válido: la etiqueta de cierre no corresponde a la de "
-                                        "apertura (línea 3, columna 3)",
-                                        1000, "{c}/conf.xml")}
+            << QStringList{MensajeLinea(3, "No es un XML válido", 1000,
+                                        "{c}/conf.xml\nLa etiqueta de cierre no corresponde a la de apertura "
+                                        "(línea 3, columna 3)")}
             << QStringList{"rsAreas=-"};
         QTest::newRow("conf.xml sin Gaceta")
             << ""
             << "<Configuracion Nombre=\"Concurso\"/>" << fallida << 3
-            << QStringList{MensajeLinea(3, sinNodo, 91, "{c}/conf.xml\nFalta //Configuracion/Gaceta/Texto")}
+            << QStringList{MensajeLinea(3, sinNodo, 91, "{c}/conf.xml\nFalta el elemento <Texto> del elemento <Gaceta> de <Configuracion>.")}
             << QStringList{"rsAreas=-"};
         QTest::newRow("conf.xml sin Nombre")
             << ""
             << "<Configuracion><Gaceta><Texto>x</Texto></Gaceta></Configuracion>" << fallida << 3
-            << QStringList{MensajeLinea(3, sinNodo, 91, "{c}/conf.xml\nFalta //Configuracion/@Nombre")}
+            << QStringList{MensajeLinea(3, sinNodo, 91, "{c}/conf.xml\nFalta el atributo Nombre del elemento <Configuracion>.")}
             << QStringList{"rsAreas=-"};
     }
     // The values the form reads later, checked by the same rule at loading: a wrong one stops the
@@ -311,6 +313,23 @@ private Q_SLOTS:
                                               "«%1»: debe ser un número entero de 1 a 500");
         for (const char* v : {"0", "501", "-5", "+30", "30.5", "3e1", "treinta", "", "99999999999999"})
             QTest::addRow("numPlazasPorPag «%s»", v) << ConfCon(v, todas) << plazas.arg(v);
+        // One <Tab> per page, each naming its own, before their values are looked at.
+        QString repetida = ConfCon("30", todas);
+        repetida.replace("<NombreTab>Plazas Resultas<", "<NombreTab>Plazas Vacantes<");
+        QTest::newRow("NombreTab repetido")
+            << repetida
+            << "El elemento <NombreTab> del elemento <Tab> número 4 vale «Plazas Vacantes», como el del elemento <Tab> "
+               "número 3: cada página va una sola vez";
+        QString desconocida = ConfCon("30", {"S", "x", "S", "S", "S"});
+        desconocida.replace("<NombreTab>Cursos<", "<NombreTab>Formación<");
+        QTest::newRow("NombreTab desconocido")
+            << desconocida
+            << "El elemento <NombreTab> del elemento <Tab> número 2 vale «Formación», que no es el nombre de ninguna "
+               "página: debe ser uno de «Datos Personales», «Cursos», «Plazas Vacantes», «Plazas Resultas», «Cursos "
+               "Realizados»";
+        QTest::newRow("sexto Tab") << ConfCon("30", {"S", "S", "S", "S", "S", "S"})
+                                   << "Sobra el elemento <Tab> número 6: hay 6, y debe haber uno por página del "
+                                      "formulario, 5 en total";
         // The attribute is looked at before the pages.
         QTest::newRow("los dos mal") << ConfCon("0", {"x", "S", "S", "S", "S"}) << plazas.arg("0");
     }
@@ -385,6 +404,75 @@ private Q_SLOTS:
         // The pointer is never left busy, and the bar never reaches its end.
         QCOMPARE(progreso.punteros, (QList<bool>{true, false}));
         QVERIFY(progreso.Valor() < progreso.Maximo() || progreso.Maximo() == 0);
+    }
+
+    // A catalog file swapped for another, emptied or grown past any catalog's size stops the
+    // loading at its step, naming it, and leaves no working file. Swapped, F0008 and F0009 loaded
+    // into tables of empty fields and the application printed.
+    void ficheroCambiadoDetieneLaCarga_data()
+    {
+        QTest::addColumn<QString>("fichero");
+        QTest::addColumn<QString>("contenido"); // another file's lines, "vacío" or "8 GB"
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<int>("paso");
+        QTest::addColumn<QStringList>("textos");
+        const int fallida = int(ResultadoCarga::Estado::Fallida);
+        const QString formato = QStringLiteral("Formato de archivo no válido");
+        QTest::newRow("F0009 con las líneas de F0008: fin del programa")
+            << "F0009.enc"
+            << "F0008.enc" << int(ResultadoCarga::Estado::FinPrograma) << 14
+            << QStringList{"error al cargar plazas\n{f}F0009.enc\nSu línea 1 («00001A10001») no tiene CodLocalidad "
+                           "(columnas 163 a 169). No es el fichero de las plazas de una convocatoria del catálogo, o "
+                           "está dañado."};
+        QTest::newRow("F0008 con las líneas de F0009")
+            << "F0008.enc"
+            << "F0009.enc" << fallida << 15
+            << QStringList{MensajeLinea(15, formato, 321,
+                                        "{f}F0008.enc\nSu línea 1 («00001A1Médico de EBAP Consejería de Salu…») "
+                                        "tiene 188 caracteres, y las de este fichero tienen como mucho 11. No es el "
+                                        "fichero de las plazas de cada cuerpo del catálogo, o está dañado.")};
+        QTest::newRow("F0016 con las líneas de F0015")
+            << "F0016.enc"
+            << "F0015.enc" << fallida << 10
+            << QStringList{MensajeLinea(10, formato, 321,
+                                        "{f}F0016.enc\nSu línea 1 («01NServicio activo») tiene 18 caracteres, y las "
+                                        "de este fichero tienen como mucho 9. No es el fichero de las localidades de "
+                                        "cada institución del catálogo, o está dañado.")};
+        QTest::newRow("F0013 vacío")
+            << "F0013.enc"
+            << "vacío" << fallida << 7
+            << QStringList{MensajeLinea(7, formato, 321,
+                                        "{f}F0013.enc\nNo tiene ninguna línea. No es el fichero de las zonas básicas "
+                                        "de salud del catálogo, o está dañado.")};
+        QTest::newRow("F0013 de 8 GB")
+            << "F0013.enc"
+            << "8 GB" << fallida << 7
+            << QStringList{"Se ha producido el siguiente error 321-Formato de archivo no válido\n{f}F0013.enc\nOcupa "
+                           "8,0 GB y como mucho se admiten 64,0 MB: no es un fichero del catálogo, o está dañado.",
+                           MensajeLinea(7, kAcceso, 75, "{f}F0013.enc")};
+    }
+    void ficheroCambiadoDetieneLaCarga()
+    {
+        QFETCH(QString, fichero);
+        QFETCH(QString, contenido);
+        QFETCH(int, estado);
+        QFETCH(int, paso);
+        QFETCH(QStringList, textos);
+        CatalogoPrueba cat;
+        if (contenido == "8 GB")
+            QVERIFY(pruebas::CreaFicheroDisperso(cat.RutaFicheros() + fichero, qint64(8) << 30));
+        else
+            cat.Escribe(fichero, contenido == "vacío" ? QStringList() : cat.Lineas(contenido));
+        ServicioMensajesGuion mensajes;
+        Catalogo c;
+        QVERIFY(CargaCuerposInicio(cat.RutaFicheros(), c, mensajes).Terminada());
+        ProgresoGrabado progreso;
+        const ResultadoCarga r = CargaCatalogo(cat.Carpeta(), cat.RutaFicheros(), c, mensajes, progreso);
+        QCOMPARE(int(r.estado), estado);
+        QCOMPARE(r.paso, paso);
+        QCOMPARE(mensajes.Textos(), Sustituye(textos, cat));
+        QCOMPARE(progreso.punteros, (QList<bool>{true, false}));
+        QCOMPARE(QDir(cat.RutaFicheros()).entryList({"temp.*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void cargaDeCuerposAlInicio()

@@ -10,6 +10,7 @@
 
 #include "CatalogoPrueba.h"
 #include "Fallo.h"
+#include "FallosCatalogo.h"
 #include "FicheroCifrado.h"
 #include "FicherosPrueba.h"
 #include "LectorCatalogo.h"
@@ -337,6 +338,74 @@ private Q_SLOTS:
         // A failed read leaves no working file, not even its first lines.
         QCOMPARE(FicherosTrabajo(cat.RutaFicheros()), QStringList());
         QCOMPARE(Lee(cat.RutaFicheros() + "temp.tmp"), QByteArray("previo\r\n"));
+    }
+
+    // A catalog file larger than any catalog has is refused before a byte is read: an 8 GB file
+    // took the tool's memory until it ended with an uncaught exception and left its working
+    // file; a gigabyte of zeros was read whole. The message names the file and both sizes.
+    void ficheroDemasiadoGrandeNoSeLee_data()
+    {
+        QTest::addColumn<qint64>("tamano");
+        QTest::addColumn<QString>("detalle");
+        QTest::newRow("un byte más de lo que se admite")
+            << kTamanoMaximoCatalogo + 1
+            << "Ocupa 67.108.865 bytes y como mucho se admiten 67.108.864: no es un fichero del catálogo, o está "
+               "dañado.";
+        QTest::newRow("1 GB de ceros") << (qint64(1) << 30)
+                                       << "Ocupa 1,0 GB y como mucho se admiten 64,0 MB: no es un fichero del catálogo";
+        QTest::newRow("8 GB") << (qint64(8) << 30) << "Ocupa 8,0 GB y como mucho se admiten 64,0 MB";
+    }
+    void ficheroDemasiadoGrandeNoSeLee()
+    {
+        QFETCH(qint64, tamano);
+        QFETCH(QString, detalle);
+        pruebas::CatalogoPrueba cat;
+        QVERIFY(pruebas::CreaFicheroDisperso(cat.RutaFicheros() + "F0009.enc", tamano));
+        ServicioMensajesGuion mensajes;
+        {
+            FicheroTrabajo trabajo(cat.RutaFicheros());
+            LecturaTrabajo lectura;
+            QCOMPARE(DescifraFichero(cat.RutaFicheros(), QStringLiteral("F0009.enc"), mensajes, {}, &lectura, true,
+                                     &trabajo),
+                     QString());
+            QCOMPARE(FicherosTrabajo(cat.RutaFicheros()), QStringList());
+        }
+        const QStringList textos = mensajes.Textos();
+        QCOMPARE(textos.size(), 1);
+        QVERIFY2(textos.front().startsWith("Se ha producido el siguiente error 321-Formato de archivo no válido\n" +
+                                           cat.RutaFicheros() + "F0009.enc\n" + detalle),
+                 qPrintable(textos.front()));
+        QCOMPARE(FicherosTrabajo(cat.RutaFicheros()), QStringList());
+    }
+
+    // Up to its limit a file is read; one byte more is refused unread (the limit is the caller's).
+    void leeFicheroEnteroHastaSuLimite_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<int>("numero"); // of the failure; 0: read
+        QTest::newRow("vacío") << 0 << 0;
+        QTest::newRow("en el límite") << 10 << 0;
+        QTest::newRow("un byte más") << 11 << int(fallos::FormatoNoValido);
+    }
+    void leeFicheroEnteroHastaSuLimite()
+    {
+        QFETCH(int, bytes);
+        QFETCH(int, numero);
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath("F0005.enc");
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(bytes, 'A'));
+        f.close();
+        try {
+            QCOMPARE(LeeFicheroEntero(ruta, 10), QByteArray(bytes, 'A'));
+            QCOMPARE(numero, 0);
+        } catch (const Fallo& fallo) {
+            QCOMPARE(fallo.Numero(), numero);
+            QCOMPARE(LineasDeFichero(fallo),
+                     "\n" + ruta + "\nOcupa 11 bytes y como mucho se admiten 10 bytes: no es un fichero del "
+                                  "catálogo, o está dañado.");
+        }
     }
 
     void elFicheroDeTrabajoNoSeEscribeAtraves_data()

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QTest>
 #include <functional>
 
@@ -89,10 +90,13 @@ private Q_SLOTS:
 
         QTest::newRow("provincia") << "F0001.enc"
                                    << "04Almería" << QStringList{"CodProvincia=04", "Provincia=Almería"};
-        QTest::newRow("provincia cortada a 20")
-            << "F0001.enc"
-            << "29Provincia de nombre larguísimo"
-            << QStringList{"CodProvincia=29", "Provincia=Provincia de nombre"};
+        // A column ends at its width even when the next one follows without a blank. (A line that
+        // runs past the file's last column is not one of its lines: ficheroQueNoEsElDeSuTabla.)
+        QTest::newRow("institución cortada a 49")
+            << "F0006.enc"
+            << "001" + QString(48, u'x') + "y01      04"
+            << QStringList{"CodConsejeria=001", "Consejeria=" + QString(48, u'x') + "y", "CodArea=01",
+                           "CodProvincia=04"};
         QTest::newRow("localidad: código tras la provincia")
             << "F0003.enc"
             << "04013Almería" << QStringList{"CodLocalidad=013", "Localidad=Almería", "CodProvincia=04"};
@@ -142,6 +146,8 @@ private Q_SLOTS:
             << "          " << QStringList{"CodCuerpo=", "DescCuerpo=", "Grupo="};
         QTest::newRow("solo se quitan blancos") << "F0005.enc"
                                                 << "\t" << QStringList{"Grupo=\t"};
+        QTest::newRow("blancos tras la última columna") << "F0005.enc"
+                                                        << "B          " << QStringList{"Grupo=B"};
     }
     void cadaFicheroLlenaSusCamposPorColumnas()
     {
@@ -158,6 +164,87 @@ private Q_SLOTS:
         QCOMPARE(rs->RecordCount(), 1);
         rs->MoveFirst();
         QCOMPARE(Fila(*rs), fila);
+    }
+
+    // A file is told by its lines: another catalog file put in its place (they have no header), a
+    // foreign file or one cut short is refused naming it and the line that gives it away, and
+    // adds no row. Loaded, each of these gave a table of empty or jumbled fields without a word.
+    void ficheroQueNoEsElDeSuTabla_data()
+    {
+        QTest::addColumn<QString>("fichero");
+        QTest::addColumn<QStringList>("lineas");
+        QTest::addColumn<QString>("motivo"); // "" when it loads
+        const QMap<QString, QStringList> m = CatalogoPrueba::LineasMinimas();
+        QTest::newRow("F0008 con las líneas de F0009")
+            << "F0008.enc" << m["F0009.enc"]
+            << "Su línea 1 («00001A1Médico de EBAP Consejería de Salu…») tiene 188 caracteres, y las de este "
+               "fichero tienen como mucho 11. No es el fichero de las plazas de cada cuerpo del catálogo, o está "
+               "dañado.";
+        QTest::newRow("F0005 con las líneas de F0004")
+            << "F0005.enc" << m["F0004.enc"]
+            << "Su línea 1 («A10001Medicina de Familia») tiene 25 caracteres, y las de este fichero tienen como "
+               "mucho 1. No es el fichero de los grupos del catálogo, o está dañado.";
+        QTest::newRow("F0007 con las líneas de F0011")
+            << "F0007.enc" << m["F0011.enc"] << "Su línea 1 («00001») no tiene CodGrupo (columnas 6 a 6).";
+        QTest::newRow("F0016 con las líneas de F0008")
+            << "F0016.enc" << m["F0008.enc"] << "tiene 11 caracteres, y las de este fichero tienen como mucho 9.";
+        QTest::newRow("F0013 con las líneas de F0014")
+            << "F0013.enc" << m["F0014.enc"] << "Su línea 1 («0104Distrito Almería») no tiene CodProvincia "
+                                                "(columnas 55 a 56). No es el fichero de las zonas básicas de salud";
+        QTest::newRow("F0014 con las líneas de F0013")
+            << "F0014.enc" << m["F0013.enc"] << "tiene 59 caracteres, y las de este fichero tienen como mucho 54.";
+        QTest::newRow("F0004 con las líneas de F0005")
+            << "F0004.enc" << m["F0005.enc"] << "Su línea 1 («A») no tiene DescCuerpo (columnas 7 a 106).";
+        QTest::newRow("F0003 cortado") << "F0003.enc" << QStringList{"04001Abla", "04013Almería", "0401"}
+                                       << "Su línea 3 («0401») no tiene Localidad (columnas 6 a 65).";
+        QTest::newRow("F0006 sin provincia")
+            << "F0006.enc" << QStringList{Linea({{1, "001"}, {4, "Consejería de Salud"}})}
+            << "no tiene CodProvincia (columnas 61 a 62)";
+        QTest::newRow("F0001 con una línea más larga que las suyas")
+            << "F0001.enc" << QStringList{"04Almería", "29Provincia de nombre larguísimo"}
+            << "Su línea 2 («29Provincia de nombre larguísimo») tiene 32 caracteres, y las de este fichero tienen "
+               "como mucho 22.";
+        QTest::newRow("F0015 ajeno")
+            << "F0015.enc"
+            << QStringList{"# Catálogos de la muestra",
+                           "Esta carpeta contiene, en texto legible, los dieciséis catálogos que Marbel lee cifrados"}
+            << "Su línea 2 («Esta carpeta contiene, en texto legible,…») tiene 88 caracteres";
+        QTest::newRow("F0004 vacío") << "F0004.enc" << QStringList{}
+                                     << "No tiene ninguna línea. No es el fichero de los cuerpos del catálogo";
+        QTest::newRow("F0003 vacío") << "F0003.enc" << QStringList{} << "No tiene ninguna línea.";
+        // A catalog without posts has empty link files: that is no damage.
+        QTest::newRow("F0007 vacío") << "F0007.enc" << QStringList{} << "";
+        QTest::newRow("F0008 vacío") << "F0008.enc" << QStringList{} << "";
+    }
+    void ficheroQueNoEsElDeSuTabla()
+    {
+        QFETCH(QString, fichero);
+        QFETCH(QStringList, lineas);
+        QFETCH(QString, motivo);
+        CatalogoPrueba cat;
+        cat.Escribe(fichero, lineas);
+        ServicioMensajesGuion mensajes;
+        RecordsetPtr rs;
+        {
+            LectorCatalogo lector(cat.RutaFicheros(), mensajes);
+            try {
+                CargadorDe(fichero)(lector, rs);
+                QVERIFY2(motivo.isEmpty(), "se ha cargado");
+            } catch (const Fallo& f) {
+                QVERIFY2(!motivo.isEmpty(), qPrintable(f.Descripcion() + LineasDeFichero(f)));
+                QCOMPARE(f.Numero(), fallos::FormatoNoValido);
+                QCOMPARE(f.Descripcion(), QStringLiteral("Formato de archivo no válido"));
+                const QString lineasFichero = LineasDeFichero(f);
+                QVERIFY2(lineasFichero.startsWith("\n" + cat.RutaFicheros() + fichero + "\n"),
+                         qPrintable(lineasFichero));
+                QVERIFY2(lineasFichero.contains(motivo), qPrintable(lineasFichero));
+            }
+        }
+        // The file was read whole: nothing was said of it until the loader, which adds no row.
+        QVERIFY(mensajes.Mensajes().empty());
+        QVERIFY(rs);
+        QCOMPARE(rs->RecordCount(), 0);
+        QCOMPARE(QDir(cat.RutaFicheros()).entryList({"temp.*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void unaFilaPorLineaNoVaciaEnOrden()
@@ -237,6 +324,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("textos");
         QTest::newRow("fichero que falta") << "falta" << QStringList{"{53}", "error al cargar plazas"};
         QTest::newRow("sin tabla de áreas") << "sinAreas" << QStringList{"error al cargar plazas"};
+        // Read whole but not a call file: nothing has named it yet, so this message does.
+        QTest::newRow("con las líneas de F0008")
+            << "F0008" << QStringList{"error al cargar plazas\n{f}F0010.enc\nSu línea 1 («00001A10001») no tiene "
+                                      "CodLocalidad (columnas 163 a 169). No es el fichero de las plazas de una "
+                                      "convocatoria del catálogo, o está dañado."};
     }
     void convocatoriasQueFallanPidenTerminarElPrograma()
     {
@@ -251,8 +343,10 @@ private Q_SLOTS:
             lector.RellenaAreas("F0014.enc", areas);
         }
         if (caso == u"falta") cat.Borra("F0010.enc");
+        if (caso == u"F0008") cat.Escribe("F0010.enc", cat.Lineas("F0008.enc"));
         QVERIFY(!lector.CargaConvocatorias("F0010.enc", conv, areas));
         textos.replaceInStrings("{53}", Mensaje53(cat, "F0010.enc"));
+        textos.replaceInStrings("{f}", cat.RutaFicheros());
         QCOMPARE(mensajes.Textos(), textos);
         const auto& ultimo = mensajes.Mensajes().back();
         QCOMPARE(ultimo.icono, ServicioMensajes::Icono::Ninguno);

@@ -46,6 +46,17 @@ private:
     void (*m_senal)(int) = SIG_DFL;
 };
 
+// A file of `bytes` bytes that takes no room on the disk (a sparse file: zeros, never written),
+// for readers that must refuse a huge file before reading it.
+inline bool CreaFicheroDisperso(const QString& ruta, qint64 bytes)
+{
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool hecho = ::ftruncate(fd, off_t(bytes)) == 0;
+    ::close(fd);
+    return hecho;
+}
+
 // A folder on a tmpfs of `bytes` bytes: a real full disk. Only root may mount; Montada() says
 // whether it worked (tests skip otherwise).
 class DiscoPequeno

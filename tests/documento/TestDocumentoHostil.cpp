@@ -328,10 +328,12 @@ private Q_SLOTS:
             << QStringLiteral("«word/styles.xml».*pase de los 128 MB que se admiten en total");
         {
             const QByteArray bueno = DocxMinimo("<w:p><w:r><w:t>Hola</w:t></w:r></w:p>");
-            QTest::newRow("ZIP cortado")
-                << bueno.left(bueno.size() / 2) << QStringLiteral("no es un documento Office Open XML");
+            QTest::newRow("ZIP cortado") << bueno.left(bueno.size() / 2)
+                                         << QStringLiteral("no es un documento Office Open XML \\(no es un archivo "
+                                                           "ZIP: puede estar cortado o no ser un documento\\)");
             QTest::newRow("bytes que no son un ZIP") << Repite("PK\x03\x04 no es un zip ", 50)
-                                                     << QStringLiteral("no es un documento Office Open XML");
+                                                     << QStringLiteral("no es un documento Office Open XML \\(no es "
+                                                                       "un archivo ZIP");
             QByteArray danado = ConTamanoDeclarado("<w:p><w:r><w:t>Hola</w:t></w:r></w:p>", 0);
             QTest::newRow("CRC y tamaño que no cuadran")
                 << danado << QStringLiteral("«word/document.xml».*dañada");
@@ -404,6 +406,9 @@ private Q_SLOTS:
         const qint64 pico = MemoriaMB("VmHWM");
 
         QVERIFY2(error.contains(QRegularExpression(mensaje)), qPrintable(error));
+        // The ZIP library's own English never reaches the user.
+        for (const char* ingles : {"Not a zip", "inconsistent", "CRC error", "Premature", "Zlib", "Read error"})
+            QVERIFY2(!error.contains(QLatin1String(ingles)), qPrintable(error));
         // Left empty, as after any failed opening.
         QCOMPARE(d.Texto(), QStringLiteral("\n"));
         if (medible)

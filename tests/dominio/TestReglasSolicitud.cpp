@@ -6,6 +6,8 @@
 #include "ConfiguracionSolicitud.h"
 #include "ReglasSolicitud.h"
 #include "SolicitudPrueba.h"
+#include "ValoresConfiguracion.h"
+#include "XmlDocumento.h"
 #include "TestMain.h"
 
 using namespace marbel;
@@ -197,9 +199,9 @@ private Q_SLOTS:
         QString xml =
             QStringLiteral("<Configuracion Nombre=\"Concurso\" numPlazasPorPag=\"%1\">").arg(plazas);
         for (int i = 0; i < visibilidades.size(); ++i)
-            xml += QStringLiteral("<Tab><NombreTab>n%1</NombreTab><Visibilidad>%2</Visibilidad>"
+            xml += QStringLiteral("<Tab><NombreTab>%3</NombreTab><Visibilidad>%2</Visibilidad>"
                                   "<TituloTab>t%1</TituloTab><TituloSobreGrid>g%1</TituloSobreGrid></Tab>")
-                       .arg(QString::number(i), visibilidades[i]);
+                       .arg(QString::number(i), visibilidades[i], kNombresTab[i]);
         xml += QStringLiteral("</Configuracion>");
         QFile f(dir.filePath("conf.xml"));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -226,6 +228,93 @@ private Q_SLOTS:
             QCOMPARE(error.section('\n', -1), motivo);
             QCOMPARE(conf.ClaveTabs, QStringLiteral("antes")); // nothing half read
         }
+    }
+
+    // One <Tab> per page, each naming the page of its place: the form takes each <Tab> by its
+    // place, so a renamed, repeated or extra one would set another page's caption and visibility.
+    void paginasDeConf_data()
+    {
+        QTest::addColumn<QStringList>("nombres"); // one <Tab> each
+        QTest::addColumn<QString>("motivo");      // the error's last line; "" when read
+        const QStringList bien{"Datos Personales", "Cursos", "Plazas Vacantes", "Plazas Resultas", "Cursos Realizados"};
+        const QString nodo = QStringLiteral("El elemento <NombreTab> del elemento <Tab> número %1 vale «%2»");
+        QTest::newRow("los del programa") << bien << "";
+        QStringList otraForma = bien;
+        otraForma[2] = " plazas VACANTES\n";
+        QTest::newRow("en otra caja y con blancos") << otraForma << "";
+        QStringList desconocido = bien;
+        desconocido[1] = "Formación";
+        QTest::newRow("desconocido")
+            << desconocido
+            << nodo.arg(2).arg("Formación") +
+                   ", que no es el nombre de ninguna página: debe ser uno de «Datos Personales», «Cursos», «Plazas "
+                   "Vacantes», «Plazas Resultas», «Cursos Realizados».";
+        QStringList repetido = bien;
+        repetido[3] = "Plazas Vacantes";
+        QTest::newRow("repetido")
+            << repetido
+            << nodo.arg(4).arg("Plazas Vacantes") + ", como el del elemento <Tab> número 3: cada página va una sola vez.";
+        QStringList cambiados = bien;
+        cambiados.swapItemsAt(2, 3);
+        QTest::newRow("dos cambiados de sitio")
+            << cambiados
+            << nodo.arg(3).arg("Plazas Resultas") +
+                   ": en ese lugar va la página «Plazas Vacantes» (las páginas van en el orden del formulario).";
+        QTest::newRow("un sexto <Tab>")
+            << bien + QStringList{"Cursos"}
+            << "Sobra el elemento <Tab> número 6: hay 6, y debe haber uno por página del formulario, 5 en total.";
+    }
+    void paginasDeConf()
+    {
+        QFETCH(QStringList, nombres);
+        QFETCH(QString, motivo);
+        QTemporaryDir dir;
+        QString xml = QStringLiteral("<Configuracion Nombre=\"Concurso\" numPlazasPorPag=\"30\">");
+        for (const QString& nombre : nombres)
+            xml += QStringLiteral("<Tab><NombreTab>%1</NombreTab><Visibilidad>S</Visibilidad><TituloTab>t</TituloTab>"
+                                  "<TituloSobreGrid>g</TituloSobreGrid></Tab>")
+                       .arg(nombre);
+        xml += QStringLiteral("</Configuracion>");
+        QFile f(dir.filePath("conf.xml"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(xml.toUtf8());
+        f.close();
+        ConfiguracionSolicitud conf;
+        conf.ClaveTabs = "antes";
+        QString error;
+        const bool leida = LeeConfiguracionSolicitud(dir.path(), conf, &error);
+        QCOMPARE(leida, motivo.isEmpty());
+        if (leida) {
+            QCOMPARE(conf.ClaveTabs, QString("DOT_11111"));
+            return;
+        }
+        QCOMPARE(error.section('\n', 0, 0),
+                 QString("No se puede abrir la solicitud: el fichero de configuración no es válido."));
+        QCOMPARE(error.section('\n', 1, 1), QDir::toNativeSeparators(dir.filePath("conf.xml")));
+        QCOMPARE(error.section('\n', -1), motivo);
+        QCOMPARE(conf.ClaveTabs, QStringLiteral("antes"));
+        // The loading sequence refuses it by the same rule.
+        XmlDocumento doc;
+        QVERIFY(doc.Carga(dir.filePath("conf.xml")));
+        const QString alCargar = CompruebaValoresConf(doc);
+        QCOMPARE(alCargar.at(0).toUpper() + alCargar.mid(1) + '.', motivo);
+    }
+
+    void confQueNoEsXml()
+    {
+        // The reason once, after the path; not the path again inside it.
+        QTemporaryDir dir;
+        QFile f(dir.filePath("conf.xml"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<Configuracion>\n<Tab>\n</Configuracion>");
+        f.close();
+        ConfiguracionSolicitud conf;
+        QString error;
+        QVERIFY(!LeeConfiguracionSolicitud(dir.path(), conf, &error));
+        QCOMPARE(error, "No se puede abrir la solicitud: el fichero de configuración no es válido.\n" +
+                            QDir::toNativeSeparators(dir.filePath("conf.xml")) +
+                            "\nNo es un XML válido: la etiqueta de cierre no corresponde a la de apertura (línea 3, "
+                            "columna 3).");
     }
 
     void criterioIgualDoblaLasComillas()

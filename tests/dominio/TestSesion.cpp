@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "Recordset.h"
@@ -166,13 +168,43 @@ private Q_SLOTS:
         QTest::newRow("22 caracteres") << "12345678ZA1234500B.doc" << false;
         QTest::newRow("lista") << "12345678ZA123450B.xml" << false;
         QTest::newRow("otro DNI") << "87654321XA123450B.doc" << false;
-        QTest::newRow("DNI en minúscula") << "12345678zA123450B.doc" << false;
+        // A file copied by hand may carry the NIF's letter in lower case: still this person's.
+        QTest::newRow("letra del NIF en minúscula") << "12345678zA123450B.doc" << true;
+        QTest::newRow("otro DNI en minúscula") << "87654321xA123450B.doc" << false;
     }
     void esSolicitudDe()
     {
         QFETCH(QString, nombre);
         QFETCH(bool, es);
         QCOMPARE(marbel::EsSolicitudDe(nombre, "12345678Z"), es);
+        QCOMPARE(marbel::EsSolicitudDe(nombre, "12345678z"), es);
+    }
+
+    // The name a save writes to: the application already there under its NIF in another letter
+    // case, so that no second pair appears beside it.
+    void solicitudGuardadaConNombre_data()
+    {
+        QTest::addColumn<QStringList>("hay");
+        QTest::addColumn<QString>("nombre");
+        const QString canonico = "12345678Z____A50A.doc";
+        QTest::newRow("ninguna") << QStringList{} << canonico;
+        QTest::newRow("la misma") << QStringList{canonico, "12345678z____A50A.doc"} << canonico;
+        QTest::newRow("con la letra en minúscula") << QStringList{"12345678z____A50A.doc"} << "12345678z____A50A.doc";
+        QTest::newRow("otro cuerpo") << QStringList{"12345678z____A60A.doc"} << canonico;
+        QTest::newRow("otro grupo") << QStringList{"12345678z____A50B.doc"} << canonico;
+        QTest::newRow("otro NIF") << QStringList{"87654321X____A50A.doc"} << canonico;
+        QTest::newRow("solo la lista") << QStringList{"12345678z____A50A.xml"} << canonico;
+    }
+    void solicitudGuardadaConNombre()
+    {
+        QFETCH(QStringList, hay);
+        QFETCH(QString, nombre);
+        QTemporaryDir dir;
+        for (const QString& n : hay) {
+            QFile f(dir.filePath(n));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(marbel::SolicitudGuardadaConNombre(dir.path() + "/", "12345678Z____A50A.doc"), nombre);
     }
 
     void carpetaPrograma_data()

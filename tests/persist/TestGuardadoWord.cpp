@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -7,6 +8,10 @@
 #include <QThread>
 
 #include <csignal>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -716,6 +721,216 @@ private Q_SLOTS:
         }
         // The kills fell at different moments: more than one version was found.
         QVERIFY2(vistos.size() > 1, qPrintable(QStringList(vistos.values()).join(',')));
+    }
+
+    // A lock file that cannot be taken, whatever stands in its way, stops the save (and the
+    // installing of a pair) naming its path and what is there; reading goes ahead.
+    void bloqueoQueNoSePuedeTomar_data()
+    {
+        QTest::addColumn<QString>("clase");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("carpeta") << "carpeta" << "Es una carpeta, no un fichero";
+        QTest::newRow("enlace a un fichero") << "enlace" << "Es un enlace simbólico, no un fichero";
+        QTest::newRow("enlace roto") << "enlace-roto" << "Es un enlace simbólico, no un fichero";
+        QTest::newRow("fifo") << "fifo" << "Es una tubería (FIFO), no un fichero";
+        QTest::newRow("dispositivo") << "dispositivo" << "Es un dispositivo, no un fichero";
+    }
+    void bloqueoQueNoSePuedeTomar()
+    {
+        QFETCH(QString, clase);
+        QFETCH(QString, motivo);
+        CarpetaPlantillas c;
+        ProgresoGeneralMudo progreso;
+        {
+            GuardadoWord g(c.Programa());
+            QVERIFY(g.Guarda(RegistroLleno(), Parametros(c), progreso).guardado);
+        }
+        const QByteArray documento = Lee(c.RutaTemp() + Fichero), listas = Lee(c.RutaTemp() + FicheroListas);
+        const QString bloqueo = c.RutaTemp() + GuardadoWord::NombreBloqueo(Fichero);
+        const QString ajeno = c.Programa() + "/ajeno.txt";
+        QFile f(ajeno);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("de otro") == 7);
+        f.close();
+        if (clase == "carpeta")
+            QVERIFY(QDir().mkdir(bloqueo));
+        else if (clase == "enlace")
+            QVERIFY(QFile::link(ajeno, bloqueo));
+        else if (clase == "enlace-roto")
+            QVERIFY(QFile::link(c.Programa() + "/no-existe", bloqueo));
+        else if (clase == "fifo")
+            QVERIFY(CreaFifo(bloqueo));
+        else if (::mknod(QFile::encodeName(bloqueo).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("crear un dispositivo requiere ser root");
+        const QString esperado = "No se ha guardado la solicitud.\nNo se puede tomar el bloqueo de la solicitud, que "
+                                 "impide que otra ventana de Marbel o marbel-admin la guarden a la vez:\n" +
+                                 bloqueo + "\n" + motivo + ".";
+
+        GuardadoWord g(c.Programa());
+        RegistroSolicitud leido = Registro();
+        const ResultadoRecuperacion r = g.Recupera(Fichero, c.RutaTemp(), leido, progreso);
+        QVERIFY2(r.estado == ResultadoRecuperacion::Estado::Recuperada, qPrintable(r.error));
+        RegistroSolicitud otro = RegistroLleno();
+        otro.Control("txtNombre")->texto = QStringLiteral("Otra");
+        const ResultadoGuardado guardado = g.Guarda(otro, Parametros(c), progreso);
+        QVERIFY(!guardado.guardado);
+        QCOMPARE(guardado.error, esperado);
+
+        // A pair made elsewhere is not moved in either.
+        CarpetaPlantillas otra;
+        {
+            GuardadoWord h(otra.Programa());
+            QVERIFY(h.Guarda(otro, Parametros(otra), progreso).guardado);
+        }
+        QString error;
+        QVERIFY(!GuardadoWord::InstalaPar(Fichero, otra.RutaTemp(), c.RutaTemp(), &error));
+        QVERIFY2(error.startsWith(esperado.section('\n', 1)), qPrintable(error));
+
+        QCOMPARE(Lee(c.RutaTemp() + Fichero), documento);
+        QCOMPARE(Lee(c.RutaTemp() + FicheroListas), listas);
+        QCOMPARE(Lee(ajeno), QByteArray("de otro"));
+        QVERIFY(QFileInfo(bloqueo).isSymLink() || QFileInfo::exists(bloqueo));
+        QVERIFY(!QFileInfo(bloqueo).isFile() || QFileInfo(bloqueo).isSymLink());
+    }
+
+    // What stands where the old list file is kept aside during a save is named, not the list
+    // file, and is left where it is.
+    void listasAnterioresOcupadas_data()
+    {
+        QTest::addColumn<QString>("clase");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("carpeta") << "carpeta" << "Es una carpeta, no un fichero.";
+        QTest::newRow("fifo") << "fifo" << "Es una tubería (FIFO), no un fichero.";
+    }
+    void listasAnterioresOcupadas()
+    {
+        QFETCH(QString, clase);
+        QFETCH(QString, motivo);
+        CarpetaPlantillas c;
+        ProgresoGeneralMudo progreso;
+        GuardadoWord g(c.Programa());
+        QVERIFY(g.Guarda(RegistroLleno(), Parametros(c), progreso).guardado);
+        const QByteArray documento = Lee(c.RutaTemp() + Fichero), listas = Lee(c.RutaTemp() + FicheroListas);
+        const QString anteriores = c.RutaTemp() + GuardadoWord::NombreListasAnteriores(Fichero);
+        if (clase == "carpeta")
+            QVERIFY(QDir().mkpath(anteriores + "/dentro"));
+        else
+            QVERIFY(CreaFifo(anteriores));
+        RegistroSolicitud otro = RegistroLleno();
+        otro.Control("txtNombre")->texto = QStringLiteral("Otra");
+        const ResultadoGuardado r = g.Guarda(otro, Parametros(c), progreso);
+        QVERIFY(!r.guardado);
+        QCOMPARE(r.error, "No se ha guardado la solicitud.\nNo se puede apartar el fichero de listas anterior mientras "
+                          "se guarda, porque en su lugar hay otra cosa:\n" +
+                              anteriores + "\n" + motivo);
+        QCOMPARE(Lee(c.RutaTemp() + Fichero), documento);
+        QCOMPARE(Lee(c.RutaTemp() + FicheroListas), listas);
+        QVERIFY(!QFileInfo(anteriores).isFile());
+        QVERIFY(QFileInfo::exists(anteriores));
+    }
+
+    // A save killed while it wrote leaves its temporary file; the next save removes it.
+    void restosDeUnGuardadoMatado()
+    {
+        CarpetaPlantillas c;
+        ProgresoGeneralMudo progreso;
+        {
+            GuardadoWord g(c.Programa());
+            QVERIFY(g.Guarda(RegistroLleno(), Parametros(c), progreso).guardado);
+        }
+        const qint64 lista = Lee(c.RutaTemp() + FicheroListas).size();
+        const pid_t hijo = ::fork();
+        QVERIFY(hijo >= 0);
+        if (hijo == 0) {
+            // Room for the list file but not the document: the kernel kills the process (SIGXFSZ)
+            // in the middle of writing it.
+            rlimit limite{};
+            getrlimit(RLIMIT_FSIZE, &limite);
+            limite.rlim_cur = rlim_t(lista + 200);
+            setrlimit(RLIMIT_FSIZE, &limite);
+            GuardadoWord g(c.Programa());
+            g.Guarda(RegistroLleno(), Parametros(c), progreso);
+            ::_exit(0);
+        }
+        int estado = 0;
+        QCOMPARE(::waitpid(hijo, &estado, 0), hijo);
+        QVERIFY(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGXFSZ);
+        const QString resto = "." + Fichero + "." + QString::number(hijo) + ".";
+        QStringList quedan = QDir(c.RutaTemp()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(quedan.filter(resto).size() == 1, qPrintable(quedan.join(' ')));
+
+        GuardadoWord g(c.Programa());
+        RegistroSolicitud leido = Registro();
+        QVERIFY(g.Recupera(Fichero, c.RutaTemp(), leido, progreso).estado == ResultadoRecuperacion::Estado::Recuperada);
+        QVERIFY(g.Guarda(RegistroLleno(), Parametros(c), progreso).guardado);
+        g.Libera();
+        QCOMPARE(QDir(c.RutaTemp()).entryList(QDir::Files | QDir::Hidden), QStringList({Fichero, FicheroListas}));
+    }
+
+    // What stands at an application's path when it is no file is said as what it is, and never
+    // opened: a FIFO would hold the reading until someone wrote to it.
+    void recuperaLoQueNoEsUnFichero_data()
+    {
+        QTest::addColumn<QString>("clase");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("fifo") << "fifo" << "es una tubería (FIFO), no un fichero";
+        QTest::newRow("carpeta") << "carpeta" << "es una carpeta, no un fichero";
+        QTest::newRow("enlace a un dispositivo") << "enlace" << "es un enlace simbólico a un dispositivo, no un fichero";
+    }
+    void recuperaLoQueNoEsUnFichero()
+    {
+        QFETCH(QString, clase);
+        QFETCH(QString, motivo);
+        CarpetaPlantillas c;
+        const QString ruta = c.RutaTemp() + Fichero;
+        std::optional<GuardaFifo> guarda;
+        if (clase == "fifo") {
+            QVERIFY(CreaFifo(ruta));
+            guarda.emplace(ruta); // lets a reading that did block go on, to fail here
+        } else if (clase == "carpeta") {
+            QVERIFY(QDir().mkdir(ruta));
+        } else {
+            QVERIFY(QFile::link("/dev/zero", ruta));
+        }
+        GuardadoWord g(c.Programa());
+        ProgresoGeneralMudo progreso;
+        RegistroSolicitud leido = Registro();
+        const ResultadoRecuperacion r = g.Recupera(Fichero, c.RutaTemp(), leido, progreso);
+        QCOMPARE(r.estado, ResultadoRecuperacion::Estado::NoAbierta);
+        QCOMPARE(r.error, "No se puede abrir la solicitud " + ruta + ": " + motivo);
+        // Nothing left locked or made beside it.
+        QCOMPARE(QDir(c.RutaTemp()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{Fichero});
+    }
+
+    // An application saved under its NIF with the letter in lower case (copied by hand) is the
+    // one a save writes over: no second pair beside it.
+    void nifEnMinusculaEnElNombre()
+    {
+        CarpetaPlantillas c;
+        ProgresoGeneralMudo progreso;
+        const QString minuscula = QStringLiteral("12345678zA5____0A.doc");
+        const QString listasMinuscula = GuardadoWord::NombreFicheroListas(minuscula);
+        {
+            GuardadoWord g(c.Programa());
+            ParametrosGuardado p = Parametros(c);
+            p.fichero = minuscula;
+            QVERIFY(g.Guarda(RegistroLleno(), p, progreso).guardado);
+        }
+        QCOMPARE(QDir(c.RutaTemp()).entryList(QDir::Files | QDir::Hidden), QStringList({minuscula, listasMinuscula}));
+        GuardadoWord g(c.Programa());
+        RegistroSolicitud leido = Registro();
+        const ResultadoRecuperacion r = g.Recupera(minuscula, c.RutaTemp(), leido, progreso);
+        QVERIFY2(r.estado == ResultadoRecuperacion::Estado::Recuperada, qPrintable(r.error));
+        // The form names the file from its NIF field, in upper case.
+        RegistroSolicitud cambiado = RegistroLleno();
+        cambiado.Control("txtNombre")->texto = QStringLiteral("Cambiado");
+        QVERIFY(g.Guarda(cambiado, Parametros(c), progreso).guardado);
+        g.Libera();
+        QCOMPARE(QDir(c.RutaTemp()).entryList(QDir::Files | QDir::Hidden), QStringList({minuscula, listasMinuscula}));
+        RegistroSolicitud otraVez = Registro();
+        QVERIFY(g.Recupera(minuscula, c.RutaTemp(), otraVez, progreso).estado ==
+                ResultadoRecuperacion::Estado::Recuperada);
+        QCOMPARE(otraVez.Control("txtNombre")->texto, QStringLiteral("Cambiado"));
     }
 
     // Someone else's application under this person's name is not opened.

@@ -105,6 +105,49 @@ QStringList Filas(const RecordsetPtr& t)
     return filas;
 }
 
+// A list file as the program writes it: two Vacantes, one Resulta, one course and one document,
+// each entry with every field. The rows of the tests below break it one way each.
+QByteArray ListasBuenas()
+{
+    const QByteArray plaza = "<Plaza><CodConvocatoria>%C</CodConvocatoria><NomConvocatoria>M\xe9" "dico</NomConvocatoria>"
+                             "<Orden>%O</Orden><Localidad>Almer\xed" "a</Localidad><Consejeria>Distrito</Consejeria>"
+                             "<IdSolicitud>%O</IdSolicitud><CodArea>01</CodArea><CodZona>0101</CodZona>"
+                             "<Demarcacion></Demarcacion><Area>Almer\xed" "a</Area><Zona>Centro</Zona></Plaza>";
+    const auto conCodigo = [&](const char* codigo, const char* orden) {
+        return QByteArray(plaza).replace("%C", codigo).replace("%O", orden);
+    };
+    return "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Plazas Guardado=\"20240312103000-ab\"><Vacantes>" +
+           conCodigo("04001", "1") + conCodigo("04002", "2") + "</Vacantes><Resultas>" + conCodigo("04501", "1") +
+           "</Resultas><Cursos><CursoRealizado><Curso>Urgencias</Curso><NHoras>20</NHoras><Ano>2019</Ano>"
+           "<Centro>Hospital</Centro><IdCurso>1</IdCurso></CursoRealizado></Cursos><Documentos><Doc>"
+           "<Documento>T\xedtulo</Documento><IdDocumento>1</IdDocumento><Horas>10</Horas><Fecha>01/02/2003</Fecha>"
+           "<Centro>Escuela</Centro></Doc></Documentos></Plazas>";
+}
+
+// The bytes with the first `cuantas` (all with -1) occurrences of `de` replaced by `a`.
+QByteArray Cambia(QByteArray bytes, const QByteArray& de, const QByteArray& a, int cuantas = -1)
+{
+    qsizetype desde = 0;
+    for (int i = 0; cuantas < 0 || i < cuantas; ++i) {
+        const qsizetype en = bytes.indexOf(de, desde);
+        if (en < 0) break;
+        bytes.replace(en, de.size(), a);
+        desde = en + a.size();
+    }
+    return bytes;
+}
+
+// A list file whose Vacantes are `n` posts of one code each.
+QByteArray ConPlazas(int n)
+{
+    QByteArray plazas;
+    plazas.reserve(n * 60);
+    for (int i = 1; i <= n; ++i)
+        plazas += "<Plaza><CodConvocatoria>04001</CodConvocatoria><Orden>" + QByteArray::number(i) + "</Orden></Plaza>";
+    return "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Plazas><Vacantes>" + plazas +
+           "</Vacantes><Resultas/><Cursos/><Documentos/></Plazas>";
+}
+
 } // namespace
 
 class TestXMLSolicitud : public QObject
@@ -337,6 +380,283 @@ private Q_SLOTS:
         QVERIFY2(r.motivo.contains(motivo), qPrintable(r.motivo));
         QCOMPARE(l.vacantes->RecordCount(), 0);
         QCOMPARE(Filas(l.cursos), QStringList({"Antes|1|2000||1"}));
+    }
+
+    // The file is read strictly: whatever it holds that the format does not is damage, said with
+    // where it is, and nothing of the file is added. Read leniently, each of these lost posts,
+    // courses or documents without a word, and the next save wrote the lists without them.
+    void loQueElFormatoNoTieneEsDano_data()
+    {
+        QTest::addColumn<QByteArray>("contenido");
+        QTest::addColumn<QString>("motivo");
+        const QByteArray b = ListasBuenas();
+        QTest::newRow("una entrada <plaza>") << Cambia(b, "Plaza>", "plaza>", 2)
+                                             << "la lista <Vacantes> tiene un elemento <plaza>";
+        QTest::newRow("todas las entradas <plaza>") << Cambia(b, "<Plaza>", "<plaza>").replace("</Plaza>", "</plaza>")
+                                                    << "la lista <Vacantes> tiene un elemento <plaza>";
+        QTest::newRow("<Plaça>") << Cambia(b, "Plaza>", "Pla\xe7" "a>", 2) << "un elemento <Plaça>";
+        QTest::newRow("Plaza con espacio de nombres")
+            << Cambia(Cambia(b, "<Plaza>", "<m:Plaza xmlns:m=\"urn:marbel\">", 1), "</Plaza>", "</m:Plaza>", 1)
+            << "un elemento <m:Plaza>";
+        QTest::newRow("espacio de nombres en la raíz")
+            << Cambia(b, "<Plazas ", "<Plazas xmlns=\"urn:marbel\" ") << "<Plazas> tiene el atributo xmlns";
+        QTest::newRow("Plaza dentro de otro elemento")
+            << Cambia(Cambia(b, "<Vacantes>", "<Vacantes><Grupo>"), "</Vacantes>", "</Grupo></Vacantes>")
+            << "la lista <Vacantes> tiene un elemento <Grupo>";
+        QTest::newRow("Plaza fuera de su lista")
+            << Cambia(b, "<Vacantes>", "<Plaza><CodConvocatoria>04009</CodConvocatoria></Plaza><Vacantes>")
+            << "<Plazas> tiene un elemento <Plaza>";
+        QTest::newRow("<doc>") << Cambia(b, "Doc>", "doc>") << "la lista <Documentos> tiene un elemento <doc>";
+        QTest::newRow("curso en los documentos")
+            << Cambia(b, "<Documentos>", "<Documentos><CursoRealizado><Curso>A</Curso></CursoRealizado>")
+            << "la lista <Documentos> tiene un elemento <CursoRealizado>";
+        QTest::newRow("campo que no existe") << Cambia(b, "<Zona>", "<Provincia>04</Provincia><Zona>", 1)
+                                             << "la entrada 1 de <Vacantes> tiene un elemento <Provincia>";
+        QTest::newRow("campo repetido") << Cambia(b, "<Orden>2</Orden>", "<Orden>2</Orden><Orden>7</Orden>")
+                                        << "la entrada 2 de <Vacantes> tiene dos veces <Orden>";
+        QTest::newRow("elemento dentro de un valor")
+            << Cambia(b, "<Curso>Urgencias</Curso>", "<Curso>Urgencias <b>y</b> Emergencias</Curso>")
+            << "<Curso> de la entrada 1 de <Cursos> tiene un elemento <b>";
+        QTest::newRow("atributo en una entrada") << Cambia(b, "<Doc>", "<Doc Id=\"1\">")
+                                                 << "la entrada 1 de <Documentos> tiene el atributo Id";
+        QTest::newRow("atributo en una lista") << Cambia(b, "<Resultas>", "<Resultas Orden=\"2\">")
+                                               << "la lista <Resultas> tiene el atributo Orden";
+        QTest::newRow("atributo en un valor") << Cambia(b, "<Horas>", "<Horas Unidad=\"h\">")
+                                              << "<Horas> de la entrada 1 de <Documentos> tiene el atributo Unidad";
+        QTest::newRow("otro atributo en la raíz") << Cambia(b, "<Plazas ", "<Plazas Version=\"2\" ")
+                                                  << "<Plazas> tiene el atributo Version";
+        QTest::newRow("comentario entre plazas")
+            << Cambia(b, "</Vacantes>", "<!--<Plaza><CodConvocatoria>04003</CodConvocatoria></Plaza>--></Vacantes>")
+            << "la lista <Vacantes> tiene un comentario";
+        QTest::newRow("comentario fuera de la raíz") << b + "<!-- fin -->" << "el fichero tiene un comentario";
+        QTest::newRow("instrucción") << Cambia(b, "<Cursos>", "<Cursos><?marbel saltar?>")
+                                     << "la lista <Cursos> tiene la instrucción <?marbel?>";
+        QTest::newRow("tipo de documento") << Cambia(b, "<Plazas ", "<!DOCTYPE Plazas><Plazas ")
+                                           << "el fichero tiene una declaración <!DOCTYPE>";
+        QTest::newRow("texto suelto en una lista") << Cambia(b, "</Resultas>", "04777</Resultas>")
+                                                   << "la lista <Resultas> tiene el texto «04777»";
+        QTest::newRow("texto suelto en una entrada") << Cambia(b, "</Doc>", "suelto</Doc>")
+                                                     << "la entrada 1 de <Documentos> tiene el texto «suelto»";
+    }
+    void loQueElFormatoNoTieneEsDano()
+    {
+        QFETCH(QByteArray, contenido);
+        QFETCH(QString, motivo);
+        QTemporaryDir dir;
+        Escribe(dir.filePath("S.xml"), contenido);
+        Listas l;
+        Curso(l.cursos, "Antes", 1, 2000, "", 1);
+        const LecturaXML r = l.Lee(dir.path(), l);
+        QCOMPARE(int(r.estado), int(LecturaXML::Estado::Danado));
+        QVERIFY2(r.motivo.contains(motivo), qPrintable(r.motivo));
+        QCOMPARE(r.marca, QString());
+        QCOMPARE(l.vacantes->RecordCount(), 0);
+        QCOMPARE(l.resultas->RecordCount(), 0);
+        QCOMPARE(Filas(l.cursos), QStringList({"Antes|1|2000||1"}));
+        QCOMPARE(l.documentos->RecordCount(), 0);
+        // Nothing touches the file: it is the user's to keep aside.
+        QCOMPARE(Lee(dir.filePath("S.xml")), contenido);
+    }
+
+    // What the format allows besides the program's own bytes still reads whole: blanks and line
+    // ends between elements, empty elements written short, a missing field, CDATA in a value,
+    // the lists in another order.
+    void loQueElFormatoAdmiteSeLee_data()
+    {
+        QTest::addColumn<QByteArray>("contenido");
+        QTest::addColumn<QString>("primera"); // the first Vacante's name
+        const QByteArray b = ListasBuenas();
+        QTest::newRow("como lo escribe el programa") << b << "Médico";
+        QTest::newRow("sangrado") << Cambia(Cambia(b, "<Plaza>", "\r\n  <Plaza>"), "</Vacantes>", "\r\n</Vacantes>")
+                                  << "Médico";
+        QTest::newRow("vacíos cortos") << Cambia(b, "<Demarcacion></Demarcacion>", "<Demarcacion/>") << "Médico";
+        QTest::newRow("falta un campo") << Cambia(b, "<Zona>Centro</Zona>", "") << "Médico";
+        QTest::newRow("CDATA") << Cambia(b, "<NomConvocatoria>M\xe9" "dico", "<NomConvocatoria><![CDATA[M\xe9" "dico]]>", 1)
+                               << "Médico";
+        const qsizetype documentos = b.indexOf("<Documentos>"), fin = b.indexOf("</Plazas>");
+        QTest::newRow("listas en otro orden")
+            << Cambia(b, "<Vacantes>", b.mid(documentos, fin - documentos) + "<Vacantes>").remove(
+                   b.indexOf("<Documentos>") + (fin - documentos), fin - documentos)
+            << "Médico";
+    }
+    void loQueElFormatoAdmiteSeLee()
+    {
+        QFETCH(QByteArray, contenido);
+        QFETCH(QString, primera);
+        QTemporaryDir dir;
+        Escribe(dir.filePath("S.xml"), contenido);
+        Listas l;
+        const LecturaXML r = l.Lee(dir.path(), l);
+        QVERIFY2(r.Leido(), qPrintable(r.motivo));
+        QCOMPARE(l.vacantes->RecordCount(), 2);
+        QCOMPARE(l.vacantes->TextAt(0, l.vacantes->FieldIndex("NomConvocatoria")), primera);
+        QCOMPARE(l.resultas->RecordCount(), 1);
+        QCOMPARE(l.cursos->RecordCount(), 1);
+        QCOMPARE(r.marca, QString("20240312103000-ab"));
+    }
+
+    // Bytes that are not in the encoding the declaration names are damage: a file in UTF-8 that
+    // says it is ISO-8859-1 read «MÃ©dico», and the next save wrote it back so. Bytes that are
+    // what they say read as they are.
+    void codificacionDeclaradaYBytes_data()
+    {
+        QTest::addColumn<QByteArray>("contenido");
+        QTest::addColumn<bool>("leido");
+        QTest::addColumn<QString>("texto"); // the first Vacante's name, or what the reason says
+        const QByteArray latin1 = ListasBuenas();
+        const QByteArray utf8 = QString::fromLatin1(latin1).toUtf8();
+        QTest::newRow("UTF-8 que declara ISO-8859-1") << utf8 << false << "se leería «MÃ©dico» donde dice «Médico»";
+        QTest::newRow("UTF-8 que declara windows-1252")
+            << Cambia(utf8, "iso-8859-1", "windows-1252") << false << "declara la codificación windows-1252";
+        QTest::newRow("UTF-8 que declara latin1 entre comillas simples")
+            << Cambia(utf8, "encoding=\"iso-8859-1\"", "encoding='LATIN1'") << false << "está escrito en UTF-8";
+        QTest::newRow("ISO-8859-1 que lo declara") << latin1 << true << "Médico";
+        QTest::newRow("UTF-8 que lo declara") << Cambia(utf8, "iso-8859-1", "UTF-8") << true << "Médico";
+        QTest::newRow("UTF-8 sin declaración") << utf8.mid(utf8.indexOf("?>") + 2) << true << "Médico";
+        // The mark says what the bytes are, whatever the declaration says.
+        QTest::newRow("UTF-8 con marca de orden") << "\xEF\xBB\xBF" + utf8 << true << "Médico";
+        QTest::newRow("ISO-8859-1 que declara UTF-8") << Cambia(latin1, "iso-8859-1", "utf-8") << false << "UTF-8";
+        QTest::newRow("sin acentos, declare lo que declare")
+            << Cambia(Cambia(utf8, "\xc3\xa9", "e"), "\xc3\xad", "i") << true << "Medico";
+    }
+    void codificacionDeclaradaYBytes()
+    {
+        QFETCH(QByteArray, contenido);
+        QFETCH(bool, leido);
+        QFETCH(QString, texto);
+        QTemporaryDir dir;
+        Escribe(dir.filePath("S.xml"), contenido);
+        Listas l;
+        const LecturaXML r = l.Lee(dir.path(), l);
+        QCOMPARE(r.Leido(), leido);
+        if (!leido) {
+            QCOMPARE(int(r.estado), int(LecturaXML::Estado::Danado));
+            QVERIFY2(r.motivo.contains(texto), qPrintable(r.motivo));
+            QCOMPARE(l.vacantes->RecordCount(), 0);
+            return;
+        }
+        QCOMPARE(l.vacantes->TextAt(0, l.vacantes->FieldIndex("NomConvocatoria")), texto);
+    }
+
+    // A file that asks for absurd work is refused before it is done: more entries in a list than
+    // an application has, a value longer than its field, a file larger than any list file. Up to
+    // each limit it reads.
+    void limitesDeLoQueSeLee_data()
+    {
+        QTest::addColumn<QByteArray>("contenido");
+        QTest::addColumn<int>("entradas"); // the limit given; 0: the usual ones
+        QTest::addColumn<qint64>("disperso"); // > 0: a file of that many zero bytes, never written
+        QTest::addColumn<QString>("motivo");  // "" when it reads
+        const QByteArray b = ListasBuenas();
+        const QByteArray cincuenta(50, 'x');
+        QTest::newRow("tantas plazas como el límite") << ConPlazas(3) << 3 << qint64(0) << "";
+        QTest::newRow("una plaza más") << ConPlazas(4) << 3 << qint64(0)
+                                       << "la lista <Vacantes> tiene 4 entradas, y una solicitud admite como mucho 3 "
+                                          "plazas vacantes";
+        QTest::newRow("una más de las de siempre")
+            << ConPlazas(10001) << 0 << qint64(0) << "tiene 10.001 entradas, y una solicitud admite como mucho 10.000";
+        QTest::newRow("cursos de más")
+            << Cambia(b, "<Cursos>", "<Cursos>" + QByteArray("<CursoRealizado/>").repeated(3)) << 3 << qint64(0)
+            << "la lista <Cursos> tiene 4 entradas";
+        QTest::newRow("nombre tan largo como su campo")
+            << Cambia(b, "M\xe9" "dico", cincuenta) << 0 << qint64(0) << "";
+        QTest::newRow("nombre más largo que su campo")
+            << Cambia(b, "M\xe9" "dico", cincuenta + "y") << 0 << qint64(0)
+            << "<NomConvocatoria> de la entrada 1 de <Vacantes> tiene 51 caracteres, y ese campo admite como mucho 50";
+        QTest::newRow("código más largo que su campo")
+            << Cambia(b, "04002", "040021") << 0 << qint64(0)
+            << "<CodConvocatoria> de la entrada 2 de <Vacantes> tiene 6 caracteres";
+        QTest::newRow("horas más largas que su campo")
+            << Cambia(b, "<Horas>10</Horas>", "<Horas>1234567</Horas>") << 0 << qint64(0)
+            << "<Horas> de la entrada 1 de <Documentos> tiene 7 caracteres, y ese campo admite como mucho 6";
+        QTest::newRow("un carácter fuera de Latin-1 cuenta como uno")
+            << Cambia(b, "M\xe9" "dico", QByteArray("&#8364;").repeated(50)) << 0 << qint64(0) << "";
+        QTest::newRow("número de 20 caracteres")
+            << Cambia(b, "<IdCurso>1</IdCurso>", "<IdCurso>-9223372036854775808</IdCurso>") << 0 << qint64(0) << "";
+        QTest::newRow("número de 21")
+            << Cambia(b, "<IdCurso>1</IdCurso>", "<IdCurso>100000000000000000000</IdCurso>") << 0 << qint64(0)
+            << "<IdCurso> de la entrada 1 de <Cursos> tiene 21 caracteres, y ese campo admite como mucho 20";
+        QTest::newRow("un valor de 50 MB")
+            << Cambia(b, "M\xe9" "dico", QByteArray(50 * 1024 * 1024, 'x'), 1) << 0 << qint64(0)
+            << "ocupa 50,0 MB y como mucho se admiten 32,0 MB";
+        QTest::newRow("un fichero de 8 GB") << QByteArray() << 0 << (qint64(8) << 30)
+                                            << "ocupa 8,0 GB y como mucho se admiten 32,0 MB";
+    }
+    void limitesDeLoQueSeLee()
+    {
+        QFETCH(QByteArray, contenido);
+        QFETCH(int, entradas);
+        QFETCH(qint64, disperso);
+        QFETCH(QString, motivo);
+        QTemporaryDir dir;
+        if (disperso > 0)
+            QVERIFY(pruebas::CreaFicheroDisperso(dir.filePath("S.xml"), disperso));
+        else
+            Escribe(dir.filePath("S.xml"), contenido);
+        LimitesListas limites;
+        if (entradas > 0) limites.entradas = entradas;
+        Listas l;
+        const LecturaXML r = LeeXMLSolicitud(dir.path() + '/', "S.xml", l.resultas, l.vacantes, l.cursos,
+                                             l.documentos, limites);
+        if (motivo.isEmpty()) {
+            QVERIFY2(r.Leido(), qPrintable(r.motivo));
+            QVERIFY(l.vacantes->RecordCount() > 0);
+            return;
+        }
+        QCOMPARE(int(r.estado), int(LecturaXML::Estado::Danado));
+        QVERIFY2(r.motivo.contains(motivo), qPrintable(r.motivo));
+        for (const RecordsetPtr& t : {l.vacantes, l.resultas, l.cursos, l.documentos})
+            QCOMPARE(t->RecordCount(), 0);
+    }
+
+    // What a save would write beyond those limits is not written: the next reload would refuse it
+    // and the application would open without its lists. The earlier file stays; up to the limits
+    // what is written reads back the same.
+    void escrituraDentroDeLosLimites_data()
+    {
+        QTest::addColumn<int>("plazas");
+        QTest::addColumn<QString>("nombre"); // of every post
+        QTest::addColumn<qint64>("bytes");   // the limit of the file; 0: the usual one
+        QTest::addColumn<QString>("error");  // "" when it is written
+        QTest::newRow("en el límite") << 3 << QString(50, u'ñ') << qint64(0) << "";
+        QTest::newRow("una plaza más") << 4 << QStringLiteral("Médico") << qint64(0)
+                                       << "La solicitud tiene 4 plazas vacantes, y como mucho se pueden guardar 3.";
+        QTest::newRow("un nombre más largo que su campo")
+            << 1 << QString(51, u'ñ') << qint64(0)
+            << "En plazas vacantes, el texto «ññññ" ;
+        QTest::newRow("un fichero más grande") << 3 << QStringLiteral("Médico") << qint64(200)
+                                               << "Su fichero de listas ocuparía";
+    }
+    void escrituraDentroDeLosLimites()
+    {
+        QFETCH(int, plazas);
+        QFETCH(QString, nombre);
+        QFETCH(qint64, bytes);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QByteArray anterior = ListasBuenas();
+        Escribe(dir.filePath("S.xml"), anterior);
+        LimitesListas limites;
+        limites.entradas = 3;
+        if (bytes > 0) limites.bytes = bytes;
+        Listas l;
+        for (int i = 1; i <= plazas; ++i)
+            Plaza(l.vacantes, i, i, QStringLiteral("0400%1").arg(i), nombre);
+        const EscrituraXML r = EscribeXMLSolicitud("S.xml", dir.path() + '/', l.vacantes, l.resultas, l.cursos,
+                                                   l.documentos, dir.filePath("traza.txt"), {}, 0666, limites);
+        if (!error.isEmpty()) {
+            QCOMPARE(r.estado, EscrituraXML::Estado::NoEscrito);
+            QVERIFY2(r.error.startsWith(error), qPrintable(r.error));
+            QCOMPARE(Lee(dir.filePath("S.xml")), anterior);
+            QVERIFY(!QFile::exists(dir.filePath("traza.txt")));
+            return;
+        }
+        QCOMPARE(r.estado, EscrituraXML::Estado::Escrito);
+        Listas leidas;
+        const LecturaXML lectura = LeeXMLSolicitud(dir.path() + '/', "S.xml", leidas.resultas, leidas.vacantes,
+                                                   leidas.cursos, leidas.documentos, limites);
+        QVERIFY2(lectura.Leido(), qPrintable(lectura.motivo));
+        QCOMPARE(Filas(leidas.vacantes), Filas(l.vacantes));
     }
 
     // A text that still would not parse (a control character typed into a field) goes to the

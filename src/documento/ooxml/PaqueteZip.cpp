@@ -4,10 +4,56 @@
 #include <zip.h>
 
 #include "DocumentoOoxml.h"
+#include "FicheroSeguro.h"
 #include "ooxml/Rechazo.h"
 #include "ooxml/XmlOoxml.h"
 
 namespace marbel::ooxml {
+namespace {
+
+// libzip's reason in Spanish: its own texts are English, and they reach the user.
+QString DescripcionZip(zip_error_t* error)
+{
+    switch (zip_error_code_zip(error)) {
+    case ZIP_ER_NOZIP:
+        return QStringLiteral("no es un archivo ZIP: puede estar cortado o no ser un documento");
+    case ZIP_ER_INCONS:
+        return QStringLiteral("el archivo ZIP es incoherente: está dañado o cortado");
+    case ZIP_ER_CRC:
+        return QStringLiteral("los datos no corresponden a su suma de comprobación (CRC): están dañados");
+    case ZIP_ER_EOF:
+        return QStringLiteral("el fichero se acaba antes de tiempo: está cortado");
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA:
+        return QStringLiteral("los datos comprimidos están dañados");
+    case ZIP_ER_COMPNOTSUPP:
+        return QStringLiteral("usa un método de compresión que no se admite");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        return QStringLiteral("está cifrado con contraseña");
+    case ZIP_ER_MULTIDISK:
+        return QStringLiteral("es un archivo ZIP de varios volúmenes, que no se admite");
+    case ZIP_ER_MEMORY:
+        return QStringLiteral("memoria insuficiente");
+    case ZIP_ER_NOENT:
+        return QStringLiteral("falta una parte del paquete");
+    case ZIP_ER_READ:
+    case ZIP_ER_WRITE:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL:
+    case ZIP_ER_OPEN:
+    case ZIP_ER_TMPOPEN:
+    case ZIP_ER_CLOSE:
+        if (zip_error_system_type(error) == ZIP_ET_SYS)
+            return QStringLiteral("error de entrada/salida: ") + DescripcionErrorSistema(zip_error_code_system(error));
+        return QStringLiteral("error de entrada/salida");
+    default:
+        return QStringLiteral("error número %1 de la biblioteca ZIP").arg(zip_error_code_zip(error));
+    }
+}
+
+} // namespace
 
 bool PaqueteZip::Abre(const QByteArray& bytes, QString* error)
 {
@@ -18,7 +64,7 @@ bool PaqueteZip::Abre(const QByteArray& bytes, QString* error)
         m_zip = zip_open_from_source(fuente, ZIP_RDONLY, &ze);
         if (!m_zip) zip_source_free(fuente);
     }
-    if (!m_zip && error) *error = Q(zip_error_strerror(&ze));
+    if (!m_zip && error) *error = DescripcionZip(&ze);
     zip_error_fini(&ze);
     return m_zip != nullptr;
 }
@@ -37,7 +83,7 @@ bool PaqueteZip::Lee(const QString& nombre, QByteArray& datos)
     };
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0) throw danada(Q(zip_strerror(m_zip)));
+    if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0) throw danada(DescripcionZip(zip_get_error(m_zip)));
     const auto grande = [&](const QString& cuanto) {
         return Rechazo{QStringLiteral("La parte «%1» del paquete %2").arg(nombre, cuanto)};
     };
@@ -66,13 +112,13 @@ bool PaqueteZip::Lee(const QString& nombre, QByteArray& datos)
     }
 
     zip_file_t* f = zip_fopen_index(m_zip, zip_uint64_t(i), 0);
-    if (!f) throw danada(Q(zip_strerror(m_zip)));
+    if (!f) throw danada(DescripcionZip(zip_get_error(m_zip)));
     datos.clear();
     char trozo[64 * 1024];
     for (;;) {
         const zip_int64_t n = zip_fread(f, trozo, sizeof trozo);
         if (n < 0) {
-            const QString porque = Q(zip_error_strerror(zip_file_get_error(f)));
+            const QString porque = DescripcionZip(zip_file_get_error(f));
             zip_fclose(f);
             throw danada(porque);
         }
@@ -101,11 +147,11 @@ bool PaqueteZip::Compone(const std::vector<Parte>& partes, QByteArray& salida, Q
         return false;
     };
     zip_source_t* destino = zip_source_buffer_create(nullptr, 0, 0, &ze);
-    if (!destino) return falla(Q(zip_error_strerror(&ze)));
+    if (!destino) return falla(DescripcionZip(&ze));
     zip_t* zip = zip_open_from_source(destino, ZIP_TRUNCATE, &ze);
     if (!zip) {
         zip_source_free(destino);
-        return falla(Q(zip_error_strerror(&ze)));
+        return falla(DescripcionZip(&ze));
     }
     // The ZIP is written into `destino` by zip_close, which would also free it.
     zip_source_keep(destino);
@@ -114,7 +160,7 @@ bool PaqueteZip::Compone(const std::vector<Parte>& partes, QByteArray& salida, Q
         zip_source_t* s = zip_source_buffer(zip, p.datos.constData(), zip_uint64_t(p.datos.size()), 0);
         const zip_int64_t i = s ? zip_file_add(zip, S(p.nombre).c_str(), s, ZIP_FL_ENC_UTF_8) : -1;
         if (i < 0) {
-            const QString motivo = Q(zip_strerror(zip));
+            const QString motivo = DescripcionZip(zip_get_error(zip));
             if (s) zip_source_free(s);
             zip_discard(zip);
             zip_source_free(destino);
@@ -124,7 +170,7 @@ bool PaqueteZip::Compone(const std::vector<Parte>& partes, QByteArray& salida, Q
                                  p.comprimir ? zip_uint32_t(p.nivel) : 0);
     }
     if (zip_close(zip) != 0) {
-        const QString motivo = Q(zip_strerror(zip));
+        const QString motivo = DescripcionZip(zip_get_error(zip));
         zip_discard(zip);
         zip_source_free(destino);
         return falla(motivo);
