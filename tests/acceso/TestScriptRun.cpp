@@ -105,6 +105,12 @@ private Q_SLOTS:
         QVERIFY(Lineas(registro).contains("marbel-admin catalogo volcar rsCuerpos"));
         QVERIFY(Lineas(registro).contains("marbel-admin usuarios listar"));
         QVERIFY2(salida.contains("No hay pantalla"), qPrintable(salida));
+        // It asks only for what building and running the program need: a newcomer does not wait
+        // for the test, packaging and printing tools.
+        const QString pedidos = Lineas(registro).filter("dpkg-query").join('\n');
+        QVERIFY2(pedidos.contains(" qt6-base-dev") && pedidos.contains(" libzint-dev"), qPrintable(pedidos));
+        for (const char* solo : {" lintian", " cups", " postgresql", " libbenchmark-dev", " xvfb", " bash-completion"})
+            QVERIFY2(!pedidos.contains(QLatin1String(solo)), solo);
     }
 
     void elObjetivoNoAlcanzaPruebasNiMedidas()

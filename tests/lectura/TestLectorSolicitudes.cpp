@@ -703,7 +703,11 @@ private Q_SLOTS:
         QTest::addColumn<Degradacion>("degradacion");
         QTest::addColumn<QString>("formato");
         QTest::addColumn<double>("tasaMinima");
-        const auto fila = [](const char* nombre, Degradacion d, const char* formato, double minima = 1.0) {
+        // MARBEL_PARTE_DEGRADADOS="600" takes the rows at 600 dpi alone, "resto" the others: the
+        // suite runs the two halves side by side. Unset, every row.
+        const QByteArray parte = qgetenv("MARBEL_PARTE_DEGRADADOS");
+        const auto fila = [&](const char* nombre, Degradacion d, const char* formato, double minima = 1.0) {
+            if (!parte.isEmpty() && (parte == "600") != (d.ppp == 600)) return;
             QTest::newRow(nombre) << d << QString::fromLatin1(formato) << minima;
         };
         fila("300 ppp", {300}, "png");
