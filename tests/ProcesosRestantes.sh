@@ -13,7 +13,7 @@ for entorno in /proc/[0-9]*/environ; do
   pid=${pid%/environ}
   [ "$pid" = "$$" ] && continue
   # A process that ended meanwhile, or of another user, cannot be read: it is not ours.
-  if tr '\0' '\n' <"$entorno" 2>/dev/null | grep -qxF -- "$marca"; then
+  if { tr '\0' '\n' <"$entorno"; } 2>/dev/null | grep -qxF -- "$marca"; then
     quedan+=("$pid")
   fi
 done
