@@ -544,6 +544,7 @@ void ComponeBytesXMLSolicitud(const RecordsetPtr& vacantes, const RecordsetPtr& 
     };
     // About what a post, a course and a document take: one allocation for the usual file.
     bytes.reserve(200 + (filas(vacantes) + filas(resultas)) * 420 + (filas(cursos) + filas(documentos)) * 220);
+    {
     Salida s(bytes);
     static const QByteArray declaracion = DeclaracionXMLSolicitud.toLatin1();
     s.Anade(declaracion.constData(), declaracion.size());
@@ -570,6 +571,22 @@ void ComponeBytesXMLSolicitud(const RecordsetPtr& vacantes, const RecordsetPtr& 
     s.Anade("</Cursos><Documentos>");
     AnadeFilas(s, documentos, "Doc", CamposDoc);
     s.Anade("</Documentos></Plazas>");
+    }
+    // Letters that happen to make UTF-8 in ISO-8859-1 («Ã©», «ï»¿») would have the reader take the
+    // file for UTF-8 declared wrongly: then each character above ASCII goes as a reference, and
+    // the file reads back as written. (Tags and the declaration are ASCII: every such byte is text.)
+    if (PrimerCaracterUtf8(bytes) >= 0) {
+        QByteArray seguro;
+        seguro.reserve(bytes.size() + bytes.size() / 4);
+        for (const char c : std::as_const(bytes)) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b < 0x80)
+                seguro += c;
+            else
+                seguro += "&#" + QByteArray::number(b) + ';';
+        }
+        bytes = std::move(seguro);
+    }
 }
 
 QString ComponeXMLSolicitud(const RecordsetPtr& vacantes, const RecordsetPtr& resultas, const RecordsetPtr& cursos,

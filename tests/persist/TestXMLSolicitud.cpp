@@ -263,6 +263,35 @@ private Q_SLOTS:
         QCOMPARE(Filas(leidas.documentos), QStringList({"1|Cert. A&B|10|31/12/2020|A & B <C>"}));
     }
 
+    // Letters that in ISO-8859-1 happen to spell UTF-8 («Ã©», «ï»¿»), alone or in the save mark,
+    // are written so that the reader does not take the file for UTF-8 declared wrongly: what is
+    // saved always opens again, as it was.
+    void letrasQueParecenUtf8_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("marca");
+        QTest::newRow("en un nombre") << QStringLiteral("MÃ©dico") << QStringLiteral("20261213-1");
+        QTest::newRow("en la marca") << QStringLiteral("Médico") << QStringLiteral("aï»¿");
+        QTest::newRow("con otras letras") << QStringLiteral("Ã© y ñ") << QStringLiteral("m");
+    }
+    void letrasQueParecenUtf8()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(QString, marca);
+        QTemporaryDir dir;
+        Listas l;
+        Plaza(l.vacantes, 1, 1, "12345", nombre);
+        QCOMPARE(EscribeXMLSolicitud("S.xml", dir.path() + '/', l.vacantes, l.resultas, l.cursos, l.documentos,
+                                     dir.filePath("traza.txt"), marca)
+                     .estado,
+                 EscrituraXML::Estado::Escrito);
+        Listas leidas;
+        const LecturaXML r = l.Lee(dir.path(), leidas);
+        QVERIFY2(r.Leido(), qPrintable(r.motivo));
+        QCOMPARE(r.marca, marca);
+        QCOMPARE(Filas(leidas.vacantes), Filas(l.vacantes));
+    }
+
     // A file written before every value was escaped held blanks for a course's "&": it reads as
     // it is, and has no save mark.
     void ficheroAntiguoSeLeeTalCual()
