@@ -8,12 +8,14 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -93,6 +95,24 @@ private:
 inline bool CreaFifo(const QString& ruta)
 {
     return mkfifo(QFile::encodeName(ruta).constData(), 0600) == 0;
+}
+
+// What a test puts where the program expects a file of its own: "carpeta", "enlace" (to
+// `destino`), "enlace-roto", "fifo" or "dispositivo" (a character device like /dev/null). False
+// when it cannot be made; a device needs root (`sinPermiso` tells that case apart).
+inline bool CreaEstorbo(const QString& clase, const QString& ruta, const QString& destino = {},
+                        bool* sinPermiso = nullptr)
+{
+    if (sinPermiso) *sinPermiso = false;
+    if (clase == QLatin1String("carpeta")) return QDir().mkpath(ruta);
+    if (clase == QLatin1String("enlace")) return QFile::link(destino, ruta);
+    if (clase == QLatin1String("enlace-roto")) return QFile::link(ruta + QStringLiteral(".no-existe"), ruta);
+    if (clase == QLatin1String("fifo")) return CreaFifo(ruta);
+    if (clase == QLatin1String("dispositivo")) {
+        if (::mknod(QFile::encodeName(ruta).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0) return true;
+        if (sinPermiso) *sinPermiso = errno == EPERM;
+    }
+    return false;
 }
 
 // Code that opens a FIFO waits for the other end for ever. So that a test of such code fails

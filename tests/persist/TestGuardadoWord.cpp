@@ -751,16 +751,11 @@ private Q_SLOTS:
         QFile f(ajeno);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write("de otro") == 7);
         f.close();
-        if (clase == "carpeta")
-            QVERIFY(QDir().mkdir(bloqueo));
-        else if (clase == "enlace")
-            QVERIFY(QFile::link(ajeno, bloqueo));
-        else if (clase == "enlace-roto")
-            QVERIFY(QFile::link(c.Programa() + "/no-existe", bloqueo));
-        else if (clase == "fifo")
-            QVERIFY(CreaFifo(bloqueo));
-        else if (::mknod(QFile::encodeName(bloqueo).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
-            QSKIP("crear un dispositivo requiere ser root");
+        bool sinPermiso = false;
+        if (!CreaEstorbo(clase, bloqueo, ajeno, &sinPermiso)) {
+            if (sinPermiso) QSKIP("crear un dispositivo requiere ser root");
+            QFAIL(qPrintable(clase));
+        }
         const QString esperado = "No se ha guardado la solicitud.\nNo se puede tomar el bloqueo de la solicitud, que "
                                  "impide que otra ventana de Marbel o marbel-admin la guarden a la vez:\n" +
                                  bloqueo + "\n" + motivo + ".";
@@ -811,10 +806,8 @@ private Q_SLOTS:
         QVERIFY(g.Guarda(RegistroLleno(), Parametros(c), progreso).guardado);
         const QByteArray documento = Lee(c.RutaTemp() + Fichero), listas = Lee(c.RutaTemp() + FicheroListas);
         const QString anteriores = c.RutaTemp() + GuardadoWord::NombreListasAnteriores(Fichero);
-        if (clase == "carpeta")
-            QVERIFY(QDir().mkpath(anteriores + "/dentro"));
-        else
-            QVERIFY(CreaFifo(anteriores));
+        QVERIFY(CreaEstorbo(clase, anteriores));
+        if (clase == "carpeta") QVERIFY(QDir().mkpath(anteriores + "/dentro"));
         RegistroSolicitud otro = RegistroLleno();
         otro.Control("txtNombre")->texto = QStringLiteral("Otra");
         const ResultadoGuardado r = g.Guarda(otro, Parametros(c), progreso);
