@@ -46,8 +46,8 @@ bool SalidaPropia(Contexto& ctx, const QString& salida, bool catalogo)
     if (salida == QLatin1String("-")) return false;
     ServicioMensajesConsola consola;
     const Sesion sesion(ctx.carpetas, consola);
-    const QString propio = FicheroPropio(sesion, salida);
-    if (propio.isEmpty() || (catalogo && propio.contains(QStringLiteral("catálogo")))) return false;
+    const QString propio = FicheroPropio(sesion, salida, catalogo);
+    if (propio.isEmpty()) return false;
     ctx.errores << "No se puede escribir en " << salida << ": es " << propio << ", que el programa necesita\n";
     return true;
 }

@@ -27,11 +27,6 @@ QString Q(const char* texto)
     return QString::fromUtf8(texto);
 }
 
-int Filas(const RecordsetPtr& t)
-{
-    return t && t->State() == Recordset::adStateOpen ? t->RecordCount() : 0;
-}
-
 // Fills the form from the description as a user would: picks from the lists (so that the pages
 // react as to a pick), types into the texts, clicks the options and the buttons that add posts,
 // courses and documents; then "Guardar".
@@ -175,26 +170,26 @@ int Ejemplo(Contexto& ctx)
             bien = rellena.AnadePlaza(vacante, Q(n.attribute("codigo").value()),
                                       vacante ? sesion.cat.rsSolVacantes : sesion.cat.rsSolResultas);
         } else if (que == QLatin1String("Curso")) {
-            const int antes = Filas(sesion.cat.rsSolCursos);
+            const int antes = sesion.cat.rsSolCursos->RecordCount();
             bien = rellena.Escribe(QStringLiteral("txtCurso"), Q(n.child_value()).simplified()) &&
                    rellena.Escribe(QStringLiteral("txtHoras"), Q(n.attribute("horas").value())) &&
                    rellena.Escribe(QStringLiteral("txtAno"), Q(n.attribute("ano").value())) &&
                    rellena.Escribe(QStringLiteral("txtCentro"), Q(n.attribute("centro").value())) &&
                    rellena.Pulsa(QStringLiteral("cmdAceptar"));
             // The form refuses what it cannot take (its message is above): so does the sample.
-            if (bien && Filas(sesion.cat.rsSolCursos) != antes + 1) {
+            if (bien && sesion.cat.rsSolCursos->RecordCount() != antes + 1) {
                 error = QStringLiteral("el formulario no ha admitido el curso «%1» (véase el mensaje anterior)")
                             .arg(Q(n.child_value()).simplified());
                 bien = false;
             }
         } else if (que == QLatin1String("Documento")) {
-            const int antes = Filas(sesion.cat.rsSolDocumentos);
+            const int antes = sesion.cat.rsSolDocumentos->RecordCount();
             bien = rellena.Escribe(QStringLiteral("txtDoc"), Q(n.child_value()).simplified()) &&
                    rellena.Escribe(QStringLiteral("txtNumHoras"), Q(n.attribute("horas").value())) &&
                    rellena.Escribe(QStringLiteral("txtFechaFin"), Q(n.attribute("fecha").value())) &&
                    rellena.Escribe(QStringLiteral("txtCentroFormacion"), Q(n.attribute("centro").value())) &&
                    rellena.Pulsa(QStringLiteral("cmdAceptarDoc"));
-            if (bien && Filas(sesion.cat.rsSolDocumentos) != antes + 1) {
+            if (bien && sesion.cat.rsSolDocumentos->RecordCount() != antes + 1) {
                 error = QStringLiteral("el formulario no ha admitido el documento «%1» (véase el mensaje anterior)")
                             .arg(Q(n.child_value()).simplified());
                 bien = false;

@@ -34,7 +34,7 @@ QString EnSolicitudes(const QString& nombre)
 
 } // namespace
 
-QString FicheroPropio(const Sesion& sesion, const QString& ruta)
+QString FicheroPropio(const Sesion& sesion, const QString& ruta, bool admiteCatalogo)
 {
     const QFileInfo salida(ruta);
     QString destino;
@@ -64,7 +64,7 @@ QString FicheroPropio(const Sesion& sesion, const QString& ruta)
     }
     if (Dentro(destino, temp)) return QStringLiteral("un fichero de las solicitudes guardadas");
     if (Dentro(destino, Real(sesion.rutas.RutaFicheros)) || Dentro(destino, Real(sesion.rutas.RutaTrabajo)))
-        return QStringLiteral("un fichero del catálogo o de las plantillas del programa");
+        return admiteCatalogo ? QString() : QStringLiteral("un fichero del catálogo o de las plantillas del programa");
     for (const QString& carpeta : {Real(sesion.CarpetaPrograma()), Real(sesion.CarpetaDatos())}) {
         if (carpeta.isEmpty() || carpetaDestino != carpeta) continue;
         const QString n = nombre.toLower();

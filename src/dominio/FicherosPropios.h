@@ -9,7 +9,8 @@ class Sesion;
 // must never replace: the files the program keeps. `ruta` may be relative (to the working folder)
 // or go through links: it is resolved first. Returns "" when it may be written; otherwise what is
 // there, in Spanish ("la lista de plazas de una solicitud guardada"). Printed PDFs beside the saved
-// applications are the program's own output and may be written again.
-QString FicheroPropio(const Sesion& sesion, const QString& ruta);
+// applications are the program's own output and may be written again; so may the catalog's and
+// templates' files when `admiteCatalogo` (making them is the job of the command that asks).
+QString FicheroPropio(const Sesion& sesion, const QString& ruta, bool admiteCatalogo = false);
 
 } // namespace marbel

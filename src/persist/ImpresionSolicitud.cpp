@@ -471,8 +471,10 @@ int ImpresionSolicitud::PlazasPorHojaMaximas(const QString& plantilla, VarianteW
     const QByteArray clave =
         QCryptographicHash::hash(f.read(64 << 20), QCryptographicHash::Sha256) + char('0' + int(variante));
     auto m = medidas.find(clave);
+    // Read once, and every probe below made from it.
+    PlantillaGuardada guardada;
+    guardada.ruta = plantilla;
     if (m == medidas.end()) {
-        PlantillaGuardada guardada;
         DocumentoWord prueba;
         if (!prueba.AbrePlantilla(plantilla, guardada, error)) return -1;
         DocumentoSolicitud documento(prueba, variante);
@@ -483,8 +485,6 @@ int ImpresionSolicitud::PlazasPorHojaMaximas(const QString& plantilla, VarianteW
     }
     Medida& medida = *m;
     if (medida.noCabe - medida.cabe <= 1 || (porHoja > 0 && porHoja <= medida.cabe)) return medida.cabe;
-    PlantillaGuardada guardada;
-    guardada.ruta = plantilla;
     // The value asked about first: when it fits, nothing else needs laying out.
     if (porHoja > medida.cabe && porHoja < medida.noCabe) {
         (CabenPlazasPorHoja(guardada, variante, porHoja) ? medida.cabe : medida.noCabe) = porHoja;

@@ -86,6 +86,17 @@ QStringList Descifrado(const QString& fichero, const QString& carpeta = Carpeta(
     return Lineas(s.salida);
 }
 
+// A small program folder made by "catalogo generar" in `dir`: its path, or "" with what the tool
+// said in `errores`.
+QString CarpetaPequena(const QTemporaryDir& dir, QString& errores)
+{
+    const QString carpeta = dir.path() + QStringLiteral("/programa");
+    const Salida g = Ejecuta(
+        {"catalogo", "generar", carpeta, "--cuerpos", "2", "--plazas", "10", "--localidades", "5"});
+    errores = g.errores;
+    return g.codigo == 0 ? carpeta : QString();
+}
+
 Salida Volcar(const QString& tabla, const QString& carpeta = Carpeta())
 {
     return Ejecuta({"--carpeta", carpeta, "catalogo", "volcar", tabla});
@@ -232,10 +243,9 @@ private Q_SLOTS:
         QFETCH(QString, fichero);
         QFETCH(QStringList, mensajes);
         QTemporaryDir dir;
-        const QString carpeta = dir.path() + "/programa";
-        const Salida g = Ejecuta(
-            {"catalogo", "generar", carpeta, "--cuerpos", "2", "--plazas", "10", "--localidades", "5"});
-        QVERIFY2(g.codigo == 0, qPrintable(g.errores));
+        QString errores;
+        const QString carpeta = CarpetaPequena(dir, errores);
+        QVERIFY2(!carpeta.isEmpty(), qPrintable(errores));
         QVERIFY(QFile::remove(carpeta + "/ficheros/" + fichero));
 
         for (const QStringList& orden : {QStringList{"volcar", "rsCuerpos"}, QStringList{"plazas"}}) {
@@ -284,11 +294,10 @@ private Q_SLOTS:
         QFETCH(QString, contenido);
         QFETCH(QStringList, mensajes);
         QTemporaryDir dir;
-        const QString carpeta = dir.path() + "/programa";
+        QString errores;
+        const QString carpeta = CarpetaPequena(dir, errores);
+        QVERIFY2(!carpeta.isEmpty(), qPrintable(errores));
         const QString ficheros = carpeta + "/ficheros/";
-        const Salida g = Ejecuta(
-            {"catalogo", "generar", carpeta, "--cuerpos", "2", "--plazas", "10", "--localidades", "5"});
-        QVERIFY2(g.codigo == 0, qPrintable(g.errores));
         if (contenido == "8 GB") {
             QFile f(ficheros + fichero);
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.resize(qint64(8) << 30));
@@ -332,10 +341,9 @@ private Q_SLOTS:
         QFETCH(int, plazas);
         QFETCH(bool, admitido);
         QTemporaryDir dir;
-        const QString carpeta = dir.path() + "/programa";
-        const Salida g = Ejecuta(
-            {"catalogo", "generar", carpeta, "--cuerpos", "2", "--plazas", "10", "--localidades", "5"});
-        QVERIFY2(g.codigo == 0, qPrintable(g.errores));
+        QString errores;
+        const QString carpeta = CarpetaPequena(dir, errores);
+        QVERIFY2(!carpeta.isEmpty(), qPrintable(errores));
         // The templates the program ships, which a generated folder lacks.
         const Salida t = Ejecuta({"--carpeta", carpeta, "plantillas", "generar",
                                   QStringLiteral(MARBEL_SOURCE_DIR "/data/plantillas/plantillas.xml")});
@@ -356,7 +364,7 @@ private Q_SLOTS:
         p.setProcessEnvironment(entorno);
         p.start(QStringLiteral(MARBEL_ADMIN), {"--carpeta", carpeta, "catalogo", "volcar", "rsGrupos"});
         QVERIFY(p.waitForFinished(-1));
-        const QString errores = QString::fromUtf8(p.readAllStandardError());
+        errores = QString::fromUtf8(p.readAllStandardError());
         if (admitido) {
             QVERIFY2(p.exitCode() == 0, qPrintable(errores));
             return;

@@ -13,6 +13,24 @@
 using namespace marbel;
 using Estado = ComprobacionFecha::Estado;
 
+namespace {
+
+// conf.xml in `carpeta`: `plazas` posts a page, and one <Tab> per name with its visibility.
+bool EscribeConf(const QString& carpeta, const QString& plazas, const QStringList& nombres,
+                 const QStringList& visibilidades)
+{
+    QString xml = QStringLiteral("<Configuracion Nombre=\"Concurso\" numPlazasPorPag=\"%1\">").arg(plazas);
+    for (qsizetype i = 0; i < nombres.size(); ++i)
+        xml += QStringLiteral("<Tab><NombreTab>%3</NombreTab><Visibilidad>%2</Visibilidad>"
+                              "<TituloTab>t%1</TituloTab><TituloSobreGrid>g%1</TituloSobreGrid></Tab>")
+                   .arg(QString::number(i), visibilidades.value(i), nombres[i]);
+    xml += QStringLiteral("</Configuracion>");
+    QFile f(carpeta + QStringLiteral("/conf.xml"));
+    return f.open(QIODevice::WriteOnly) && f.write(xml.toUtf8()) > 0;
+}
+
+} // namespace
+
 class TestReglasSolicitud : public QObject
 {
     Q_OBJECT
@@ -196,17 +214,10 @@ private Q_SLOTS:
         QFETCH(QString, numero);
         QFETCH(QString, motivo);
         QTemporaryDir dir;
-        QString xml =
-            QStringLiteral("<Configuracion Nombre=\"Concurso\" numPlazasPorPag=\"%1\">").arg(plazas);
+        QStringList nombres;
         for (int i = 0; i < visibilidades.size(); ++i)
-            xml += QStringLiteral("<Tab><NombreTab>%3</NombreTab><Visibilidad>%2</Visibilidad>"
-                                  "<TituloTab>t%1</TituloTab><TituloSobreGrid>g%1</TituloSobreGrid></Tab>")
-                       .arg(QString::number(i), visibilidades[i], kNombresTab[i]);
-        xml += QStringLiteral("</Configuracion>");
-        QFile f(dir.filePath("conf.xml"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(xml.toUtf8());
-        f.close();
+            nombres << kNombresTab[i];
+        QVERIFY(EscribeConf(dir.path(), plazas, nombres, visibilidades));
 
         ConfiguracionSolicitud conf;
         conf.ClaveTabs = "antes";
@@ -269,16 +280,7 @@ private Q_SLOTS:
         QFETCH(QStringList, nombres);
         QFETCH(QString, motivo);
         QTemporaryDir dir;
-        QString xml = QStringLiteral("<Configuracion Nombre=\"Concurso\" numPlazasPorPag=\"30\">");
-        for (const QString& nombre : nombres)
-            xml += QStringLiteral("<Tab><NombreTab>%1</NombreTab><Visibilidad>S</Visibilidad><TituloTab>t</TituloTab>"
-                                  "<TituloSobreGrid>g</TituloSobreGrid></Tab>")
-                       .arg(nombre);
-        xml += QStringLiteral("</Configuracion>");
-        QFile f(dir.filePath("conf.xml"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(xml.toUtf8());
-        f.close();
+        QVERIFY(EscribeConf(dir.path(), QStringLiteral("30"), nombres, QStringList(nombres.size(), QStringLiteral("S"))));
         ConfiguracionSolicitud conf;
         conf.ClaveTabs = "antes";
         QString error;
